@@ -1,0 +1,24 @@
+# The module, its checks and the examples. `make demo` and `make test` set
+# up a fresh machine first (Debian packages, AngelScript's sources, npm).
+NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
+# The installed Node's own headers, so that node-gyp downloads nothing.
+NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
+JOBS := $(shell nproc 2>/dev/null || echo 2)
+
+.PHONY: setup build demo test test-memory bench package clean
+
+setup:
+	scripts/setup.sh
+
+build: setup
+	$(NODE_GYP) configure --loglevel=warn --nodedir="$(NODEDIR)"
+	$(NODE_GYP) build --loglevel=warn --jobs $(JOBS)
+
+demo: build
+	bin/tolvi-check examples/main.as || test $$? -eq 1
+
+test: build
+	node --test --expose-gc test/
+
+clean:
+	rm -rf build

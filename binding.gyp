@@ -1,0 +1,43 @@
+{
+  "variables": {
+    "angelscript_sdk": "<!(node scripts/sdk.js)"
+  },
+  "target_defaults": {
+    "include_dirs": [
+      "<(angelscript_sdk)/angelscript/include",
+      "<(angelscript_sdk)/add_on/scriptbuilder"
+    ],
+    "defines": ["NDEBUG"],
+    "cflags!": ["-fno-exceptions"],
+    "cflags_cc!": ["-fno-exceptions", "-fno-rtti"],
+    "cflags": ["-fvisibility=hidden"],
+    "cflags_cc": ["-fexceptions", "-fvisibility-inlines-hidden"],
+    "configurations": {
+      "Release": {
+        "cflags!": ["-O3"],
+        "cflags": ["-O2", "-fPIC"]
+      }
+    }
+  },
+  "targets": [
+    {
+      "target_name": "angelscript",
+      "type": "static_library",
+      "sources": ["<!@(node scripts/sdk.js --sources)"],
+      "cflags": ["-w"]
+    },
+    {
+      "target_name": "tolvi-native",
+      "dependencies": ["angelscript"],
+      "sources": [
+        "server/src/src/Core.cpp",
+        "server/src/src/Database.cpp",
+        "server/src/src/Includes.cpp"
+      ],
+      "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
+      "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS"],
+      "cflags_cc": ["-Wno-cast-function-type"],
+      "ldflags": ["-Wl,--exclude-libs,ALL"]
+    }
+  ]
+}
