@@ -1,0 +1,27 @@
+class Point
+{
+    float x;
+    float y;
+
+    Point(float x, float y)
+    {
+        this.x = x;
+        this.y = y;
+    }
+
+    float distanceTo(const Point &in other) const
+    {
+        float dx = other.x - x;
+        float dy = other.y - y;
+        return sqrt(dx * dx + dy * dy);
+    }
+}
+
+// A bare engine has no math library, so the script brings its own.
+float sqrt(float value)
+{
+    float guess = value / 2;
+    for (int i = 0; i < 20; i++)
+        guess = (guess + value / guess) / 2;
+    return guess;
+}

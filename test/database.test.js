@@ -1,0 +1,128 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert');
+const { Database } = require('..');
+const { check, loadMessages, errors } = require('./helpers');
+
+const STILL_IN_USE = 'The module is still in use and cannot be rebuilt. ' +
+  'Discard it and request another module';
+const brief = (messages) => messages.map((m) => [m.section, m.row, m.col, m.type, m.message]);
+
+test('loadScript refuses bad arguments and changes nothing', () => {
+  const cases = [
+    [[], { message: 'Not enough arguments' }],
+    [['only-a-name'], { message: 'Not enough arguments' }],
+    [[1, 'void f() {}'], { name: 'TypeError', message: 'A string was expected' }],
+    [['a', 2], { name: 'TypeError', message: 'A string was expected' }],
+    [['a', null], { name: 'TypeError', message: 'A string was expected' }],
+    [[{ toString: () => 'a' }, 'void f() {}'], { name: 'TypeError' }],
+  ];
+  for (const [args, expected] of cases) {
+    const db = new Database();
+    assert.throws(() => db.loadScript(...args), expected, JSON.stringify(args));
+    // Nothing was added: the section name is still free.
+    db.loadScript('a', 'void f() { x; }');
+    db.build();
+    assert.deepStrictEqual(errors(db.messages()).map((m) => m.message),
+      ["No matching symbol 'x'"]);
+  }
+});
+
+test('methods return what they promise and ignore extra arguments', () => {
+  const db = new Database();
+  assert.strictEqual(db.reset(1, 2), undefined);
+  assert.strictEqual(db.loadScript('a', 'void f() {}', 'extra'), undefined);
+  assert.strictEqual(db.build('x'), 0);
+  assert.deepStrictEqual(db.messages('x'), []);
+});
+
+test('build with nothing loaded reports nothing, on a new object and after reset', () => {
+  const db = new Database();
+  assert.strictEqual(db.build(), 0);
+  assert.deepStrictEqual(db.messages(), []);
+  db.loadScript('a', 'void f() { x; }');
+  db.build();
+  db.reset();
+  assert.strictEqual(db.build(), 0);
+  assert.deepStrictEqual(db.messages(), []);
+});
+
+test('a NUL cuts the section name and the code', () => {
+  assert.deepStrictEqual(brief(check([['a\0b', 'void f() { x; }\0 y z']])), [
+    ['a', 1, 1, 2, 'Compiling void f()'],
+    ['a', 1, 12, 0, "No matching symbol 'x'"],
+  ]);
+  // The cut name is the recorded one: 'a\0c' is the same section as 'a'.
+  assert.deepStrictEqual(check([['a\0b', 'void f() {}'], ['a\0c', 'void g() { x; }']]), []);
+});
+
+test('a section name is taken once per module; reset frees it', () => {
+  const db = new Database();
+  db.loadScript('s', 'void f() {}');
+  db.loadScript('s', 'void g() { x; }');
+  db.build();
+  assert.deepStrictEqual(db.messages(), []);
+  db.reset();
+  db.loadScript('s', 'void g() { x; }');
+  db.build();
+  assert.deepStrictEqual(errors(db.messages()).map((m) => m.message), ["No matching symbol 'x'"]);
+});
+
+test('a top-level #pragma drops its section; inside a function the compiler sees it', () => {
+  const db = new Database();
+  db.loadScript('p', '#pragma once\nvoid f() { x; }');
+  assert.deepStrictEqual(brief(db.messages()), [['p', 0, 0, 0, 'Invalid #pragma directive']]);
+  db.loadScript('p', 'void g() {}'); // the rejected name stays recorded
+  db.build();
+  assert.deepStrictEqual(db.messages(), [], 'build clears load-time messages');
+
+  const inBody = check([['q', 'void f() {\n#pragma once\n}']]);
+  assert.deepStrictEqual(brief(inBody)[0], ['q', 1, 1, 2, 'Compiling void f()']);
+  assert.ok(errors(inBody).length > 0 && errors(inBody).every((m) => m.row === 2));
+});
+
+test('reset keeps the messages; only build clears them', () => {
+  const db = new Database();
+  db.loadScript('p', '#pragma x');
+  db.reset();
+  assert.strictEqual(db.messages().length, 1);
+  db.build();
+  assert.deepStrictEqual(db.messages(), []);
+});
+
+test('a comment-only section builds nothing', () => {
+  assert.deepStrictEqual(brief(check([['c', '// only a comment\n']])),
+    [['', 0, 0, 0, 'Nothing was built in the module']]);
+});
+
+test('a second build without reset compiles nothing and loads nothing', () => {
+  const db = new Database();
+  db.loadScript('a', 'void f() {}');
+  db.build();
+  assert.strictEqual(db.build(), 0);
+  assert.deepStrictEqual(db.messages(), []);
+  db.loadScript('a', 'void f() { x; }'); // already recorded
+  db.build();
+  assert.deepStrictEqual(db.messages(), []);
+});
+
+test('a module held by its globals cannot be rebuilt until reset', () => {
+  const db = new Database();
+  db.loadScript('a', 'class A {} A a;');
+  db.build();
+  assert.deepStrictEqual(db.messages(), []);
+  db.build();
+  assert.deepStrictEqual(brief(db.messages()), [['', 0, 0, 0, STILL_IN_USE]]);
+  db.reset();
+  db.loadScript('a', 'class A {} A a; void f() { x; }');
+  db.build();
+  assert.deepStrictEqual(errors(db.messages()).map((m) => m.message), ["No matching symbol 'x'"]);
+});
+
+test('a failing global initialiser is reported with its exception', () => {
+  const code = 'int f() {\n  int a = 0;\n  return 1 / a;\n}\nint g = f();\nint h = f();\n';
+  assert.deepStrictEqual(brief(check([['g', code]])), [
+    ['g', 5, 5, 0, "Failed to initialize global variable 'g'"],
+    ['g', 3, 0, 2, "Exception 'Divide by zero' in 'int f()'"],
+  ]);
+});

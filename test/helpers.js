@@ -1,0 +1,34 @@
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { Database } = require('..');
+
+// Loads [name, code] pairs on a fresh Database, builds, returns the messages.
+function check(sections) {
+  const db = new Database();
+  for (const [name, code] of sections) db.loadScript(name, code);
+  db.build();
+  return db.messages();
+}
+
+// Messages reported while loading, before any build.
+function loadMessages(sections) {
+  const db = new Database();
+  for (const [name, code] of sections) db.loadScript(name, code);
+  return db.messages();
+}
+
+// A fresh folder holding the given files ({ 'a/b.as': 'code' }).
+function fixtureDir(files = {}) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-'));
+  for (const [name, content] of Object.entries(files)) {
+    fs.mkdirSync(path.dirname(path.join(dir, name)), { recursive: true });
+    fs.writeFileSync(path.join(dir, name), content);
+  }
+  return dir;
+}
+
+const errors = (messages) => messages.filter((m) => m.type === 0);
+
+module.exports = { check, loadMessages, fixtureDir, errors };
