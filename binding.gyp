@@ -23,8 +23,11 @@
     {
       "target_name": "angelscript",
       "type": "static_library",
-      "sources": ["<!@(node scripts/sdk.js --sources)"],
-      "cflags": ["-w"]
+      "sources": [
+        "<!@(node scripts/sdk.js --sources)",
+        "server/src/engine/vsnprintf_once.cpp"
+      ],
+      "cflags": ["-w", "-include", "../server/src/engine/vsnprintf_once.h"]
     },
     {
       "target_name": "tolvi-native",
@@ -32,7 +35,9 @@
       "sources": [
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
-        "server/src/src/Includes.cpp"
+        "server/src/src/EngineThread.cpp",
+        "server/src/src/Includes.cpp",
+        "server/src/src/Nesting.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS"],

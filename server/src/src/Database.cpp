@@ -1,19 +1,55 @@
 #include "Database.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
 #include "Includes.h"
+#include "Nesting.h"
 
 namespace {
 
 const char* const kModuleName = "Module";
 
+// What a script may spend on one outermost context: global initialisers
+// that never end are stopped here. Counted, not timed, so the same script
+// always gives the same diagnostics.
+constexpr long kStatementBudget = 1000000;
+constexpr size_t kAllocationBudget = size_t(256) << 20;
+
 // What an environment keeps of this addon, released with the environment.
 struct AddonData {
   Napi::FunctionReference constructor;
+  std::shared_ptr<EngineThread> engineThread;
 };
+
+// Bytes the engine has allocated on this thread, so that a budget can be
+// kept on what script code allocates between two of its statements.
+thread_local size_t engineAllocated = 0;
+
+void* EngineAlloc(size_t size) {
+  engineAllocated += size;
+  return std::malloc(size);
+}
+
+void EngineFree(void* memory) { std::free(memory); }
+
+std::string StopText(long statements, size_t bytes, bool memory) {
+  if (memory)
+    return "The initialization was stopped after allocating " +
+           std::to_string(bytes >> 20) +
+           " MiB, the limit for script code run while checking";
+  return "The initialization was stopped after " + std::to_string(statements) +
+         " statements, the limit for script code run while checking";
+}
 
 }  // namespace
 
 Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
+  static std::once_flag memoryFunctions;
+  std::call_once(memoryFunctions,
+                 [] { asSetGlobalMemoryFunctions(EngineAlloc, EngineFree); });
+
   Napi::Function constructor =
       DefineClass(env, "Database",
                   {
@@ -22,32 +58,63 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("build", &Database::Build),
                       InstanceMethod("messages", &Database::GetMessages),
                   });
-  auto* data = new AddonData{Napi::Persistent(constructor)};
+  auto* data = new AddonData{Napi::Persistent(constructor), nullptr};
   env.SetInstanceData<AddonData>(data);
   exports.Set("Database", constructor);
   return exports;
 }
 
+template <typename Work>
+void Database::OnEngineThread(Napi::Env env, Work work) {
+  try {
+    engineThread->Run(work);
+  } catch (const std::exception& error) {
+    throw Napi::Error::New(env, error.what());
+  }
+}
+
 Database::Database(const Napi::CallbackInfo& info)
-    : Napi::ObjectWrap<Database>(info),
-      engine(asCreateScriptEngine(ANGELSCRIPT_VERSION)) {
+    : Napi::ObjectWrap<Database>(info) {
+  Napi::Env env = info.Env();
+  // The thread is shared by the environment's objects and started with the
+  // first; each object keeps it alive, whatever order teardown takes.
+  AddonData* data = env.GetInstanceData<AddonData>();
+  try {
+    if (!data->engineThread) data->engineThread = std::make_shared<EngineThread>();
+  } catch (const std::exception& error) {
+    throw Napi::Error::New(env, error.what());
+  }
+  engineThread = data->engineThread;
+
+  engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   if (engine == nullptr)
-    throw Napi::Error::New(info.Env(), "Cannot create the AngelScript engine");
+    throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   engine->SetMessageCallback(asMETHOD(Database, MessageCallback), this,
                              asCALL_THISCALL);
+  engine->SetContextCallbacks(&Database::RequestContext,
+                              &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
   builder.StartNewModule(engine, kModuleName);
 }
 
 Database::~Database() {
-  // Shutting down may still report messages; they land in `messages`.
-  engine->ShutDownAndRelease();
+  if (engine == nullptr) return;
+  // Shutting down runs script destructors and may still report messages;
+  // they land in `messages`.
+  auto work = [this] { engine->ShutDownAndRelease(); };
+  try {
+    engineThread->Run(work);
+  } catch (...) {
+    // A destructor has nowhere to report to; the engine is gone either way.
+  }
 }
 
 Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
-  engine->DiscardModule(kModuleName);
-  builder.StartNewModule(engine, kModuleName);
+  OnEngineThread(info.Env(), [this] {
+    engine->DiscardModule(kModuleName);
+    builder.StartNewModule(engine, kModuleName);
+  });
   sectionNames.clear();
   return info.Env().Undefined();
 }
@@ -60,14 +127,28 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
 
   // Names and code end at their first NUL, as the builder reads them.
   std::string name(section.c_str());
-  if (sectionNames.insert(name).second)
-    builder.AddSectionFromMemory(name.c_str(), code.c_str(), 0, 0);
+  OnEngineThread(env, [&] { AddSection(name, code.c_str(), 0); });
   return env.Undefined();
 }
 
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   messages.clear();
-  builder.BuildModule();
+  OnEngineThread(info.Env(), [this] {
+    stopped = Stop::None;
+    builder.BuildModule();
+    if (stopped != Stop::None) {
+      // Right after the engine's "Failed to initialize global variable".
+      Message note{"", 0, 0, asMSGTYPE_INFORMATION,
+                   StopText(kStatementBudget, kAllocationBudget,
+                            stopped == Stop::Memory)};
+      if (!messages.empty()) {
+        note.section = messages.back().section;
+        note.row = messages.back().row;
+        note.col = messages.back().col;
+      }
+      messages.push_back(std::move(note));
+    }
+  });
   return Napi::Number::New(info.Env(), 0);
 }
 
@@ -87,20 +168,39 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   return result;
 }
 
+int Database::AddSection(const std::string& name, const char* code,
+                         size_t length) {
+  if (!sectionNames.insert(name).second) return 0;
+  size_t size = length != 0 ? length : std::strlen(code);
+  NestingReport nesting = CheckNesting(engine, code, size);
+  if (nesting.tooDeep) {
+    std::string text = "Nesting too deep to check safely: more than " +
+                       std::to_string(kMaxNesting) +
+                       " levels; the section was not compiled";
+    engine->WriteMessage(name.c_str(), nesting.row, nesting.col,
+                         asMSGTYPE_ERROR, text.c_str());
+    return -1;
+  }
+  int added = builder.AddSectionFromMemory(name.c_str(), code,
+                                           static_cast<unsigned>(length), 0);
+  return added < 0 ? added : 0;
+}
+
 void Database::MessageCallback(const asSMessageInfo* msg) {
   messages.push_back({msg->section, msg->row, msg->col,
                       static_cast<unsigned>(msg->type), msg->message});
 }
 
 int Database::IncludeCallback(const char* include, const char* from,
-                              CScriptBuilder* builder, void* database) {
+                              CScriptBuilder*, void* database) {
   auto* self = static_cast<Database*>(database);
   std::string path = ResolveIncludePath(include, from);
-  if (!self->sectionNames.insert(path).second) return 0;
+  if (self->sectionNames.count(path) != 0) return 0;
 
   std::string code;
   ReadResult result = ReadScriptFile(path, code);
   if (result != ReadResult::Ok) {
+    self->sectionNames.insert(path);
     std::string text = (result == ReadResult::OpenFailed
                             ? "Failed to open script file '"
                             : "Failed to load script file '") +
@@ -109,7 +209,37 @@ int Database::IncludeCallback(const char* include, const char* from,
                                text.c_str());
     return -1;
   }
-  int added = builder->AddSectionFromMemory(
-      path.c_str(), code.c_str(), static_cast<unsigned>(code.size()), 0);
-  return added < 0 ? added : 0;
+  return self->AddSection(path, code.c_str(), code.size());
+}
+
+asIScriptContext* Database::RequestContext(asIScriptEngine* engine,
+                                           void* database) {
+  auto* self = static_cast<Database*>(database);
+  asIScriptContext* context = engine->CreateContext();
+  if (context == nullptr) return nullptr;
+  context->SetLineCallback(asMETHOD(Database, LineCallback), self,
+                           asCALL_THISCALL);
+  // Nested contexts (a destructor run by an initialiser) share the budget
+  // of the outermost one.
+  if (self->activeContexts++ == 0) {
+    self->statementsRun = 0;
+    self->allocatedAtStart = engineAllocated;
+  }
+  return context;
+}
+
+void Database::ReturnContext(asIScriptEngine*, asIScriptContext* context,
+                             void* database) {
+  static_cast<Database*>(database)->activeContexts--;
+  context->Release();
+}
+
+void Database::LineCallback(asIScriptContext* context) {
+  if (++statementsRun > kStatementBudget) {
+    if (stopped == Stop::None) stopped = Stop::Statements;
+    context->Abort();
+  } else if (engineAllocated - allocatedAtStart > kAllocationBudget) {
+    if (stopped == Stop::None) stopped = Stop::Memory;
+    context->Abort();
+  }
 }

@@ -6,9 +6,12 @@
 #include <napi.h>
 #include <scriptbuilder.h>
 
+#include <memory>
 #include <string>
 #include <unordered_set>
 #include <vector>
+
+#include "EngineThread.h"
 
 struct Message {
   std::string section;
@@ -26,19 +29,42 @@ class Database : public Napi::ObjectWrap<Database> {
   ~Database() override;
 
  private:
+  enum class Stop { None, Statements, Memory };
+
   Napi::Value Reset(const Napi::CallbackInfo& info);
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
 
+  // Runs engine work on the engine thread; a C++ failure there becomes a
+  // JavaScript error.
+  template <typename Work>
+  void OnEngineThread(Napi::Env env, Work work);
+
+  // Adds a section unless its name was seen; the nesting check first.
+  int AddSection(const std::string& name, const char* code, size_t length);
+
   void MessageCallback(const asSMessageInfo* msg);
   static int IncludeCallback(const char* include, const char* from,
                              CScriptBuilder* builder, void* database);
+  static asIScriptContext* RequestContext(asIScriptEngine* engine,
+                                          void* database);
+  static void ReturnContext(asIScriptEngine* engine, asIScriptContext* context,
+                            void* database);
+  void LineCallback(asIScriptContext* context);
 
-  asIScriptEngine* engine;
+  std::shared_ptr<EngineThread> engineThread;
+  asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
+
+  // The budget of script code run by one outermost context: global
+  // initialisers, and script destructors run when a module is discarded.
+  int activeContexts = 0;
+  long statementsRun = 0;
+  size_t allocatedAtStart = 0;
+  Stop stopped = Stop::None;
 };

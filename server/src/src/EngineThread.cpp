@@ -1,0 +1,120 @@
+#include "EngineThread.h"
+
+#include <linux/futex.h>
+#include <sys/mman.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <new>
+#include <system_error>
+#include <utility>
+
+namespace {
+
+constexpr size_t kGuardSize = 64 * 1024;
+// How long a side spins before it sleeps: long enough to cover the gap
+// between a caller's loadScript and build calls, short enough to cost
+// nothing while an editor is idle.
+constexpr auto kSpinTime = std::chrono::microseconds(200);
+
+void FutexWait(std::atomic<unsigned>& word, unsigned expected) {
+  syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE,
+          expected, nullptr, nullptr, 0);
+}
+
+void FutexWake(std::atomic<unsigned>& word) {
+  syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE,
+          INT_MAX, nullptr, nullptr, 0);
+}
+
+// Waits until `word` is no longer `from`, spinning first, then sleeping with
+// `asleep` set so that the other side knows to wake us.
+unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
+                   std::atomic<bool>& asleep) {
+  auto deadline = std::chrono::steady_clock::now() + kSpinTime;
+  for (unsigned spins = 0;; spins++) {
+    unsigned now = word.load(std::memory_order_acquire);
+    if (now != from) return now;
+    if ((spins & 255) == 255 && std::chrono::steady_clock::now() > deadline)
+      break;
+    __builtin_ia32_pause();
+  }
+  for (;;) {
+    asleep.store(true);
+    unsigned now = word.load();
+    if (now != from) {
+      asleep.store(false);
+      return now;
+    }
+    FutexWait(word, from);
+    asleep.store(false);
+  }
+}
+
+void Publish(std::atomic<unsigned>& word, unsigned value,
+             std::atomic<bool>& otherAsleep) {
+  word.store(value);
+  if (otherAsleep.load()) FutexWake(word);
+}
+
+}  // namespace
+
+EngineThread::EngineThread() {
+  // The stack is reserved, not committed: only the pages a deep script
+  // touches cost memory. A guard region below it turns an overflow into a
+  // fault rather than a write into other memory.
+  stack = mmap(nullptr, kStackSize + kGuardSize, PROT_READ | PROT_WRITE,
+               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+  if (stack == MAP_FAILED) throw std::bad_alloc();
+  mprotect(stack, kGuardSize, PROT_NONE);
+
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstack(&attributes, static_cast<char*>(stack) + kGuardSize,
+                        kStackSize);
+  int error = pthread_create(&thread, &attributes, &EngineThread::Start, this);
+  pthread_attr_destroy(&attributes);
+  if (error != 0) {
+    munmap(stack, kStackSize + kGuardSize);
+    throw std::system_error(error, std::generic_category(),
+                            "cannot start the engine thread");
+  }
+}
+
+EngineThread::~EngineThread() {
+  Publish(state, kStop, workerAsleep);
+  pthread_join(thread, nullptr);
+  munmap(stack, kStackSize + kGuardSize);
+}
+
+void* EngineThread::Start(void* self) {
+  static_cast<EngineThread*>(self)->Loop();
+  return nullptr;
+}
+
+void EngineThread::Loop() {
+  for (;;) {
+    unsigned now = state.load(std::memory_order_acquire);
+    while (now != kPosted && now != kStop)
+      now = WaitWhile(state, now, workerAsleep);
+    if (now == kStop) return;
+    try {
+      job(jobArg);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    Publish(state, kDone, callerAsleep);
+  }
+}
+
+void EngineThread::RunJob(void (*work)(void*), void* arg) {
+  job = work;
+  jobArg = arg;
+  failure = nullptr;
+  Publish(state, kPosted, workerAsleep);
+  WaitWhile(state, kPosted, callerAsleep);
+  state.store(kIdle, std::memory_order_relaxed);
+  if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
+}
