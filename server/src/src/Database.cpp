@@ -15,7 +15,11 @@ const char* const kModuleName = "Module";
 // that never end are stopped here. Counted, not timed, so the same script
 // always gives the same diagnostics.
 constexpr long kStatementBudget = 1000000;
-constexpr size_t kAllocationBudget = size_t(256) << 20;
+constexpr size_t kAllocationBudget = size_t(64) << 20;
+// Discarding a module frees its garbage-collected objects in time that
+// grows with the square of their number (a linked list of 10,000 takes
+// about a second), so that number is capped too.
+constexpr asUINT kLiveObjectBudget = 10000;
 
 // What an environment keeps of this addon, released with the environment.
 struct AddonData {
@@ -34,13 +38,22 @@ void* EngineAlloc(size_t size) {
 
 void EngineFree(void* memory) { std::free(memory); }
 
-std::string StopText(long statements, size_t bytes, bool memory) {
-  if (memory)
-    return "The initialization was stopped after allocating " +
-           std::to_string(bytes >> 20) +
-           " MiB, the limit for script code run while checking";
-  return "The initialization was stopped after " + std::to_string(statements) +
-         " statements, the limit for script code run while checking";
+const char* const kLimitReached = ", the limit for script code run while checking";
+
+std::string StopText(Database::Stop reason) {
+  std::string what;
+  switch (reason) {
+    case Database::Stop::Statements:
+      what = std::to_string(kStatementBudget) + " statements";
+      break;
+    case Database::Stop::Memory:
+      what = "allocating " + std::to_string(kAllocationBudget >> 20) + " MiB";
+      break;
+    default:
+      what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
+      break;
+  }
+  return "The initialization was stopped after " + what + kLimitReached;
 }
 
 }  // namespace
@@ -116,6 +129,7 @@ Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
     builder.StartNewModule(engine, kModuleName);
   });
   sectionNames.clear();
+  refusals.clear();
   return info.Env().Undefined();
 }
 
@@ -132,15 +146,16 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
-  messages.clear();
+  // Sections refused for their nesting were never compiled; the build says
+  // so, or it would look like a clean one.
+  messages = std::move(refusals);
+  refusals.clear();
   OnEngineThread(info.Env(), [this] {
     stopped = Stop::None;
     builder.BuildModule();
     if (stopped != Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
-      Message note{"", 0, 0, asMSGTYPE_INFORMATION,
-                   StopText(kStatementBudget, kAllocationBudget,
-                            stopped == Stop::Memory)};
+      Message note{"", 0, 0, asMSGTYPE_INFORMATION, StopText(stopped)};
       if (!messages.empty()) {
         note.section = messages.back().section;
         note.row = messages.back().row;
@@ -179,6 +194,7 @@ int Database::AddSection(const std::string& name, const char* code,
                        " levels; the section was not compiled";
     engine->WriteMessage(name.c_str(), nesting.row, nesting.col,
                          asMSGTYPE_ERROR, text.c_str());
+    refusals.push_back(messages.back());
     return -1;
   }
   int added = builder.AddSectionFromMemory(name.c_str(), code,
@@ -235,11 +251,16 @@ void Database::ReturnContext(asIScriptEngine*, asIScriptContext* context,
 }
 
 void Database::LineCallback(asIScriptContext* context) {
-  if (++statementsRun > kStatementBudget) {
-    if (stopped == Stop::None) stopped = Stop::Statements;
-    context->Abort();
-  } else if (engineAllocated - allocatedAtStart > kAllocationBudget) {
-    if (stopped == Stop::None) stopped = Stop::Memory;
-    context->Abort();
-  }
+  Stop reason = Stop::None;
+  asUINT liveObjects = 0;
+  engine->GetGCStatistics(&liveObjects);
+  if (++statementsRun > kStatementBudget)
+    reason = Stop::Statements;
+  else if (engineAllocated - allocatedAtStart > kAllocationBudget)
+    reason = Stop::Memory;
+  else if (liveObjects > kLiveObjectBudget)
+    reason = Stop::Objects;
+  if (reason == Stop::None) return;
+  if (stopped == Stop::None) stopped = reason;
+  context->Abort();
 }

@@ -23,14 +23,15 @@ struct Message {
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
+  // Why script code run while checking was stopped.
+  enum class Stop { None, Statements, Memory, Objects };
+
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
 
   explicit Database(const Napi::CallbackInfo& info);
   ~Database() override;
 
  private:
-  enum class Stop { None, Statements, Memory };
-
   Napi::Value Reset(const Napi::CallbackInfo& info);
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
@@ -57,6 +58,8 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // Sections refused since the last build, reported again by the next.
+  std::vector<Message> refusals;
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
