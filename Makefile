@@ -18,7 +18,7 @@ demo: build
 	bin/tolvi-check examples/main.as || test $$? -eq 1
 
 test: build
-	node --test --expose-gc test/
+	node --test --expose-gc test/*.test.js
 
 clean:
 	rm -rf build
