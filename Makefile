@@ -20,5 +20,13 @@ demo: build
 test: build
 	node --test --expose-gc test/*.test.js
 
+# The suite under AddressSanitizer; not part of `make test`.
+test-memory: setup
+	scripts/test-memory.sh
+
+# Benchmarks, run by hand: each prints ratios measured side by side.
+bench: build
+	node bench/handoff.js
+
 clean:
-	rm -rf build
+	rm -rf build build-memory build-bench

@@ -23,4 +23,4 @@ process.on('message', ({ sections }) => {
     process.send({ error: String(error && error.message) });
   }
 });
-process.on('disconnect', () => process.exit(0));
+process.send({ ready: true });

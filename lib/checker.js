@@ -6,6 +6,9 @@ const { fork } = require('child_process');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
+// A child that has not loaded the module by then is taken for dead. Its
+// start does not count against a check's timeout.
+const STARTUP_LIMIT = 30000;
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
@@ -61,13 +64,16 @@ class Checker {
     if (this.#closed) return Promise.reject(new Error('The checker is closed'));
     return new Promise((resolve, reject) => {
       const child = this.#ensureChild();
-      const timer = setTimeout(() => {
-        this.#stopChild(null);
-        resolve(failure(`The check was stopped after ${this.#timeout} ms: ` +
-          'the scripts took too long to compile'));
-      }, this.#timeout);
-      this.#current = { resolve, reject, timer };
-      child.send({ sections });
+      const current = { resolve, reject, timer: null };
+      this.#current = current;
+      child.whenReady(() => {
+        current.timer = setTimeout(() => {
+          this.#stopChild(null);
+          this.#settle('resolve', failure(`The check was stopped after ${this.#timeout} ms: ` +
+            'the scripts took too long to compile'));
+        }, this.#timeout);
+        child.send({ sections });
+      });
     });
   }
 
@@ -85,18 +91,33 @@ class Checker {
       stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       serialization: 'advanced',
     });
+    let ready = false;
+    let onReady = null;
+    child.whenReady = (start) => (ready ? start() : (onReady = start));
+    const startup = setTimeout(() => {
+      this.#stopChild(null);
+      this.#settle('resolve', failure('The checker process did not start'));
+    }, STARTUP_LIMIT);
     child.on('message', (reply) => {
-      if (reply.error) this.#settle('reject', new Error(reply.error));
-      else this.#settle('resolve', reply.messages);
+      if (reply.ready) {
+        ready = true;
+        clearTimeout(startup);
+        if (onReady) onReady();
+      } else if (reply.error) {
+        this.#settle('reject', new Error(reply.error));
+      } else {
+        this.#settle('resolve', reply.messages);
+      }
     });
     child.on('exit', (code, signal) => {
+      clearTimeout(startup);
       if (this.#child !== child) return;
       this.#child = null;
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
       this.#settle('resolve', failure(`The checker process ${how} while checking`));
     });
     child.on('error', () => {}); // 'exit' follows and reports it
-    // An idle checker does not keep Node running; a check's timer does.
+    // An idle checker does not keep Node running; a check's timers do.
     child.unref();
     child.channel.unref();
     this.#child = child;

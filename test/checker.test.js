@@ -2,7 +2,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { execFile, execFileSync } = require('child_process');
+const fs = require('fs');
+const { execFile } = require('child_process');
 const { Checker } = require('tolvi/checker');
 const { check } = require('./helpers');
 
@@ -12,8 +13,15 @@ const project = [
   { name: 'a.as', code: 'int twice(int x) { return x * 2; }' },
   { name: 'b.as', code: 'void f() { int y = twice(1.5); z; }' },
 ];
-const childPids = () => execFileSync('pgrep', ['-P', String(process.pid)], { encoding: 'utf8' })
-  .split('\n').filter(Boolean).map(Number);
+// The processes whose parent is this one, read off /proc.
+const childPids = () => fs.readdirSync('/proc').filter((entry) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(process.pid);
+  } catch {
+    return false;
+  }
+}).map(Number);
 
 test('a check gives exactly what a fresh Database gives', async () => {
   const checker = new Checker();
@@ -52,9 +60,9 @@ test('a child that dies is reported and replaced', async () => {
     await checker.check([]); // the child is up
     const pending = checker.check([SLOW]);
     await new Promise((resolve) => setTimeout(resolve, 200));
-    for (const pid of childPids()) process.kill(pid, 'SIGSEGV');
+    for (const pid of childPids()) process.kill(pid, 'SIGKILL');
     assert.deepStrictEqual(await pending, [{ section: '', row: 0, col: 0, type: 0,
-      message: 'The checker process was killed by SIGSEGV while checking' }]);
+      message: 'The checker process was killed by SIGKILL while checking' }]);
     assert.strictEqual((await checker.check(project)).length > 0, true);
   } finally {
     checker.close();

@@ -21,7 +21,11 @@ class EngineThread {
   // throws is thrown again here.
   template <typename Work>
   void Run(Work& work) {
+#ifdef TOLVI_BENCH_CALLER_STACK
+    work();  // bench/ builds this to measure what the hand-off costs
+#else
     RunJob([](void* w) { (*static_cast<Work*>(w))(); }, &work);
+#endif
   }
 
   static constexpr size_t kStackSize = size_t(1) << 30;

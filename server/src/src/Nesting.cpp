@@ -16,20 +16,37 @@ bool Is(const char* token, size_t length, const char* text) {
   return std::strlen(text) == length && std::memcmp(token, text, length) == 0;
 }
 
-bool IsAny(const char* token, size_t length,
-           std::initializer_list<const char*> texts) {
-  for (const char* text : texts)
-    if (Is(token, length, text)) return true;
-  return false;
-}
+enum class Token { Other, Open, Close, Semicolon, Comma, Chaining, Statement };
 
-bool IsChaining(const char* t, size_t n) {
-  return IsAny(t, n, {"?", "=", "+=", "-=", "*=", "/=", "%=", "**=", "&=",
-                      "|=", "^=", "<<=", ">>=", ">>>="});
-}
-
-bool IsNestingStatement(const char* t, size_t n) {
-  return IsAny(t, n, {"if", "else", "while", "for", "do", "switch"});
+// Called for every token of every section, so it looks at the first
+// character before it compares any text.
+Token Classify(const char* t, size_t n) {
+  if (n == 1) {
+    switch (t[0]) {
+      case '(': case '[': case '{': return Token::Open;
+      case ')': case ']': case '}': return Token::Close;
+      case ';': return Token::Semicolon;
+      case ',': return Token::Comma;
+      case '?': case '=': return Token::Chaining;
+      default: return Token::Other;
+    }
+  }
+  if (t[n - 1] == '=') {  // compound assignments, not comparisons
+    bool compound =
+        (n == 2 && std::strchr("+-*/%&|^", t[0]) != nullptr) ||
+        (n == 3 && t[0] == t[1] && std::strchr("*<>", t[0]) != nullptr) ||
+        (n == 4 && std::memcmp(t, ">>>=", 4) == 0);
+    return compound ? Token::Chaining : Token::Other;
+  }
+  switch (t[0]) {
+    case 'i': return n == 2 && t[1] == 'f' ? Token::Statement : Token::Other;
+    case 'e': return Is(t, n, "else") ? Token::Statement : Token::Other;
+    case 'w': return Is(t, n, "while") ? Token::Statement : Token::Other;
+    case 'f': return Is(t, n, "for") ? Token::Statement : Token::Other;
+    case 'd': return Is(t, n, "do") ? Token::Statement : Token::Other;
+    case 's': return Is(t, n, "switch") ? Token::Statement : Token::Other;
+    default: return Token::Other;
+  }
 }
 
 class Scanner {
@@ -128,6 +145,7 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
       continue;
     }
 
+    Token kind = Classify(token, size);
     Frame* frame = &frames.back();
     if (frame->statementEnded) {
       frame->statementEnded = false;
@@ -138,28 +156,37 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
       }
     }
 
-    if (IsAny(token, size, {"(", "[", "{"})) {
-      frames.emplace_back();
-      depth++;
-    } else if (IsAny(token, size, {")", "]", "}"})) {
-      if (frames.size() > 1) {
-        depth -= 1 + frame->chained + frame->statements;
-        frames.pop_back();
-        if (token[0] == '}') frames.back().statementEnded = true;
-      }
-    } else if (Is(token, size, ";")) {
-      depth -= frame->chained;
-      frame->chained = 0;
-      frame->statementEnded = true;
-    } else if (Is(token, size, ",")) {
-      depth -= frame->chained;
-      frame->chained = 0;
-    } else if (IsChaining(token, size)) {
-      frame->chained++;
-      depth++;
-    } else if (IsNestingStatement(token, size)) {
-      frame->statements++;
-      depth++;
+    switch (kind) {
+      case Token::Open:
+        frames.emplace_back();
+        depth++;
+        break;
+      case Token::Close:
+        if (frames.size() > 1) {
+          depth -= 1 + frame->chained + frame->statements;
+          frames.pop_back();
+          if (token[0] == '}') frames.back().statementEnded = true;
+        }
+        break;
+      case Token::Semicolon:
+        depth -= frame->chained;
+        frame->chained = 0;
+        frame->statementEnded = true;
+        break;
+      case Token::Comma:
+        depth -= frame->chained;
+        frame->chained = 0;
+        break;
+      case Token::Chaining:
+        frame->chained++;
+        depth++;
+        break;
+      case Token::Statement:
+        frame->statements++;
+        depth++;
+        break;
+      case Token::Other:
+        break;
     }
 
     if (depth > kMaxNesting) return ReportAt(code, start);
