@@ -17,6 +17,6 @@ for (const [workload, label, rounds] of [
   ['lines', '10,000 one-line checks', 7],
 ]) {
   const { a, b, ratio } = compare(workload, threaded, onCaller, rounds);
-  console.log(`${label}: big-stack thread ${a.toFixed(0)} ms, caller's stack ${b.toFixed(0)} ms, ` +
+  console.log(`${label}: as built ${a.toFixed(0)} ms, all on the caller's stack ${b.toFixed(0)} ms, ` +
     `ratio ${ratio.toFixed(3)} (target < 1.02)`);
 }

@@ -69,21 +69,29 @@ test('each worker thread gets its own class, and they work side by side', async 
     const { parentPort } = require('worker_threads');
     const { Database } = require(${JSON.stringify(path.join(__dirname, '..'))});
     const db = new Database();
+    // A worker's stack is smaller than the main thread's: nesting that does
+    // not fit it must still compile.
+    const deep = [];
+    for (const n of [300, 1000, 20000]) {
+      db.reset();
+      db.loadScript('d', 'int f() { return ' + '('.repeat(n) + '1' + ')'.repeat(n) + '; }');
+      db.build();
+      deep.push(db.messages().length);
+    }
+    db.reset();
     db.loadScript('w', 'void f() { y = 1; }');
     db.build();
-    parentPort.postMessage({
-      messages: db.messages(),
-      distinct: Database !== globalThis.__seen,
-    });`;
+    parentPort.postMessage({ messages: db.messages(), deep });`;
   const runs = [1, 2, 3].map(() => new Promise((resolve, reject) => {
     const worker = new Worker(code, { eval: true });
     worker.once('message', resolve);
     worker.once('error', reject);
   }));
   const results = await Promise.all(runs);
-  for (const { messages } of results) {
+  for (const { messages, deep } of results) {
     assert.deepStrictEqual(messages.map((m) => m.message),
       ['Compiling void f()', "No matching symbol 'y'"]);
+    assert.deepStrictEqual(deep, [0, 0, 0]);
   }
   // The main environment's class still works after the workers are gone.
   const db = new native.Database();

@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "Includes.h"
-#include "Nesting.h"
 
 namespace {
 
@@ -78,9 +77,9 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
 }
 
 template <typename Work>
-void Database::OnEngineThread(Napi::Env env, Work work) {
+void Database::RunEngine(Napi::Env env, long nesting, Work work) {
   try {
-    engineThread->Run(work);
+    engineThread->Run(work, nesting);
   } catch (const std::exception& error) {
     throw Napi::Error::New(env, error.what());
   }
@@ -89,14 +88,10 @@ void Database::OnEngineThread(Napi::Env env, Work work) {
 Database::Database(const Napi::CallbackInfo& info)
     : Napi::ObjectWrap<Database>(info) {
   Napi::Env env = info.Env();
-  // The thread is shared by the environment's objects and started with the
-  // first; each object keeps it alive, whatever order teardown takes.
+  // The engine thread is shared by the environment's objects; each keeps it
+  // alive, whatever order teardown takes.
   AddonData* data = env.GetInstanceData<AddonData>();
-  try {
-    if (!data->engineThread) data->engineThread = std::make_shared<EngineThread>();
-  } catch (const std::exception& error) {
-    throw Napi::Error::New(env, error.what());
-  }
+  if (!data->engineThread) data->engineThread = std::make_shared<EngineThread>();
   engineThread = data->engineThread;
 
   engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
@@ -117,19 +112,20 @@ Database::~Database() {
   // they land in `messages`.
   auto work = [this] { engine->ShutDownAndRelease(); };
   try {
-    engineThread->Run(work);
+    engineThread->Run(work, 0);
   } catch (...) {
     // A destructor has nowhere to report to; the engine is gone either way.
   }
 }
 
 Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
-  OnEngineThread(info.Env(), [this] {
+  RunEngine(info.Env(), 0, [this] {
     engine->DiscardModule(kModuleName);
     builder.StartNewModule(engine, kModuleName);
   });
   sectionNames.clear();
   refusals.clear();
+  pendingNesting = 0;
   return info.Env().Undefined();
 }
 
@@ -141,7 +137,13 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
 
   // Names and code end at their first NUL, as the builder reads them.
   std::string name(section.c_str());
-  OnEngineThread(env, [&] { AddSection(name, code.c_str(), 0); });
+  if (sectionNames.count(name) != 0) return env.Undefined();
+  size_t length = std::strlen(code.c_str());
+  NestingReport nesting = CheckNesting(engine, code.c_str(), length);
+  // Included files may chain without end; they are read on the big stack.
+  long depth = nesting.hasDirectives ? kMaxNesting : nesting.deepest;
+  RunEngine(env, depth,
+            [&] { AddCheckedSection(name, code.c_str(), 0, nesting); });
   return env.Undefined();
 }
 
@@ -150,7 +152,7 @@ Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
-  OnEngineThread(info.Env(), [this] {
+  RunEngine(info.Env(), pendingNesting, [this] {
     stopped = Stop::None;
     builder.BuildModule();
     if (stopped != Stop::None) {
@@ -185,9 +187,15 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
 
 int Database::AddSection(const std::string& name, const char* code,
                          size_t length) {
-  if (!sectionNames.insert(name).second) return 0;
+  if (sectionNames.count(name) != 0) return 0;
   size_t size = length != 0 ? length : std::strlen(code);
-  NestingReport nesting = CheckNesting(engine, code, size);
+  return AddCheckedSection(name, code, length, CheckNesting(engine, code, size));
+}
+
+int Database::AddCheckedSection(const std::string& name, const char* code,
+                                size_t length, const NestingReport& nesting) {
+  sectionNames.insert(name);
+  if (nesting.deepest > pendingNesting) pendingNesting = nesting.deepest;
   if (nesting.tooDeep) {
     std::string text = "Nesting too deep to check safely: more than " +
                        std::to_string(kMaxNesting) +

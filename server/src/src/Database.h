@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "EngineThread.h"
+#include "Nesting.h"
 
 struct Message {
   std::string section;
@@ -37,13 +38,16 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
 
-  // Runs engine work on the engine thread; a C++ failure there becomes a
-  // JavaScript error.
+  // Runs engine work that nests `nesting` levels deep where it fits (see
+  // EngineThread); a C++ failure there becomes a JavaScript error.
   template <typename Work>
-  void OnEngineThread(Napi::Env env, Work work);
+  void RunEngine(Napi::Env env, long nesting, Work work);
 
-  // Adds a section unless its name was seen; the nesting check first.
+  // Adds a section unless its name was seen, checking its nesting first.
   int AddSection(const std::string& name, const char* code, size_t length);
+  // Adds a section already checked, or refuses it for its nesting.
+  int AddCheckedSection(const std::string& name, const char* code,
+                        size_t length, const NestingReport& nesting);
 
   void MessageCallback(const asSMessageInfo* msg);
   static int IncludeCallback(const char* include, const char* from,
@@ -60,6 +64,8 @@ class Database : public Napi::ObjectWrap<Database> {
   std::vector<Message> messages;
   // Sections refused since the last build, reported again by the next.
   std::vector<Message> refusals;
+  // The deepest nesting of any section added since the last reset.
+  long pendingNesting = 0;
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;

@@ -14,6 +14,10 @@
 namespace {
 
 constexpr size_t kGuardSize = 64 * 1024;
+// Twice the most any construct was seen to take per nesting level, and room
+// for everything that does not nest.
+constexpr size_t kStackPerLevel = 8 * 1024;
+constexpr size_t kCallerMargin = 1024 * 1024;
 // How long a side spins before it sleeps: long enough to cover the gap
 // between a caller's loadScript and build calls, short enough to cost
 // nothing while an editor is idle.
@@ -59,9 +63,31 @@ void Publish(std::atomic<unsigned>& word, unsigned value,
   if (otherAsleep.load()) FutexWake(word);
 }
 
+// The lowest address of the calling thread's stack, or null if unknown.
+char* CallerStackLimit() {
+  pthread_attr_t attributes;
+  if (pthread_getattr_np(pthread_self(), &attributes) != 0) return nullptr;
+  void* low = nullptr;
+  size_t size = 0;
+  pthread_attr_getstack(&attributes, &low, &size);
+  pthread_attr_destroy(&attributes);
+  return static_cast<char*>(low);
+}
+
 }  // namespace
 
-EngineThread::EngineThread() {
+bool EngineThread::FitsCallerStack(long nesting) {
+#ifdef TOLVI_BENCH_CALLER_STACK
+  return true;  // bench/ builds this to measure what the hand-off costs
+#endif
+  thread_local char* const limit = CallerStackLimit();
+  char here;
+  if (limit == nullptr || &here < limit) return false;
+  size_t left = static_cast<size_t>(&here - limit);
+  return left > kCallerMargin + static_cast<size_t>(nesting) * kStackPerLevel;
+}
+
+void EngineThread::StartThread() {
   // The stack is reserved, not committed: only the pages a deep script
   // touches cost memory. A guard region below it turns an overflow into a
   // fault rather than a write into other memory.
@@ -78,12 +104,15 @@ EngineThread::EngineThread() {
   pthread_attr_destroy(&attributes);
   if (error != 0) {
     munmap(stack, kStackSize + kGuardSize);
+    stack = nullptr;
     throw std::system_error(error, std::generic_category(),
                             "cannot start the engine thread");
   }
+  started = true;
 }
 
 EngineThread::~EngineThread() {
+  if (!started) return;
   Publish(state, kStop, workerAsleep);
   pthread_join(thread, nullptr);
   munmap(stack, kStackSize + kGuardSize);
@@ -110,6 +139,7 @@ void EngineThread::Loop() {
 }
 
 void EngineThread::RunJob(void (*work)(void*), void* arg) {
+  if (!started) StartThread();
   job = work;
   jobArg = arg;
   failure = nullptr;

@@ -1,7 +1,9 @@
-// A thread with a large stack that runs the engine's work while the
-// JavaScript thread waits. The engine's parser and compiler recurse on the
-// native stack, about 4 KiB per nesting level, far past the 8 MiB a main
-// thread has.
+// Where the engine's work runs. The engine's parser and compiler recurse on
+// the native stack, up to about 4 KiB per nesting level: far past the 8 MiB
+// of a main thread (4 MiB in a worker thread) for deeply nested code. Work
+// that fits the calling thread's stack runs there, since handing it to
+// another thread costs more than a small check itself; deeper work runs on
+// a thread with a large stack while the caller waits.
 #pragma once
 
 #include <pthread.h>
@@ -12,20 +14,20 @@
 
 class EngineThread {
  public:
-  EngineThread();
+  EngineThread() = default;
   ~EngineThread();
   EngineThread(const EngineThread&) = delete;
   EngineThread& operator=(const EngineThread&) = delete;
 
-  // Runs `work` on the thread and returns when it is done; an exception it
-  // throws is thrown again here.
+  // Runs `work`, which nests at most `nesting` levels deep, and returns when
+  // it is done; an exception it throws is thrown again here.
   template <typename Work>
-  void Run(Work& work) {
-#ifdef TOLVI_BENCH_CALLER_STACK
-    work();  // bench/ builds this to measure what the hand-off costs
-#else
+  void Run(Work& work, long nesting) {
+    if (FitsCallerStack(nesting)) {
+      work();
+      return;
+    }
     RunJob([](void* w) { (*static_cast<Work*>(w))(); }, &work);
-#endif
   }
 
   static constexpr size_t kStackSize = size_t(1) << 30;
@@ -33,12 +35,15 @@ class EngineThread {
  private:
   enum State : unsigned { kIdle, kPosted, kDone, kStop };
 
+  static bool FitsCallerStack(long nesting);
+  void StartThread();
   void RunJob(void (*job)(void*), void* arg);
   void Loop();
   static void* Start(void* self);
 
+  bool started = false;
   pthread_t thread;
-  void* stack;
+  void* stack = nullptr;
   std::atomic<unsigned> state{kIdle};
   std::atomic<bool> workerAsleep{false};
   std::atomic<bool> callerAsleep{false};

@@ -115,8 +115,7 @@ class Scanner {
   size_t pos = 0;
 };
 
-NestingReport ReportAt(const char* code, size_t offset) {
-  NestingReport report;
+void ReportAt(NestingReport& report, const char* code, size_t offset) {
   report.tooDeep = true;
   report.row = 1;
   size_t lineStart = 0;
@@ -127,13 +126,13 @@ NestingReport ReportAt(const char* code, size_t offset) {
     }
   }
   report.col = static_cast<int>(offset - lineStart) + 1;
-  return report;
 }
 
 }  // namespace
 
 NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
                            size_t length) {
+  NestingReport report;
   Scanner scanner(engine, code, length);
   std::vector<Frame> frames(1);
   long depth = 0;
@@ -141,7 +140,10 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
   while (scanner.Next(start, size)) {
     const char* token = code + start;
     if (token[0] == '#' && size == 1) {
-      if (scanner.AtIfWord()) scanner.SkipIfBlock();
+      if (scanner.AtIfWord())
+        scanner.SkipIfBlock();
+      else
+        report.hasDirectives = true;
       continue;
     }
 
@@ -189,7 +191,11 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
         break;
     }
 
-    if (depth > kMaxNesting) return ReportAt(code, start);
+    if (depth > report.deepest) report.deepest = depth;
+    if (depth > kMaxNesting) {
+      ReportAt(report, code, start);
+      break;
+    }
   }
-  return NestingReport();
+  return report;
 }

@@ -17,6 +17,8 @@
 constexpr long kMaxNesting = 100000;
 
 struct NestingReport {
+  long deepest = 0;          // the highest count reached
+  bool hasDirectives = false;  // a '#' outside dropped #if blocks
   bool tooDeep = false;
   int row = 0;
   int col = 0;
