@@ -28,5 +28,12 @@ test-memory: setup
 bench: build
 	node bench/handoff.js
 
+# dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
+package: build
+	rm -rf prebuilds dist
+	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
+	mkdir -p dist
+	npm pack --pack-destination dist --loglevel=warn
+
 clean:
-	rm -rf build build-memory build-bench
+	rm -rf build build-memory build-bench prebuilds dist
