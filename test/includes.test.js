@@ -144,3 +144,17 @@ test('includes are honoured only where a declaration may begin', () => {
   const inNamespace = check([[`${dir}/m.as`, 'namespace n {\n#include "lib.as"\n}\n']]);
   assert.deepStrictEqual(errors(inNamespace).map((m) => m.section), [`${dir}/lib.as`]);
 });
+
+test('bytes that are not UTF-8 in an included file come back as U+FFFD', () => {
+  const dir = fixtureDir();
+  fs.writeFileSync(`${dir}/bytes.as`, Buffer.concat([
+    Buffer.from('#include "'), Buffer.from([0xff, 0xc3]), Buffer.from('.as"\n')]));
+  const messages = loadMessages([[`${dir}/m.as`, '#include "bytes.as"\n']]);
+  assert.deepStrictEqual(messages, [openFailure(`${dir}/\uFFFD\uFFFD.as`)]);
+  // Alongside well-formed text, in one call.
+  const db = new Database();
+  db.loadScript('é', '#include "missing-é.as"\n');
+  db.loadScript(`${dir}/n.as`, '#include "bytes.as"\n');
+  assert.deepStrictEqual(db.messages().map((m) => m.section),
+    [`${process.cwd()}/missing-é.as`, `${dir}/\uFFFD\uFFFD.as`]);
+});
