@@ -93,8 +93,10 @@ struct AddonData {
 };
 
 // Bytes the engine has allocated on this thread, so that a budget can be
-// kept on what script code allocates between two of its statements.
-thread_local size_t engineAllocated = 0;
+// kept on what script code allocates between two of its statements. The
+// engine allocates often: initial-exec keeps each count a plain load
+// instead of a call to look the variable up.
+__attribute__((tls_model("initial-exec"))) thread_local size_t engineAllocated = 0;
 
 void* EngineAlloc(size_t size) {
   engineAllocated += size;
@@ -212,7 +214,7 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   std::string name(section.c_str());
   if (sectionNames.count(name) != 0) return env.Undefined();
   size_t length = std::strlen(code.c_str());
-  NestingReport nesting = CheckNesting(engine, code.c_str(), length);
+  NestingReport nesting = BoundNesting(engine, code.c_str(), length);
   // Included files may chain without end; they are read on the big stack.
   long depth = nesting.hasDirectives ? kMaxNesting : nesting.deepest;
   RunEngine(env, depth,
@@ -244,6 +246,7 @@ Napi::Value Database::Build(const Napi::CallbackInfo& info) {
 
 Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
+  if (messages.empty()) return Napi::Array::New(env);
   // Sections and texts repeat a lot: each distinct one is converted once.
   // An open-addressing table of (hash, index + 1), twice the size needed.
   std::vector<std::string_view> distinct;
@@ -317,7 +320,7 @@ int Database::AddSection(const std::string& name, const char* code,
                          size_t length) {
   if (sectionNames.count(name) != 0) return 0;
   size_t size = length != 0 ? length : std::strlen(code);
-  return AddCheckedSection(name, code, length, CheckNesting(engine, code, size));
+  return AddCheckedSection(name, code, length, BoundNesting(engine, code, size));
 }
 
 int Database::AddCheckedSection(const std::string& name, const char* code,

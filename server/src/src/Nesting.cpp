@@ -199,3 +199,13 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
   }
   return report;
 }
+
+NestingReport BoundNesting(asIScriptEngine* engine, const char* code,
+                           size_t length) {
+  constexpr size_t kShortCode = 256;
+  if (length > kShortCode || std::memchr(code, '#', length) != nullptr)
+    return CheckNesting(engine, code, length);
+  NestingReport bound;
+  bound.deepest = static_cast<long>(length);
+  return bound;
+}

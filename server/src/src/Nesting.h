@@ -28,3 +28,8 @@ struct NestingReport {
 // the engine will parse.
 NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
                            size_t length);
+
+// The same answer where it can be had without the count: code of a few
+// hundred bytes without directives nests no deeper than its length.
+NestingReport BoundNesting(asIScriptEngine* engine, const char* code,
+                           size_t length);

@@ -1,0 +1,32 @@
+'use strict';
+// The module against the engine alone: bench/driver.cpp, linked with the
+// same static engine and the same flags, does what the module does. Each
+// side's whole process is timed, run alternately.
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+const { compare } = require('./compare');
+const { prepareInputs } = require('./inputs');
+
+const root = path.join(__dirname, '..');
+const sdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')], { encoding: 'utf8' }).trim();
+const driver = path.join(root, 'build-bench', 'driver');
+fs.mkdirSync(path.dirname(driver), { recursive: true });
+execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
+  `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
+  path.join(__dirname, 'driver.cpp'), path.join(root, 'build', 'Release', 'angelscript.a'),
+  '-lpthread', '-o', driver], { stdio: 'inherit' });
+
+const inputs = prepareInputs();
+const nativeModule = path.join(root, 'build', 'Release', 'tolvi-native.node');
+const workloads = path.join(__dirname, 'workloads.js');
+for (const [workload, label, rounds, target] of [
+  ['big', '(a) one 16 MiB section', 3, 1.05],
+  ['lines', '(b) 10,000 one-function checks', 7, 1.15],
+  ['project', '(c) a 20-file project checked 200 times', 5, 1.05],
+]) {
+  const { a, b, ratio } = compare([process.execPath, workloads, nativeModule, workload, inputs],
+    [driver, workload, inputs], rounds, 'whole');
+  console.log(`overhead, ${label}: module ${a.toFixed(0)} ms, driver ${b.toFixed(0)} ms, ` +
+    `ratio ${ratio.toFixed(3)} (target <= ${target})`);
+}
