@@ -26,7 +26,11 @@ test-memory: setup
 
 # Benchmarks, run by hand: each prints ratios measured side by side.
 bench: build
+	node bench/overhead.js
 	node bench/handoff.js
+	node bench/messages.js
+	node --expose-gc bench/memory.js
+	node bench/engine.js
 
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
 package: build

@@ -13,15 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "Message.h"
 
-struct Message {
-  std::string section;
-  int row;
-  int col;
-  unsigned type;
-  std::string message;
-};
+namespace {
 
 struct Checker {
   asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);

@@ -14,6 +14,7 @@ const driver = path.join(root, 'build-bench', 'driver');
 fs.mkdirSync(path.dirname(driver), { recursive: true });
 execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
   `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
+  `-I${path.join(root, 'server', 'src', 'src')}`,
   path.join(__dirname, 'driver.cpp'), path.join(root, 'build', 'Release', 'angelscript.a'),
   '-lpthread', '-o', driver], { stdio: 'inherit' });
 

@@ -12,15 +12,8 @@
 #include <vector>
 
 #include "EngineThread.h"
+#include "Message.h"
 #include "Nesting.h"
-
-struct Message {
-  std::string section;
-  int row;
-  int col;
-  unsigned type;
-  std::string message;
-};
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
