@@ -1,29 +1,28 @@
 'use strict';
 // Runs two commands alternately, one process per run, and gives the ratio
-// of their median times: the whole process's, or what it printed as { ms }.
+// of their fastest times, the whole process's and what it printed as { ms }
+// for its own work: on a shared machine noise only ever adds time.
 const { execFileSync } = require('child_process');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
-function once([command, ...args], measure) {
+function once([command, ...args]) {
   const started = process.hrtime.bigint();
-  const out = execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 20 });
-  const whole = Number(process.hrtime.bigint() - started) / 1e6;
-  return { ms: measure === 'whole' ? whole : JSON.parse(out).ms, result: JSON.parse(out).result };
+  const out = JSON.parse(execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 20 }));
+  return { whole: Number(process.hrtime.bigint() - started) / 1e6, work: out.ms, result: out.result };
 }
 
-function compare(a, b, rounds, measure) {
-  const times = { a: [], b: [] };
-  const results = new Set();
+function compare(a, b, rounds) {
+  const runs = { a: [], b: [] };
   for (let i = 0; i < rounds; i++) {
-    for (const [key, command] of [['a', a], ['b', b]]) {
-      const { ms, result } = once(command, measure);
-      times[key].push(ms);
-      results.add(result);
-    }
+    runs.a.push(once(a));
+    runs.b.push(once(b));
   }
+  const results = new Set([...runs.a, ...runs.b].map((run) => run.result));
   if (results.size !== 1) throw new Error(`the two sides disagree: ${[...results].join(', ')}`);
-  return { a: median(times.a), b: median(times.b), ratio: median(times.a) / median(times.b) };
+  const fastest = (side, key) => Math.min(...runs[side].map((run) => run[key]));
+  const side = (key) => ({ a: fastest('a', key), b: fastest('b', key), ratio: fastest('a', key) / fastest('b', key) });
+  return { whole: side('whole'), work: side('work') };
 }
 
-module.exports = { compare, median };
+module.exports = { compare };

@@ -18,9 +18,9 @@ const asBuilt = path.join(root, 'build', 'Release', 'tolvi-native.node');
 const onCaller = path.join(direct, 'build', 'Release', 'tolvi-native.node');
 for (const [workload, label, rounds] of [
   ['big', 'one 16 MiB section', 3],
-  ['lines', '10,000 one-line checks', 7],
+  ['lines', '10,000 one-line checks', 9],
 ]) {
-  const { a, b, ratio } = compare(run(asBuilt, workload), run(onCaller, workload), rounds, 'workload');
+  const { a, b, ratio } = compare(run(asBuilt, workload), run(onCaller, workload), rounds).work;
   console.log(`hand-off, ${label}: as built ${a.toFixed(0)} ms, all on the caller's stack ` +
     `${b.toFixed(0)} ms, ratio ${ratio.toFixed(3)} (target < 1.02)`);
 }
