@@ -158,3 +158,20 @@ test('bytes that are not UTF-8 in an included file come back as U+FFFD', () => {
   assert.deepStrictEqual(db.messages().map((m) => m.section),
     [`${process.cwd()}/missing-é.as`, `${dir}/\uFFFD\uFFFD.as`]);
 });
+
+test('a chain of 10,000 includes loads without exhausting the stack', () => {
+  const files = {};
+  for (let i = 0; i < 10000; i++) {
+    files[`f${i}.as`] = `${i + 1 < 10000 ? `#include "f${i + 1}.as"\n` : ''}int v${i} = ${i};\n`;
+  }
+  const dir = fixtureDir(files);
+  // In a process of its own: running out of stack would kill it.
+  const script = `
+    const { Database } = require(${JSON.stringify(path.join(__dirname, '..'))});
+    const db = new Database();
+    db.loadScript(${JSON.stringify(`${dir}/main.as`)}, '#include "f0.as"\\nint main() { return v9999; }\\n');
+    db.build();
+    process.stdout.write(JSON.stringify(db.messages()));`;
+  assert.strictEqual(execFileSync(process.execPath, ['-e', script], { encoding: 'utf8' }), '[]');
+  fs.rmSync(dir, { recursive: true });
+});

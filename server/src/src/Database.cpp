@@ -215,9 +215,7 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   if (sectionNames.count(name) != 0) return env.Undefined();
   size_t length = std::strlen(code.c_str());
   NestingReport nesting = BoundNesting(engine, code.c_str(), length);
-  // Included files may chain without end; they are read on the big stack.
-  long depth = nesting.hasDirectives ? kMaxNesting : nesting.deepest;
-  RunEngine(env, depth,
+  RunEngine(env, nesting.deepest,
             [&] { AddCheckedSection(name, code.c_str(), 0, nesting); });
   return env.Undefined();
 }
@@ -316,13 +314,6 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   return builder.Call({text, bounds, records});
 }
 
-int Database::AddSection(const std::string& name, const char* code,
-                         size_t length) {
-  if (sectionNames.count(name) != 0) return 0;
-  size_t size = length != 0 ? length : std::strlen(code);
-  return AddCheckedSection(name, code, length, BoundNesting(engine, code, size));
-}
-
 int Database::AddCheckedSection(const std::string& name, const char* code,
                                 size_t length, const NestingReport& nesting) {
   sectionNames.insert(name);
@@ -364,7 +355,16 @@ int Database::IncludeCallback(const char* include, const char* from,
                                text.c_str());
     return -1;
   }
-  return self->AddSection(path, code.c_str(), code.size());
+  // Each include nests the builder's own calls once more: once the
+  // caller's stack runs short, the rest of the chain goes on on the engine
+  // thread while this one waits.
+  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size());
+  int added = 0;
+  auto work = [&] {
+    added = self->AddCheckedSection(path, code.c_str(), code.size(), nesting);
+  };
+  self->engineThread->Run(work, nesting.deepest);
+  return added;
 }
 
 asIScriptContext* Database::RequestContext(asIScriptEngine* engine,

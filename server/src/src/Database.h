@@ -36,9 +36,7 @@ class Database : public Napi::ObjectWrap<Database> {
   template <typename Work>
   void RunEngine(Napi::Env env, long nesting, Work work);
 
-  // Adds a section unless its name was seen, checking its nesting first.
-  int AddSection(const std::string& name, const char* code, size_t length);
-  // Adds a section already checked, or refuses it for its nesting.
+  // Adds a section whose nesting was checked, or refuses it for its nesting.
   int AddCheckedSection(const std::string& name, const char* code,
                         size_t length, const NestingReport& nesting);
 

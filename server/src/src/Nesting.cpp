@@ -140,10 +140,7 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
   while (scanner.Next(start, size)) {
     const char* token = code + start;
     if (token[0] == '#' && size == 1) {
-      if (scanner.AtIfWord())
-        scanner.SkipIfBlock();
-      else
-        report.hasDirectives = true;
+      if (scanner.AtIfWord()) scanner.SkipIfBlock();
       continue;
     }
 

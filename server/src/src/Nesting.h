@@ -17,8 +17,7 @@
 constexpr long kMaxNesting = 100000;
 
 struct NestingReport {
-  long deepest = 0;          // the highest count reached
-  bool hasDirectives = false;  // a '#' outside dropped #if blocks
+  long deepest = 0;  // the highest count reached
   bool tooDeep = false;
   int row = 0;
   int col = 0;
