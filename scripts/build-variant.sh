@@ -8,7 +8,7 @@ work=$1
 flags=$2
 ldflags=${3:-}
 mkdir -p "$work"
-for item in binding.gyp package.json lib bin test server scripts examples; do
+for item in binding.gyp package.json README.md LICENSE CHANGELOG.md lib bin test server scripts examples; do
   rm -rf "$work/$item"
   cp -R "$root/$item" "$work/$item"
 done

@@ -31,4 +31,12 @@ function fixtureDir(files = {}) {
 
 const errors = (messages) => messages.filter((m) => m.type === 0);
 
-module.exports = { check, loadMessages, fixtureDir, errors };
+// The environment for tools that are not ours (npm, tsc): when the suite
+// runs under a sanitizer, they run without it.
+function toolEnv() {
+  const env = { ...process.env };
+  delete env.LD_PRELOAD;
+  return env;
+}
+
+module.exports = { check, loadMessages, fixtureDir, errors, toolEnv };

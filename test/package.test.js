@@ -4,10 +4,11 @@ const assert = require('node:assert');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const pkg = require('../package.json');
+const { toolEnv } = require('./helpers');
 
 test('the package holds what runs and builds it, and no tests or build leftovers', () => {
   const [packed] = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'],
-    { cwd: path.join(__dirname, '..'), encoding: 'utf8' }));
+    { cwd: path.join(__dirname, '..'), encoding: 'utf8', env: toolEnv() }));
   const files = packed.files.map((f) => f.path);
   for (const needed of ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'binding.gyp',
     'bin/tolvi-check', 'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',

@@ -90,6 +90,10 @@ struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
   std::shared_ptr<EngineThread> engineThread;
+
+  // The engine keeps data for each thread that used it; a worker thread's
+  // would outlive the thread.
+  ~AddonData() { asThreadCleanup(); }
 };
 
 // Bytes the engine has allocated on this thread, so that a budget can be

@@ -1,5 +1,7 @@
 #include "EngineThread.h"
 
+#include <angelscript.h>
+
 #include <linux/futex.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -134,6 +136,9 @@ void EngineThread::Loop() {
     } catch (...) {
       failure = std::current_exception();
     }
+    // The engine keeps data for each thread that used it, freed only while
+    // an engine still exists: free this thread's now, not at its end.
+    asThreadCleanup();
     Publish(state, kDone, callerAsleep);
   }
 }
