@@ -37,6 +37,7 @@
         "server/src/src/Database.cpp",
         "server/src/src/EngineThread.cpp",
         "server/src/src/Includes.cpp",
+        "server/src/src/Messages.cpp",
         "server/src/src/Nesting.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],

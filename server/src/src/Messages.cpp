@@ -1,0 +1,149 @@
+#include "Messages.h"
+
+#include <climits>
+#include <cstdint>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// Turns the records into the plain objects "messages" returns. Object
+// literals built in JavaScript cost a fraction of setting each property
+// through Node-API. The records arrive as one Int32Array of five fields each
+// (section index, row, col, type, message index) and their distinct strings:
+// either one text with the UTF-16 bounds of each, cut up here, or an array.
+const char* const kMessageBuilderSource = R"((function (text, bounds, fields) {
+  let strings = text;
+  if (typeof text === 'string') {
+    strings = [];
+    for (let j = 0; j + 1 < bounds.length; j++) strings[j] = text.slice(bounds[j], bounds[j + 1]);
+  }
+  const list = [];
+  for (let i = 0, k = 0; k < fields.length; i++, k += 5) {
+    list[i] = {
+      section: strings[fields[k]],
+      row: fields[k + 1],
+      col: fields[k + 2],
+      type: fields[k + 3],
+      message: strings[fields[k + 4]],
+    };
+  }
+  return list;
+}))";
+
+// Whether `text` is well-formed UTF-8, so that its UTF-16 length is known
+// without decoding it as V8 does.
+bool IsWellFormedUtf8(std::string_view text) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+  const auto* end = p + text.size();
+  auto continuation = [&](unsigned char low, unsigned char high) {
+    if (p >= end || *p < low || *p > high) return false;
+    p++;
+    return true;
+  };
+  while (p < end) {
+    unsigned char b = *p++;
+    if (b < 0x80) continue;
+    bool ok;
+    if (b >= 0xC2 && b <= 0xDF) ok = continuation(0x80, 0xBF);
+    else if (b == 0xE0) ok = continuation(0xA0, 0xBF) && continuation(0x80, 0xBF);
+    else if (b == 0xED) ok = continuation(0x80, 0x9F) && continuation(0x80, 0xBF);
+    else if (b >= 0xE1 && b <= 0xEF) ok = continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+    else if (b == 0xF0) ok = continuation(0x90, 0xBF) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+    else if (b >= 0xF1 && b <= 0xF3) ok = continuation(0x80, 0xBF) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+    else if (b == 0xF4) ok = continuation(0x80, 0x8F) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+    else ok = false;
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// UTF-16 code units of well-formed UTF-8.
+size_t Utf16Length(std::string_view text) {
+  size_t units = 0;
+  for (unsigned char b : text) {
+    if ((b & 0xC0) != 0x80) units++;
+    if (b >= 0xF0) units++;  // a surrogate pair
+  }
+  return units;
+}
+
+}  // namespace
+
+Napi::Function MessageBuilder(Napi::Env env) {
+  napi_value builder;
+  NAPI_THROW_IF_FAILED(
+      env, napi_run_script(env, Napi::String::New(env, kMessageBuilderSource), &builder),
+      Napi::Function());
+  return Napi::Function(env, builder);
+}
+
+Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
+                         const std::vector<Message>& messages) {
+  if (messages.empty()) return Napi::Array::New(env);
+  // Sections and texts repeat a lot: each distinct one is converted once.
+  // An open-addressing table of (hash, index + 1), twice the size needed.
+  std::vector<std::string_view> distinct;
+  size_t capacity = 16;
+  while (capacity < messages.size() * 4) capacity *= 2;
+  std::vector<std::pair<uint32_t, uint32_t>> slots(capacity);
+  auto intern = [&](const std::string& text) {
+    size_t hash = std::hash<std::string_view>{}(text);
+    auto tag = static_cast<uint32_t>(hash);
+    for (size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
+      auto& [slotTag, slotIndex] = slots[i];
+      if (slotIndex == 0) {
+        distinct.push_back(text);
+        slotTag = tag;
+        slotIndex = static_cast<uint32_t>(distinct.size());
+        return static_cast<int32_t>(slotIndex - 1);
+      }
+      if (slotTag == tag && distinct[slotIndex - 1] == text)
+        return static_cast<int32_t>(slotIndex - 1);
+    }
+  };
+
+  Napi::ArrayBuffer buffer =
+      Napi::ArrayBuffer::New(env, messages.size() * 5 * sizeof(int32_t));
+  auto* fields = static_cast<int32_t*>(buffer.Data());
+  for (const Message& m : messages) {
+    *fields++ = intern(m.section);
+    *fields++ = m.row;
+    *fields++ = m.col;
+    *fields++ = static_cast<int32_t>(m.type);
+    *fields++ = intern(m.message);
+  }
+  Napi::Int32Array records =
+      Napi::Int32Array::New(env, messages.size() * 5, buffer, 0);
+
+  // One string for all of them is far cheaper than one array element each;
+  // text V8 would have to repair is handed over string by string instead.
+  bool wellFormed = true;
+  size_t total = 0;
+  for (std::string_view text : distinct) {
+    wellFormed = wellFormed && IsWellFormedUtf8(text);
+    total += text.size();
+  }
+  Napi::Value text;
+  Napi::Int32Array bounds = Napi::Int32Array::New(env, 0);
+  if (wellFormed && total <= INT32_MAX) {
+    std::string joined;
+    joined.reserve(total);
+    bounds = Napi::Int32Array::New(env, distinct.size() + 1);
+    size_t offset = 0;
+    bounds[0] = 0;
+    for (size_t i = 0; i < distinct.size(); i++) {
+      joined.append(distinct[i]);
+      offset += Utf16Length(distinct[i]);
+      bounds[i + 1] = static_cast<int32_t>(offset);
+    }
+    text = Napi::String::New(env, joined);
+  } else {
+    Napi::Array strings = Napi::Array::New(env, distinct.size());
+    for (size_t i = 0; i < distinct.size(); i++)
+      strings.Set(i, Napi::String::New(env, distinct[i].data(), distinct[i].size()));
+    text = strings;
+  }
+
+  return builder.Call({text, bounds, records});
+}

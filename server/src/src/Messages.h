@@ -1,0 +1,16 @@
+// Handing the records over to JavaScript as the plain objects that
+// "messages" returns.
+#pragma once
+
+#include <napi.h>
+
+#include <vector>
+
+#include "Message.h"
+
+// The JavaScript function that builds the objects; made once per environment.
+Napi::Function MessageBuilder(Napi::Env env);
+
+// A new array of { section, row, col, type, message }, in list order.
+Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
+                         const std::vector<Message>& messages);
