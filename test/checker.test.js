@@ -13,11 +13,11 @@ const project = [
   { name: 'a.as', code: 'int twice(int x) { return x * 2; }' },
   { name: 'b.as', code: 'void f() { int y = twice(1.5); z; }' },
 ];
-// The processes whose parent is this one, read off /proc.
-const childPids = () => fs.readdirSync('/proc').filter((entry) => {
+// The processes whose parent is `parent`, read off /proc.
+const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entry) => {
   try {
     const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(process.pid);
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(parent);
   } catch {
     return false;
   }
@@ -121,4 +121,26 @@ test('an open checker does not keep Node from exiting', async () => {
   });
   assert.strictEqual(stdout.trim(), '[]');
   assert.ok(Date.now() - started < 5000);
+});
+
+test('the child ends when its parent dies in the middle of a check', async () => {
+  const script = `
+    const { Checker } = require(${JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'))});
+    const checker = new Checker({ timeout: 600000 });
+    checker.check([]).then(() => {
+      checker.check([${JSON.stringify(SLOW)}]);
+      setTimeout(() => console.log('checking'), 300);
+    });
+    setInterval(() => {}, 1000);`;
+  const parent = require('child_process').spawn(process.execPath, ['-e', script], { stdio: ['ignore', 'pipe', 'ignore'] });
+  await new Promise((resolve) => parent.stdout.once('data', resolve));
+  const [child] = childPids(parent.pid);
+  assert.ok(child, 'the checker child is running');
+  parent.kill('SIGKILL');
+  const alive = () => { try { process.kill(child, 0); return true; } catch { return false; } };
+  const deadline = Date.now() + 5000;
+  while (alive() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 100));
+  const orphaned = alive();
+  if (orphaned) process.kill(child, 'SIGKILL');
+  assert.strictEqual(orphaned, false, 'the orphaned child was ended');
 });
