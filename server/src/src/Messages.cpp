@@ -1,5 +1,6 @@
 #include "Messages.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string_view>
@@ -31,9 +32,9 @@ const char* const kMessageBuilderSource = R"((function (text, bounds, fields) {
   return list;
 }))";
 
-// Whether `text` is well-formed UTF-8, so that its UTF-16 length is known
-// without decoding it as V8 does.
-bool IsWellFormedUtf8(std::string_view text) {
+// The UTF-16 length of `text` if it is well-formed UTF-8, which V8 decodes
+// without repairs; false otherwise.
+bool Utf16Length(std::string_view text, size_t& units) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
   auto continuation = [&](unsigned char low, unsigned char high) {
@@ -41,31 +42,32 @@ bool IsWellFormedUtf8(std::string_view text) {
     p++;
     return true;
   };
+  size_t count = 0;
   while (p < end) {
     unsigned char b = *p++;
-    if (b < 0x80) continue;
-    bool ok;
-    if (b >= 0xC2 && b <= 0xDF) ok = continuation(0x80, 0xBF);
-    else if (b == 0xE0) ok = continuation(0xA0, 0xBF) && continuation(0x80, 0xBF);
-    else if (b == 0xED) ok = continuation(0x80, 0x9F) && continuation(0x80, 0xBF);
-    else if (b >= 0xE1 && b <= 0xEF) ok = continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
-    else if (b == 0xF0) ok = continuation(0x90, 0xBF) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
-    else if (b >= 0xF1 && b <= 0xF3) ok = continuation(0x80, 0xBF) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
-    else if (b == 0xF4) ok = continuation(0x80, 0x8F) && continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
-    else ok = false;
+    bool ok = true;
+    if (b < 0x80) {
+      // ASCII: one unit a byte.
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      ok = continuation(0x80, 0xBF);
+    } else if (b == 0xE0) {
+      ok = continuation(0xA0, 0xBF) && continuation(0x80, 0xBF);
+    } else if (b == 0xED) {
+      ok = continuation(0x80, 0x9F) && continuation(0x80, 0xBF);
+    } else if (b >= 0xE1 && b <= 0xEF) {
+      ok = continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      ok = continuation(b == 0xF0 ? 0x90 : 0x80, b == 0xF4 ? 0x8F : 0xBF) &&
+           continuation(0x80, 0xBF) && continuation(0x80, 0xBF);
+      count++;  // a surrogate pair
+    } else {
+      ok = false;
+    }
     if (!ok) return false;
+    count++;
   }
+  units = count;
   return true;
-}
-
-// UTF-16 code units of well-formed UTF-8.
-size_t Utf16Length(std::string_view text) {
-  size_t units = 0;
-  for (unsigned char b : text) {
-    if ((b & 0xC0) != 0x80) units++;
-    if (b >= 0xF0) units++;  // a surrogate pair
-  }
-  return units;
 }
 
 }  // namespace
@@ -82,8 +84,30 @@ Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
                          const std::vector<Message>& messages) {
   if (messages.empty()) return Napi::Array::New(env);
   // Sections and texts repeat a lot: each distinct one is converted once.
-  // An open-addressing table of (hash, index + 1), twice the size needed.
+  // All of them cross as one string, far cheaper than one array element
+  // each; `bounds` holds where each ends, in UTF-16 units. Text that V8
+  // would have to repair crosses string by string instead.
   std::vector<std::string_view> distinct;
+  std::string joined;
+  size_t most = 0;
+  for (const Message& m : messages) most += m.section.size() + m.message.size();
+  joined.reserve(most);
+  std::vector<int32_t> bounds{0};
+  bool joinable = true;
+  auto add = [&](std::string_view text) {
+    distinct.push_back(text);
+    size_t units = 0;
+    if (!joinable) return;
+    if (!Utf16Length(text, units) || bounds.back() + units > INT32_MAX) {
+      joinable = false;
+      return;
+    }
+    joined.append(text);
+    bounds.push_back(static_cast<int32_t>(bounds.back() + units));
+  };
+
+  // An open-addressing table of (hash, index + 1), at least twice the size
+  // needed.
   size_t capacity = 16;
   while (capacity < messages.size() * 4) capacity *= 2;
   std::vector<std::pair<uint32_t, uint32_t>> slots(capacity);
@@ -93,7 +117,7 @@ Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
     for (size_t i = hash & (capacity - 1);; i = (i + 1) & (capacity - 1)) {
       auto& [slotTag, slotIndex] = slots[i];
       if (slotIndex == 0) {
-        distinct.push_back(text);
+        add(text);
         slotTag = tag;
         slotIndex = static_cast<uint32_t>(distinct.size());
         return static_cast<int32_t>(slotIndex - 1);
@@ -116,34 +140,13 @@ Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
   Napi::Int32Array records =
       Napi::Int32Array::New(env, messages.size() * 5, buffer, 0);
 
-  // One string for all of them is far cheaper than one array element each;
-  // text V8 would have to repair is handed over string by string instead.
-  bool wellFormed = true;
-  size_t total = 0;
-  for (std::string_view text : distinct) {
-    wellFormed = wellFormed && IsWellFormedUtf8(text);
-    total += text.size();
+  if (joinable) {
+    Napi::Int32Array ends = Napi::Int32Array::New(env, bounds.size());
+    std::copy(bounds.begin(), bounds.end(), ends.Data());
+    return builder.Call({Napi::String::New(env, joined), ends, records});
   }
-  Napi::Value text;
-  Napi::Int32Array bounds = Napi::Int32Array::New(env, 0);
-  if (wellFormed && total <= INT32_MAX) {
-    std::string joined;
-    joined.reserve(total);
-    bounds = Napi::Int32Array::New(env, distinct.size() + 1);
-    size_t offset = 0;
-    bounds[0] = 0;
-    for (size_t i = 0; i < distinct.size(); i++) {
-      joined.append(distinct[i]);
-      offset += Utf16Length(distinct[i]);
-      bounds[i + 1] = static_cast<int32_t>(offset);
-    }
-    text = Napi::String::New(env, joined);
-  } else {
-    Napi::Array strings = Napi::Array::New(env, distinct.size());
-    for (size_t i = 0; i < distinct.size(); i++)
-      strings.Set(i, Napi::String::New(env, distinct[i].data(), distinct[i].size()));
-    text = strings;
-  }
-
-  return builder.Call({text, bounds, records});
+  Napi::Array strings = Napi::Array::New(env, distinct.size());
+  for (size_t i = 0; i < distinct.size(); i++)
+    strings.Set(i, Napi::String::New(env, distinct[i].data(), distinct[i].size()));
+  return builder.Call({strings, Napi::Int32Array::New(env, 0), records});
 }
