@@ -99,6 +99,7 @@ class Checker {
       this.#settle('resolve', failure('The checker process did not start'));
     }, STARTUP_LIMIT);
     child.on('message', (reply) => {
+      if (this.#child !== child) return; // a late word from a child let go
       if (reply.ready) {
         ready = true;
         clearTimeout(startup);
