@@ -24,6 +24,7 @@ const parseError = (col) => ({ count: 1, first: [{ section: 's', row: 1, col, ty
 const expected = {
   'parentheses 20k': clean,
   'parentheses 1M': deep(1, 100018),
+  'deep nesting in a dropped #if block': clean,
   'unclosed parentheses 1M': deep(1, 100018),
   'calls 20k': clean,
   'ternary chain 20k': parseError(260034),

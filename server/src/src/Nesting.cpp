@@ -56,24 +56,19 @@ class Scanner {
 
   // The next token that is not white space or a comment; false at the end.
   bool Next(size_t& start, size_t& size) {
-    while (pos < length) {
-      asUINT n = 0;
-      asETokenClass kind = engine->ParseToken(code + pos, length - pos, &n);
-      if (n == 0) n = 1;
-      start = pos;
-      size = n;
-      pos += n;
+    asETokenClass kind;
+    while (Raw(start, size, kind))
       if (kind != asTC_WHITESPACE && kind != asTC_COMMENT) return true;
-    }
     return false;
   }
 
   // After "#": true when this is "#if WORD", whose block the builder drops.
   bool AtIfWord() {
     size_t save = pos, start, size;
-    if (Raw(start, size) && Is(code + start, size, "if")) {
-      asETokenClass kind = Raw(start, size);
-      if (kind == asTC_WHITESPACE) kind = Raw(start, size);
+    asETokenClass kind;
+    if (Raw(start, size, kind) && Is(code + start, size, "if") &&
+        Raw(start, size, kind)) {
+      if (kind == asTC_WHITESPACE && !Raw(start, size, kind)) kind = asTC_UNKNOWN;
       if (kind == asTC_IDENTIFIER) return true;
     }
     pos = save;
@@ -84,9 +79,10 @@ class Scanner {
   void SkipIfBlock() {
     int nested = 0;
     size_t start, size;
-    while (Raw(start, size)) {
+    asETokenClass kind;
+    while (Raw(start, size, kind)) {
       if (code[start] != '#') continue;
-      if (!Raw(start, size)) return;
+      if (!Raw(start, size, kind)) return;
       if (Is(code + start, size, "if")) {
         nested++;
       } else if (Is(code + start, size, "endif") && nested-- == 0) {
@@ -95,18 +91,17 @@ class Scanner {
     }
   }
 
-  size_t Position() const { return pos; }
-
  private:
-  asETokenClass Raw(size_t& start, size_t& size) {
-    if (pos >= length) return asTC_UNKNOWN;
+  // The next token, of any class; false at the end.
+  bool Raw(size_t& start, size_t& size, asETokenClass& kind) {
+    if (pos >= length) return false;
     asUINT n = 0;
-    asETokenClass kind = engine->ParseToken(code + pos, length - pos, &n);
+    kind = engine->ParseToken(code + pos, length - pos, &n);
     if (n == 0) n = 1;
     start = pos;
     size = n;
     pos += n;
-    return kind;
+    return true;
   }
 
   asIScriptEngine* engine;
