@@ -19,9 +19,6 @@ need python3 python3
 need xz xz-utils
 need node nodejs
 need npm npm
-if [ -n "${TOLVI_SETUP_EXTRA:-}" ]; then
-  for pair in $TOLVI_SETUP_EXTRA; do need "${pair%%:*}" "${pair#*:}"; done
-fi
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q
