@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-memory bench package clean
+.PHONY: setup build demo test test-memory bench fuzz package clean
 
 setup:
 	scripts/setup.sh
@@ -32,6 +32,12 @@ bench: build
 	node --expose-gc bench/memory.js
 	node bench/engine.js
 
+# The fuzzer, run by hand (see FUZZING.md): FUZZ_MINUTES of mutated cases,
+# findings under build-fuzz/findings.
+FUZZ_MINUTES = 10
+fuzz: build
+	nice node fuzz/fuzz.js --minutes $(FUZZ_MINUTES)
+
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
 package: build
 	rm -rf prebuilds dist
@@ -40,4 +46,4 @@ package: build
 	npm pack --pack-destination dist --loglevel=warn
 
 clean:
-	rm -rf build build-memory build-bench prebuilds dist
+	rm -rf build build-memory build-bench build-fuzz prebuilds dist

@@ -2,11 +2,17 @@
 // (reset, load, build, read the messages), called directly from C++.
 //   driver WORKLOAD INPUTS
 // Prints {"ms": ..., "result": ...} like bench/workloads.js.
+//   driver calls FILE
+// Makes the calls listed in FILE (see RunCalls) on a thread with a stack
+// far larger than the module's, for the fuzzer in fuzz/ to compare with;
+// "result" holds what each messages call read.
 #include <angelscript.h>
+#include <pthread.h>
 #include <scriptbuilder.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -21,6 +27,8 @@ struct Checker {
   asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   CScriptBuilder builder;
   std::vector<Message> messages;
+
+  long statements = 0;
 
   Checker() {
     engine->SetMessageCallback(asMETHOD(Checker, Callback), this, asCALL_THISCALL);
@@ -50,16 +58,126 @@ std::string ReadFile(const std::string& path) {
   return content.str();
 }
 
+// Script code run while building stops after as many statements as the
+// module allows, so that an endless initialiser ends here too.
+void CountStatement(asIScriptContext* context, long* statements) {
+  if (++*statements > 1000000) context->Abort();
+}
+
+asIScriptContext* RequestContext(asIScriptEngine* engine, void* checker) {
+  asIScriptContext* context = engine->CreateContext();
+  auto* statements = &static_cast<Checker*>(checker)->statements;
+  *statements = 0;
+  context->SetLineCallback(asFUNCTION(CountStatement), statements, asCALL_CDECL);
+  return context;
+}
+
+void ReturnContext(asIScriptEngine*, asIScriptContext* context, void*) { context->Release(); }
+
+void AppendJson(std::string& out, const std::string& text) {
+  out += '"';
+  for (unsigned char c : text) {
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += char(c);
+    } else if (c < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
+      out += escaped;
+    } else {
+      out += char(c);
+    }
+  }
+  out += '"';
+}
+
+// FILE is a list of calls: "R\n" reset, "B\n" build, "M\n" messages, and
+// "L NAME_BYTES CODE_BYTES\n" followed by the name and the code, loadScript.
+// Returns the JSON array of what each "M" read.
+std::string RunCalls(const std::string& calls) {
+  Checker checker;
+  checker.engine->SetContextCallbacks(RequestContext, ReturnContext, &checker);
+  std::string out = "[";
+  for (size_t at = 0; at < calls.size();) {
+    size_t end = calls.find('\n', at);
+    if (end == std::string::npos) break;
+    std::string line = calls.substr(at, end - at);
+    at = end + 1;
+    if (line == "R") {
+      checker.engine->DiscardModule("Module");
+      checker.builder.StartNewModule(checker.engine, "Module");
+    } else if (line == "B") {
+      checker.messages.clear();
+      checker.builder.BuildModule();
+    } else if (line == "M") {
+      if (out.size() > 1) out += ',';
+      out += '[';
+      for (size_t i = 0; i < checker.messages.size(); i++) {
+        const Message& m = checker.messages[i];
+        out += i ? ",[" : "[";
+        AppendJson(out, m.section);
+        out += ',' + std::to_string(m.row) + ',' + std::to_string(m.col) + ',' +
+               std::to_string(m.type) + ',';
+        AppendJson(out, m.message);
+        out += ']';
+      }
+      out += ']';
+    } else if (line[0] == 'L') {
+      size_t nameBytes = 0, codeBytes = 0;
+      std::sscanf(line.c_str(), "L %zu %zu", &nameBytes, &codeBytes);
+      // Both end at their first NUL, as the module reads them.
+      std::string name = calls.substr(at, nameBytes).c_str();
+      std::string code = calls.substr(at + nameBytes, codeBytes);
+      at += nameBytes + codeBytes;
+      checker.builder.AddSectionFromMemory(name.c_str(), code.c_str(), 0, 0);
+    }
+  }
+  return out + "]";
+}
+
+// 8 GiB, reserved, not committed: eight times the module's engine thread.
+constexpr size_t kAmpleStack = size_t(8) << 30;
+
+std::string RunOnAmpleStack(std::string (*work)(const std::string&), const std::string& arg) {
+  struct Job {
+    std::string (*work)(const std::string&);
+    const std::string& arg;
+    std::string result;
+  } job{work, arg, {}};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, kAmpleStack);
+  pthread_t thread;
+  auto start = [](void* j) -> void* {
+    auto* job = static_cast<Job*>(j);
+    job->result = job->work(job->arg);
+    return nullptr;
+  };
+  if (pthread_create(&thread, &attributes, start, &job) != 0) {
+    std::fprintf(stderr, "driver: cannot start a thread with an ample stack\n");
+    std::exit(2);
+  }
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  return job.result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: driver big|lines|project INPUTS\n");
+    std::fprintf(stderr, "usage: driver big|lines|project INPUTS | driver calls FILE\n");
     return 2;
   }
   std::string workload = argv[1];
   std::string inputs = argv[2];
   auto started = std::chrono::steady_clock::now();
+  if (workload == "calls") {
+    std::string result = RunOnAmpleStack(RunCalls, ReadFile(inputs));
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    std::printf("{\"ms\":%f,\"result\":%s}", ms, result.c_str());
+    return 0;
+  }
   size_t result = 0;
   {
     Checker checker;

@@ -3,20 +3,13 @@
 // same static engine and the same flags, does what the module does. Each
 // side's whole process is timed, run alternately.
 const { execFileSync } = require('child_process');
-const fs = require('fs');
 const path = require('path');
 const { compare } = require('./compare');
+const { buildDriver } = require('./driver');
 const { prepareInputs } = require('./inputs');
 
 const root = path.join(__dirname, '..');
-const sdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')], { encoding: 'utf8' }).trim();
-const driver = path.join(root, 'build-bench', 'driver');
-fs.mkdirSync(path.dirname(driver), { recursive: true });
-execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
-  `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
-  `-I${path.join(root, 'server', 'src', 'src')}`,
-  path.join(__dirname, 'driver.cpp'), path.join(root, 'build', 'Release', 'angelscript.a'),
-  '-lpthread', '-o', driver], { stdio: 'inherit' });
+const driver = buildDriver();
 
 const inputs = prepareInputs();
 // What Node alone takes to start and stop, which the driver does not pay.

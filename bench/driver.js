@@ -1,0 +1,22 @@
+'use strict';
+// Builds bench/driver.cpp against the module's own static engine, with the
+// same flags, and returns the binary's path.
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const path = require('path');
+
+const root = path.join(__dirname, '..');
+
+function buildDriver() {
+  const sdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')], { encoding: 'utf8' }).trim();
+  const driver = path.join(root, 'build-bench', 'driver');
+  fs.mkdirSync(path.dirname(driver), { recursive: true });
+  execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
+    `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
+    `-I${path.join(root, 'server', 'src', 'src')}`,
+    path.join(__dirname, 'driver.cpp'), path.join(root, 'build', 'Release', 'angelscript.a'),
+    '-lpthread', '-o', driver], { stdio: 'inherit' });
+  return driver;
+}
+
+module.exports = { buildDriver };

@@ -1,0 +1,33 @@
+'use strict';
+// A fuzz case is a list of calls on one fresh Database:
+//   ['load', name, code] | ['build'] | ['reset'] | ['messages']
+// run makes them through the module and returns what each ['messages'] read,
+// each diagnostic as [section, row, col, type, message] (the driver's form).
+function run(Database, calls) {
+  const db = new Database();
+  const read = [];
+  for (const [call, name, code] of calls) {
+    if (call === 'load') db.loadScript(name, code);
+    else if (call === 'build') db.build();
+    else if (call === 'reset') db.reset();
+    else read.push(db.messages().map((m) => [m.section, m.row, m.col, m.type, m.message]));
+  }
+  return read;
+}
+
+// The same calls in bench/driver.cpp's "calls" file format.
+function driverFile(calls) {
+  const parts = [];
+  for (const [call, name, code] of calls) {
+    if (call === 'load') {
+      const nameBytes = Buffer.from(name);
+      const codeBytes = Buffer.from(code);
+      parts.push(Buffer.from(`L ${nameBytes.length} ${codeBytes.length}\n`), nameBytes, codeBytes);
+    } else {
+      parts.push(Buffer.from({ build: 'B', reset: 'R', messages: 'M' }[call] + '\n'));
+    }
+  }
+  return Buffer.concat(parts);
+}
+
+module.exports = { run, driverFile };

@@ -1,0 +1,242 @@
+'use strict';
+// The fuzzer (`make fuzz`): mutated cases run through the module in a child
+// process, and where that says something, through bench/driver.cpp on an
+// ample stack. Crashes, hangs and differences are minimised and saved.
+//   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
+const { execFile, spawn } = require('child_process');
+const crypto = require('crypto');
+const fs = require('fs');
+const path = require('path');
+const { driverFile } = require('./calls');
+const { random, loadSeeds, makeCase, includeDir } = require('./mutate');
+const { buildDriver } = require('../bench/driver');
+
+const root = path.join(__dirname, '..');
+const MODULE_TIMEOUT = 8000;
+const DRIVER_TIMEOUT = 20000;
+// A case is a hang when the module takes this many times the driver's time.
+const HANG_RATIO = 10;
+
+// The module in one long-lived child, replaced when it dies or hangs.
+class ModuleChild {
+  constructor() {
+    this.proc = null;
+  }
+
+  start() {
+    const child = spawn(process.execPath, ['--expose-gc', path.join(__dirname, 'runner.js'), root],
+      { cwd: includeDir, stdio: ['pipe', 'pipe', 'pipe'] });
+    const proc = { child, stdout: '', stderr: '', exit: null, cases: 0, wake: () => {} };
+    child.stdout.on('data', (d) => { proc.stdout += d; proc.wake(); });
+    child.stderr.on('data', (d) => { proc.stderr = (proc.stderr + d).slice(-4000); });
+    child.on('exit', (code, signal) => { proc.exit = { code, signal }; proc.wake(); });
+    child.stdin.on('error', () => {});
+    this.proc = proc;
+  }
+
+  stop() {
+    if (this.proc && !this.proc.exit) this.proc.child.kill('SIGKILL');
+    this.proc = null;
+  }
+
+  // { ms, result } | { ms, error } | { crash: { code, signal, stderr } } | { hang: true }
+  run(calls, timeout = MODULE_TIMEOUT) {
+    // A fresh process now and then, so that no state builds up over a campaign.
+    if (!this.proc || this.proc.exit || this.proc.cases >= 300) {
+      this.stop();
+      this.start();
+    }
+    const proc = this.proc;
+    proc.cases++;
+    proc.child.stdin.write(JSON.stringify(calls) + '\n');
+    return new Promise((resolve) => {
+      const timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, timeout);
+      proc.wake = () => {
+        const newline = proc.stdout.indexOf('\n');
+        if (newline >= 0) {
+          const reply = JSON.parse(proc.stdout.slice(0, newline));
+          proc.stdout = proc.stdout.slice(newline + 1);
+          clearTimeout(timer);
+          resolve(reply);
+        } else if (proc.exit) {
+          clearTimeout(timer);
+          resolve({ crash: { ...proc.exit, stderr: proc.stderr.slice(-1000) } });
+        }
+      };
+    });
+  }
+}
+
+let driver;
+const driverCase = path.join(root, 'build-fuzz', 'case.calls');
+
+function runDriver(calls, timeout = DRIVER_TIMEOUT) {
+  fs.writeFileSync(driverCase, driverFile(calls));
+  return new Promise((resolve) => {
+    execFile(driver, ['calls', driverCase], { cwd: includeDir, timeout, killSignal: 'SIGKILL', maxBuffer: 1 << 30 },
+      (error, stdout) => {
+        if (error && error.killed) resolve({ hang: true });
+        else if (error) resolve({ crash: { code: error.code, signal: error.signal } });
+        else resolve(JSON.parse(stdout));
+      });
+  });
+}
+
+// What the module does on purpose and the driver does not: sections refused
+// for their nesting, initialisers stopped by the budget, and an include
+// that names a directory failing (the builder reads it as empty).
+const ON_PURPOSE = /^Nesting too deep to check safely|the limit for script code run while checking$/;
+const isDirectory = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isDirectory();
+const onPurpose = (result) => result.some((read) => read.some((m) => ON_PURPOSE.test(m[4]) ||
+  (m[4].startsWith('Failed to load script file') && isDirectory(m[0]))));
+
+// Crashes already known and being fixed elsewhere: a default argument that
+// calls a function (chains of them overflow the stack, one calling its own
+// function never ends), and member metadata built twice.
+function knownCrash(calls) {
+  const code = calls.filter((c) => c[0] === 'load').map((c) => c[2]).join('\n');
+  if (/\([^(){};]*=\s*[\w:]+\s*\(/.test(code)) return 'default argument calling a function';
+  if (calls.filter((c) => c[0] === 'build').length > 1 && /\[|meta\.as/.test(code)) return 'metadata built twice';
+  return null;
+}
+
+const moduleChild = new ModuleChild();
+let compared = 0;
+
+// What one case shows: null when module and driver agree, else a finding.
+async function judge(calls) {
+  let got = await moduleChild.run(calls);
+  // Confirmed in a fresh process, which both a crash and a hang leave.
+  if (got.crash || got.hang) {
+    got = await moduleChild.run(calls);
+    if (!got.crash && !got.hang) return { kind: 'unconfirmed' };
+  }
+  if (got.crash) {
+    return { kind: 'crash', detail: `${got.crash.signal || `exit ${got.crash.code}`}: ${got.crash.stderr.trim().split('\n').pop() || ''}` };
+  }
+  if (got.error) return null;  // a call refused its arguments, as documented
+  if (got.hang) {
+    const want = await runDriver(calls, MODULE_TIMEOUT);
+    if (want.hang || want.crash) return null;  // slow or fatal for the engine itself
+    return { kind: 'hang', detail: `module over ${MODULE_TIMEOUT} ms, driver ${want.ms.toFixed(0)} ms` };
+  }
+  if (onPurpose(got.result)) return null;
+  const want = await runDriver(calls);
+  if (want.hang || want.crash) return null;
+  if (got.ms > HANG_RATIO * want.ms + 2000) {
+    return { kind: 'hang', detail: `module ${got.ms.toFixed(0)} ms, driver ${want.ms.toFixed(0)} ms` };
+  }
+  compared++;
+  if (JSON.stringify(got.result) !== JSON.stringify(want.result)) {
+    return { kind: 'difference', detail: 'module and driver read different messages', module: got.result, driver: want.result };
+  }
+  return null;
+}
+
+// Smaller cases of the same kind: calls first, then each script by lines,
+// then by tokens-sized chunks, halving the pieces while anything goes.
+async function minimise(calls, kind, deadline) {
+  const still = async (candidate) => Date.now() < deadline && (await judge(candidate))?.kind === kind;
+  let best = calls;
+  for (let i = best.length - 1; i >= 0; i--) {
+    const candidate = best.filter((_, j) => j !== i);
+    if (candidate.length && await still(candidate)) best = candidate;
+  }
+  for (const split of [/(?<=\n)/, /(?<=[;{}])/, /(?=\W)|(?<=\W)/]) {
+    for (let c = 0; c < best.length; c++) {
+      if (best[c][0] !== 'load') continue;
+      let pieces = best[c][2].split(split);
+      for (let size = Math.max(1, pieces.length >> 1); size >= 1; size = size === 1 ? 0 : size >> 1) {
+        for (let at = 0; at < pieces.length;) {
+          const fewer = [...pieces.slice(0, at), ...pieces.slice(at + size)];
+          const candidate = best.map((call, j) => (j === c ? ['load', call[1], fewer.join('')] : call));
+          if (await still(candidate)) {
+            pieces = fewer;
+            best = candidate;
+          } else {
+            at += size;
+          }
+        }
+      }
+    }
+  }
+  return best;
+}
+
+function save(outDir, finding, calls, seed) {
+  const text = JSON.stringify(calls);
+  const id = crypto.createHash('sha1').update(text).digest('hex').slice(0, 10);
+  const file = path.join(outDir, `${finding.kind}-${id}.json`);
+  fs.writeFileSync(file, JSON.stringify({ kind: finding.kind, detail: finding.detail, seed, calls,
+    module: finding.module, driver: finding.driver }, null, 1) + '\n');
+  return file;
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  const option = (name, fallback) => {
+    const i = args.indexOf(name);
+    return i >= 0 ? args[i + 1] : fallback;
+  };
+  const minutes = Number(option('--minutes', 10));
+  const firstSeed = Number(option('--seed', Date.now() % 1000000));
+  const outDir = path.resolve(option('--out', path.join(root, 'build-fuzz', 'findings')));
+  fs.mkdirSync(outDir, { recursive: true });
+  fs.mkdirSync(path.dirname(driverCase), { recursive: true });
+  driver = buildDriver();
+
+  const replay = args.indexOf('--replay');
+  if (replay >= 0) {
+    for (const file of args.slice(replay + 1)) {
+      const { calls } = JSON.parse(fs.readFileSync(file, 'utf8'));
+      console.log(file, JSON.stringify(await judge(calls)));
+    }
+    moduleChild.stop();
+    return;
+  }
+
+  const seeds = loadSeeds();
+  const stats = { cases: 0, crash: 0, hang: 0, difference: 0, unconfirmed: 0, known: {}, saved: [] };
+  const started = Date.now();
+  const end = started + minutes * 60000;
+  const seen = new Set();
+  let lastReport = started;
+  for (let seed = firstSeed; Date.now() < end; seed++) {
+    const calls = makeCase(random(seed), seeds);
+    const finding = await judge(calls);
+    stats.cases++;
+    if (finding?.kind === 'unconfirmed') {
+      stats.unconfirmed++;
+    } else if (finding) {
+      const known = finding.kind === 'crash' ? knownCrash(calls) : null;
+      if (known) {
+        stats.known[known] = (stats.known[known] || 0) + 1;
+      } else {
+        stats[finding.kind]++;
+        const small = await minimise(calls, finding.kind, Date.now() + 120000);
+        const final = (await judge(small)) || finding;
+        const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');
+        if (!knownCrash(small) && !seen.has(key + JSON.stringify(small).length)) {
+          seen.add(key + JSON.stringify(small).length);
+          const file = save(outDir, final, small, seed);
+          stats.saved.push(path.basename(file));
+          console.log(`${new Date().toISOString()} seed ${seed}: ${final.kind} (${final.detail}) -> ${file}`);
+        }
+      }
+    }
+    if (Date.now() - lastReport > 60000) {
+      lastReport = Date.now();
+      console.log(`${new Date().toISOString()} ${stats.cases} cases in ${((Date.now() - started) / 60000).toFixed(1)} min, ` +
+        `seeds ${firstSeed}..${seed}, ${compared} compared with the driver: ${JSON.stringify({ ...stats, saved: stats.saved.length })}`);
+    }
+  }
+  moduleChild.stop();
+  const summary = { ...stats, compared, seeds: [firstSeed, firstSeed + stats.cases - 1], minutes: (Date.now() - started) / 60000 };
+  fs.writeFileSync(path.join(outDir, `campaign-${firstSeed}.json`), JSON.stringify(summary, null, 1) + '\n');
+  console.log(`done: ${JSON.stringify(summary)}`);
+}
+
+main().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});

@@ -1,0 +1,28 @@
+'use strict';
+// A child process of the fuzzer: reads one JSON case per line on stdin, runs
+// it through the module and answers one JSON line { ms, result } or
+// { ms, error }. A crash or a hang takes only this process with it. Each
+// case's Database is collected and finalised before its answer, so that the
+// teardown counts with the case that caused it.
+//   node --expose-gc fuzz/runner.js MODULE
+const path = require('path');
+const readline = require('readline');
+const { run } = require('./calls');
+
+const { Database } = require(path.resolve(process.argv[2]));
+const lines = readline.createInterface({ input: process.stdin, crlfDelay: Infinity });
+const turn = () => new Promise(setImmediate);
+lines.on('line', async (line) => {
+  const started = process.hrtime.bigint();
+  let reply;
+  try {
+    reply = { result: run(Database, JSON.parse(line)) };
+  } catch (error) {
+    reply = { error: String(error && error.message) };
+  }
+  global.gc();
+  await turn();
+  await turn();
+  reply.ms = Number(process.hrtime.bigint() - started) / 1e6;
+  process.stdout.write(JSON.stringify(reply) + '\n');
+});
