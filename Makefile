@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-memory bench fuzz package clean
+.PHONY: setup build demo test test-memory bench fuzz fuzz-coverage package clean
 
 setup:
 	scripts/setup.sh
@@ -37,6 +37,11 @@ bench: build
 FUZZ_MINUTES = 10
 fuzz: build
 	nice node fuzz/fuzz.js --minutes $(FUZZ_MINUTES)
+
+# The engine's calls under libFuzzer and AddressSanitizer, coverage-guided;
+# installs libFuzzer from Debian when it is missing.
+fuzz-coverage: setup
+	fuzz/coverage.sh $$(( $(FUZZ_MINUTES) * 60 ))
 
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
 package: build

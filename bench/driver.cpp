@@ -132,6 +132,10 @@ std::string RunCalls(const std::string& calls) {
       checker.builder.AddSectionFromMemory(name.c_str(), code.c_str(), 0, 0);
     }
   }
+  // Shutting down stops counting statements before it runs the script's
+  // destructors: an endless one runs while the statements are counted.
+  checker.engine->DiscardModule("Module");
+  checker.engine->GarbageCollect();
   return out + "]";
 }
 

@@ -1,4 +1,5 @@
 'use strict';
+const path = require('path');
 // A fuzz case is a list of calls on one fresh Database:
 //   ['load', name, code] | ['build'] | ['reset'] | ['messages']
 // run makes them through the module and returns what each ['messages'] read,
@@ -30,4 +31,10 @@ function driverFile(calls) {
   return Buffer.concat(parts);
 }
 
-module.exports = { run, driverFile };
+// Saved cases name the include tree as $INCLUDES, so that they hold in any
+// checkout; the tree is also the current directory they run in.
+const includeDir = path.join(__dirname, '..', 'test', 'fixtures', 'fuzz', 'includes');
+const toSaved = (value) => JSON.stringify(value, null, 1).split(includeDir).join('$INCLUDES');
+const fromSaved = (text) => JSON.parse(text.split('$INCLUDES').join(includeDir));
+
+module.exports = { run, driverFile, includeDir, toSaved, fromSaved };

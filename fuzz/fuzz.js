@@ -7,8 +7,8 @@ const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
-const { driverFile } = require('./calls');
-const { random, loadSeeds, makeCase, includeDir } = require('./mutate');
+const { driverFile, includeDir, toSaved, fromSaved } = require('./calls');
+const { random, loadSeeds, makeCase } = require('./mutate');
 const { buildDriver } = require('../bench/driver');
 
 const root = path.join(__dirname, '..');
@@ -117,7 +117,8 @@ async function judge(calls) {
   if (got.error) return null;  // a call refused its arguments, as documented
   if (got.hang) {
     const want = await runDriver(calls, MODULE_TIMEOUT);
-    if (want.hang || want.crash) return null;  // slow or fatal for the engine itself
+    // As slow or as fatal for the engine itself: kept for a look, not minimised.
+    if (want.hang || want.crash) return { kind: 'slow', detail: `module over ${MODULE_TIMEOUT} ms, driver ${want.hang ? 'too' : 'crashed'}` };
     return { kind: 'hang', detail: `module over ${MODULE_TIMEOUT} ms, driver ${want.ms.toFixed(0)} ms` };
   }
   if (onPurpose(got.result)) return null;
@@ -136,10 +137,12 @@ async function judge(calls) {
 // Smaller cases of the same kind: calls first, then each script by lines,
 // then by tokens-sized chunks, halving the pieces while anything goes.
 async function minimise(calls, kind, deadline) {
-  const still = async (candidate) => Date.now() < deadline && (await judge(candidate))?.kind === kind;
+  const still = async (candidate) => (await judge(candidate))?.kind === kind;
+  const late = () => Date.now() > deadline;
   let best = calls;
   for (let i = best.length - 1; i >= 0; i--) {
     const candidate = best.filter((_, j) => j !== i);
+    if (late()) return best;
     if (candidate.length && await still(candidate)) best = candidate;
   }
   for (const split of [/(?<=\n)/, /(?<=[;{}])/, /(?=\W)|(?<=\W)/]) {
@@ -148,6 +151,7 @@ async function minimise(calls, kind, deadline) {
       let pieces = best[c][2].split(split);
       for (let size = Math.max(1, pieces.length >> 1); size >= 1; size = size === 1 ? 0 : size >> 1) {
         for (let at = 0; at < pieces.length;) {
+          if (late()) return best;
           const fewer = [...pieces.slice(0, at), ...pieces.slice(at + size)];
           const candidate = best.map((call, j) => (j === c ? ['load', call[1], fewer.join('')] : call));
           if (await still(candidate)) {
@@ -167,8 +171,8 @@ function save(outDir, finding, calls, seed) {
   const text = JSON.stringify(calls);
   const id = crypto.createHash('sha1').update(text).digest('hex').slice(0, 10);
   const file = path.join(outDir, `${finding.kind}-${id}.json`);
-  fs.writeFileSync(file, JSON.stringify({ kind: finding.kind, detail: finding.detail, seed, calls,
-    module: finding.module, driver: finding.driver }, null, 1) + '\n');
+  fs.writeFileSync(file, toSaved({ kind: finding.kind, detail: finding.detail, seed, calls,
+    module: finding.module, driver: finding.driver }) + '\n');
   return file;
 }
 
@@ -188,7 +192,7 @@ async function main() {
   const replay = args.indexOf('--replay');
   if (replay >= 0) {
     for (const file of args.slice(replay + 1)) {
-      const { calls } = JSON.parse(fs.readFileSync(file, 'utf8'));
+      const { calls } = fromSaved(fs.readFileSync(file, 'utf8'));
       console.log(file, JSON.stringify(await judge(calls)));
     }
     moduleChild.stop();
@@ -196,7 +200,7 @@ async function main() {
   }
 
   const seeds = loadSeeds();
-  const stats = { cases: 0, crash: 0, hang: 0, difference: 0, unconfirmed: 0, known: {}, saved: [] };
+  const stats = { cases: 0, crash: 0, hang: 0, difference: 0, slow: 0, unconfirmed: 0, known: {}, saved: [] };
   const started = Date.now();
   const end = started + minutes * 60000;
   const seen = new Set();
@@ -207,12 +211,15 @@ async function main() {
     stats.cases++;
     if (finding?.kind === 'unconfirmed') {
       stats.unconfirmed++;
+    } else if (finding?.kind === 'slow') {
+      if (stats.slow++ < 20) save(outDir, finding, calls, seed);
     } else if (finding) {
       const known = finding.kind === 'crash' ? knownCrash(calls) : null;
       if (known) {
         stats.known[known] = (stats.known[known] || 0) + 1;
       } else {
         stats[finding.kind]++;
+        console.log(`${new Date().toISOString()} seed ${seed}: ${finding.kind} (${finding.detail}), minimising`);
         const small = await minimise(calls, finding.kind, Date.now() + 120000);
         const final = (await judge(small)) || finding;
         const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');

@@ -4,8 +4,9 @@
 const fs = require('fs');
 const path = require('path');
 
+const { includeDir } = require('./calls');
+
 const root = path.join(__dirname, '..');
-const includeDir = path.join(root, 'test', 'fixtures', 'fuzz', 'includes');
 
 // A deterministic generator, so that a campaign's seed replays it.
 function random(seed) {
@@ -191,4 +192,4 @@ function makeCase(rnd, seeds) {
   return [...calls, ['build'], ['messages']];
 }
 
-module.exports = { random, tokenize, loadSeeds, makeCase, includeDir };
+module.exports = { random, tokenize, loadSeeds, makeCase };

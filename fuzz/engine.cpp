@@ -1,0 +1,125 @@
+// The coverage-guided fuzzer (`make fuzz-coverage`): libFuzzer drives the
+// engine calls the module makes, through the module's own nesting bound,
+// include resolution and engine thread, under AddressSanitizer.
+//
+// An input is up to three scripts separated by the byte 0x01. Its first
+// byte picks the order of calls: how many builds, whether the module is
+// reset and loaded again in between, and whether the messages are read.
+#include <angelscript.h>
+#include <scriptbuilder.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "EngineThread.h"
+#include "Includes.h"
+#include "Message.h"
+#include "Nesting.h"
+
+namespace {
+
+// The module's budgets, but statements counted ten times tighter: under the
+// sanitizer each statement costs far more, and an input should take
+// milliseconds.
+constexpr long kStatementBudget = 100000;
+constexpr asUINT kLiveObjectBudget = 10000;
+
+struct Checker {
+  asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+  CScriptBuilder builder;
+  std::vector<Message> messages;
+  long statements = 0;
+
+  Checker() {
+    engine->SetMessageCallback(asMETHOD(Checker, Callback), this, asCALL_THISCALL);
+    engine->SetContextCallbacks(RequestContext, ReturnContext, this);
+    builder.SetIncludeCallback(Include, this);
+    Reset();
+  }
+  // Shutting down stops counting statements before it runs the script's
+  // destructors: an endless one runs while the statements are counted.
+  ~Checker() {
+    engine->DiscardModule("Module");
+    engine->GarbageCollect();
+    engine->ShutDownAndRelease();
+  }
+
+  void Callback(const asSMessageInfo* msg) {
+    messages.push_back({msg->section, msg->row, msg->col, unsigned(msg->type), msg->message});
+  }
+
+  void Reset() {
+    engine->DiscardModule("Module");
+    builder.StartNewModule(engine, "Module");
+  }
+
+  // As the module loads a section: refused when it nests too deep.
+  int Load(const char* name, const std::string& code) {
+    NestingReport nesting = BoundNesting(engine, code.c_str(), code.size());
+    if (nesting.tooDeep) return -1;
+    return builder.AddSectionFromMemory(name, code.c_str(), unsigned(code.size()), 0);
+  }
+
+  static int Include(const char* include, const char* from, CScriptBuilder*, void* self) {
+    auto* checker = static_cast<Checker*>(self);
+    std::string path = ResolveIncludePath(include, from);
+    std::string code;
+    if (ReadScriptFile(path, code) != ReadResult::Ok) return -1;
+    return checker->Load(path.c_str(), code);
+  }
+
+  static void CountStatement(asIScriptContext* context, Checker* self) {
+    asUINT live = 0;
+    self->engine->GetGCStatistics(&live);
+    if (++self->statements > kStatementBudget || live > kLiveObjectBudget) context->Abort();
+  }
+
+  static asIScriptContext* RequestContext(asIScriptEngine* engine, void* self) {
+    asIScriptContext* context = engine->CreateContext();
+    static_cast<Checker*>(self)->statements = 0;
+    context->SetLineCallback(asFUNCTION(CountStatement), self, asCALL_CDECL);
+    return context;
+  }
+
+  static void ReturnContext(asIScriptEngine*, asIScriptContext* context, void*) {
+    context->Release();
+  }
+};
+
+EngineThread* engineThread = new EngineThread();
+// More levels than any stack holds, so that every input runs on the engine
+// thread: the sanitizer's frames are larger than the module's figures per
+// nesting level assume.
+constexpr long kAlwaysHandOff = 1L << 30;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const unsigned shape = data[0];
+  std::vector<std::string> scripts(1);
+  for (size_t i = 1; i < size; i++) {
+    if (data[i] == 1 && scripts.size() < 3) scripts.emplace_back();
+    else scripts.back() += char(data[i]);
+  }
+  const char* const names[] = {"main.as", "dir/s.as", "s"};
+  auto work = [&] {
+    Checker checker;
+    auto loadAll = [&] {
+      for (size_t i = 0; i < scripts.size(); i++) checker.Load(names[i], scripts[i].c_str());
+    };
+    loadAll();
+    checker.messages.clear();
+    checker.builder.BuildModule();
+    if (shape & 1) checker.builder.BuildModule();
+    if (shape & 2) {
+      checker.Reset();
+      if (shape & 4) loadAll();
+      checker.builder.BuildModule();
+    }
+  };
+  engineThread->Run(work, kAlwaysHandOff);
+  return 0;
+}
