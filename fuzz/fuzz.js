@@ -27,6 +27,9 @@ class ModuleChild {
     const child = spawn(process.execPath, ['--expose-gc', path.join(__dirname, 'runner.js'), root],
       { cwd: includeDir, stdio: ['pipe', 'pipe', 'pipe'] });
     const proc = { child, stdout: '', stderr: '', exit: null, cases: 0, wake: () => {} };
+    // Decoded as a stream: a character may be split between two chunks.
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
     child.stdout.on('data', (d) => { proc.stdout += d; proc.wake(); });
     child.stderr.on('data', (d) => { proc.stderr = (proc.stderr + d).slice(-4000); });
     child.on('exit', (code, signal) => { proc.exit = { code, signal }; proc.wake(); });

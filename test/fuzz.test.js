@@ -18,6 +18,8 @@ function runCase(calls) {
       { cwd: includeDir, timeout: 30000 });
     let stdout = '';
     let stderr = '';
+    child.stdout.setEncoding('utf8');
+    child.stderr.setEncoding('utf8');
     child.stdout.on('data', (d) => { stdout += d; });
     child.stderr.on('data', (d) => { stderr += d; });
     child.on('close', (code, signal) => resolve({ code, signal, stdout, stderr }));
