@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { execFile } = require('child_process');
-const { cases } = require('./fixtures/hostile');
+const { cases, sequences } = require('./fixtures/hostile');
 
 const fixture = path.join(__dirname, 'fixtures', 'hostile.js');
 const TOO_DEEP = 'Nesting too deep to check safely: more than 100000 levels; ' +
@@ -62,6 +62,41 @@ const expected = {
       { section: '\uFFFDa\uFFFD', row: 1, col: 21, type: 0, message: "Instead found '<unrecognized token>'" },
     ],
   },
+  'a default arg that depends on itself': {
+    count: 3,
+    first: [
+      { section: 's', row: 2, col: 5, type: 2, message: 'Compiling int x' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "The default arg for parameter 0 in function 'int f(int = f ( ))' depends on itself" },
+      { section: 's', row: 2, col: 9, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'int f(int = f ( ))'" },
+    ],
+  },
+  'default args that depend on each other': {
+    count: 4,
+    first: [
+      { section: 's', row: 3, col: 5, type: 2, message: 'Compiling int x' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "The default arg for parameter 0 in function 'int f(int = g ( ))' depends on itself" },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'int g(int = f ( ))'" },
+    ],
+  },
+  // Compiles; running it recurses until the budget stops it.
+  'a default arg calling a function that calls its own': stopped(3, 5, 'allocating 64 MiB'),
+  'a constructor default that constructs its class': {
+    count: 3,
+    first: [
+      { section: 's', row: 2, col: 3, type: 2, message: 'Compiling A g' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "The default arg for parameter 0 in function 'A@ A(int = A ( ) . v)' depends on itself" },
+      { section: 's', row: 2, col: 3, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'A@ A(int = A ( ) . v)'" },
+    ],
+  },
+  'a default constructor with a faulty default arg': {
+    count: 3,
+    first: [
+      { section: 's', row: 2, col: 1, type: 2, message: 'Compiling void f()' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "No matching symbol 'x'" },
+      { section: 's', row: 2, col: 14, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'A@ A(int = x)'" },
+    ],
+  },
+  'a default arg calling its function with that argument': clean,
   '10,000 sections': clean,
 };
 
@@ -85,5 +120,19 @@ test('hostile scripts neither crash nor hang the process that checks them', { co
       return;
     }
     assert.deepStrictEqual({ count: result.count, first: result.first }, expected[name]);
+  })));
+});
+
+const sequenceResults = {
+  'member metadata, built twice': { first: [], second: [] },
+  // A terminated worker ends with code 1.
+  'workers terminated in their calls': { exitCodes: [1, 1, 1, 1] },
+};
+
+test('hostile sequences of calls neither crash nor hang the process', { concurrency: true }, async (t) => {
+  await Promise.all(Object.keys(sequences).map((name) => t.test(name, async () => {
+    const { error, stdout, stderr } = await runCase(name);
+    assert.ifError(error, stderr);
+    assert.deepStrictEqual(JSON.parse(stdout), sequenceResults[name]);
   })));
 });
