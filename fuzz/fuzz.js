@@ -93,13 +93,13 @@ const isDirectory = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isDi
 const onPurpose = (result) => result.some((read) => read.some((m) => ON_PURPOSE.test(m[4]) ||
   (m[4].startsWith('Failed to load script file') && isDirectory(m[0]))));
 
-// Crashes already known and being fixed elsewhere: a default argument that
-// calls a function (chains of them overflow the stack, one calling its own
-// function never ends), and member metadata built twice.
-function knownCrash(calls) {
+// Faults already known and being fixed: chains of default arguments, each
+// calling the next function, overflow the stack; a script destructor run
+// while an engine shuts down runs without the statement budget.
+function known(finding, calls) {
   const code = calls.filter((c) => c[0] === 'load').map((c) => c[2]).join('\n');
-  if (/\([^(){};]*=\s*[\w:]+\s*\(/.test(code)) return 'default argument calling a function';
-  if (calls.filter((c) => c[0] === 'build').length > 1 && /\[|meta\.as/.test(code)) return 'metadata built twice';
+  if (finding.kind === 'crash' && /\([^(){};]*=\s*[\w:]+\s*\(/.test(code)) return 'default-argument chain';
+  if (finding.kind === 'hang' && /~/.test(code)) return 'destructor at shutdown';
   return null;
 }
 
@@ -217,16 +217,16 @@ async function main() {
     } else if (finding?.kind === 'slow') {
       if (stats.slow++ < 20) save(outDir, finding, calls, seed);
     } else if (finding) {
-      const known = finding.kind === 'crash' ? knownCrash(calls) : null;
-      if (known) {
-        stats.known[known] = (stats.known[known] || 0) + 1;
+      const why = known(finding, calls);
+      if (why) {
+        stats.known[why] = (stats.known[why] || 0) + 1;
       } else {
         stats[finding.kind]++;
         console.log(`${new Date().toISOString()} seed ${seed}: ${finding.kind} (${finding.detail}), minimising`);
         const small = await minimise(calls, finding.kind, Date.now() + 120000);
         const final = (await judge(small)) || finding;
         const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');
-        if (!knownCrash(small) && !seen.has(key + JSON.stringify(small).length)) {
+        if (!known(final, small) && !seen.has(key + JSON.stringify(small).length)) {
           seen.add(key + JSON.stringify(small).length);
           const file = save(outDir, final, small, seed);
           stats.saved.push(path.basename(file));
