@@ -31,10 +31,28 @@ function driverFile(calls) {
   return Buffer.concat(parts);
 }
 
+// The calls fuzz/engine.cpp makes for one libFuzzer input: scripts split
+// at the byte 0x01, the first byte picking the shape. Bytes that are not
+// UTF-8 reach the module as U+FFFD, as from any JavaScript string.
+function fromCoverageInput(data) {
+  const scripts = [[]];
+  for (const byte of data.subarray(1)) {
+    if (byte === 1 && scripts.length < 3) scripts.push([]);
+    else scripts[scripts.length - 1].push(byte);
+  }
+  const names = ['main.as', 'dir/s.as', 's'];
+  const loads = scripts.map((bytes, i) => ['load', names[i], Buffer.from(bytes).toString('utf8')]);
+  const shape = data[0] || 0;
+  const calls = [...loads, ['build']];
+  if (shape & 1) calls.push(['build']);
+  if (shape & 2) calls.push(['reset'], ...(shape & 4 ? loads : []), ['build']);
+  return [...calls, ['messages']];
+}
+
 // Saved cases name the include tree as $INCLUDES, so that they hold in any
 // checkout; the tree is also the current directory they run in.
 const includeDir = path.join(__dirname, '..', 'test', 'fixtures', 'fuzz', 'includes');
 const toSaved = (value) => JSON.stringify(value, null, 1).split(includeDir).join('$INCLUDES');
 const fromSaved = (text) => JSON.parse(text.split('$INCLUDES').join(includeDir));
 
-module.exports = { run, driverFile, includeDir, toSaved, fromSaved };
+module.exports = { run, driverFile, fromCoverageInput, includeDir, toSaved, fromSaved };

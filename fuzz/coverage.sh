@@ -22,13 +22,15 @@ sdk=$(node "$root/scripts/sdk.js")
 flags="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -DNDEBUG -std=gnu++17 \
   -I$sdk/angelscript/include -I$sdk/add_on/scriptbuilder -I$root/server/src/src"
 objects=""
-# Each object is rebuilt only when its source is newer.
+# Each object is rebuilt when its source or any header is newer: a patch
+# that changes a class's layout must reach every file that uses it.
 for source in $(cd "$root" && node scripts/sdk.js --sources) server/src/engine/vsnprintf_once.cpp \
     server/src/src/Nesting.cpp server/src/src/EngineThread.cpp server/src/src/Includes.cpp fuzz/engine.cpp; do
   object="$work/obj/$(basename "$source" .cpp).o"
   extra=""
   case "$source" in *angelscript/source/*|*scriptbuilder*) extra="-w -include $root/server/src/engine/vsnprintf_once.h" ;; esac
-  if [ ! -f "$object" ] || [ "$root/$source" -nt "$object" ]; then
+  if [ ! -f "$object" ] || [ "$root/$source" -nt "$object" ] ||
+     [ -n "$(find "$sdk" "$root/server/src" -name '*.h' -newer "$object" | head -n 1)" ]; then
     nice "$cxx" $flags $extra -c "$root/$source" -o "$object"
   fi
   objects="$objects $object"
@@ -50,5 +52,5 @@ for (const seed of require(process.argv[1]).loadSeeds()) {
 # running out of memory are saved and the campaign goes on.
 cd "$root/test/fixtures/fuzz/includes"
 ASAN_OPTIONS=detect_leaks=0 nice "$work/engine" -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
-  -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
+  -dict="$root/fuzz/angelscript.dict" -max_total_time="$seconds" -max_len=16384 -timeout=20 -rss_limit_mb=4096 \
   -artifact_prefix="$work/findings/" "$work/corpus"

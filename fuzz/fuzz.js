@@ -3,11 +3,12 @@
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
+// --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
-const { driverFile, includeDir, toSaved, fromSaved } = require('./calls');
+const { driverFile, fromCoverageInput, includeDir, toSaved, fromSaved } = require('./calls');
 const { random, loadSeeds, makeCase } = require('./mutate');
 const { buildDriver } = require('../bench/driver');
 
@@ -43,7 +44,9 @@ class ModuleChild {
   }
 
   // { ms, result } | { ms, error } | { crash: { code, signal, stderr } } | { hang: true }
-  run(calls, timeout = MODULE_TIMEOUT) {
+  // Big cases get longer: passing their messages to and fro through JSON
+  // and a pipe costs this process time too.
+  run(calls, timeout = MODULE_TIMEOUT + codeSize(calls) / 100) {
     // A fresh process now and then, so that no state builds up over a campaign.
     if (!this.proc || this.proc.exit || this.proc.cases >= 300) {
       this.stop();
@@ -69,6 +72,8 @@ class ModuleChild {
     });
   }
 }
+
+const codeSize = (calls) => calls.reduce((sum, call) => sum + (call[0] === 'load' ? call[2].length : 0), 0);
 
 let driver;
 const driverCase = path.join(root, 'build-fuzz', 'case.calls');
@@ -195,7 +200,9 @@ async function main() {
   const replay = args.indexOf('--replay');
   if (replay >= 0) {
     for (const file of args.slice(replay + 1)) {
-      const { calls } = fromSaved(fs.readFileSync(file, 'utf8'));
+      // A saved case, or an input saved by fuzz/coverage.sh.
+      const data = fs.readFileSync(file);
+      const calls = file.endsWith('.json') ? fromSaved(data.toString('utf8')).calls : fromCoverageInput(data);
       console.log(file, JSON.stringify(await judge(calls)));
     }
     moduleChild.stop();
@@ -224,7 +231,8 @@ async function main() {
         stats[finding.kind]++;
         console.log(`${new Date().toISOString()} seed ${seed}: ${finding.kind} (${finding.detail}), minimising`);
         const small = await minimise(calls, finding.kind, Date.now() + 120000);
-        const final = (await judge(small)) || finding;
+        const again = await judge(small);
+        const final = again?.kind === finding.kind ? again : { ...finding, detail: `${finding.detail} (before minimising)` };
         const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');
         if (!known(final, small) && !seen.has(key + JSON.stringify(small).length)) {
           seen.add(key + JSON.stringify(small).length);
