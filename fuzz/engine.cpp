@@ -3,8 +3,9 @@
 // include resolution and engine thread, under AddressSanitizer.
 //
 // An input is up to three scripts separated by the byte 0x01. Its first
-// byte picks the order of calls: how many builds, whether the module is
-// reset and loaded again in between, and whether the messages are read.
+// byte picks the order of calls: bit 1 builds twice, bit 2 resets and
+// builds again, bit 4 loads the scripts again after that reset
+// (fromCoverageInput in fuzz/calls.js makes the same calls on the module).
 #include <angelscript.h>
 #include <scriptbuilder.h>
 

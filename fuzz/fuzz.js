@@ -104,7 +104,7 @@ const onPurpose = (result) => result.some((read) => read.some((m) => ON_PURPOSE.
 function known(finding, calls) {
   const code = calls.filter((c) => c[0] === 'load').map((c) => c[2]).join('\n');
   if (finding.kind === 'crash' && /\([^(){};]*=\s*[\w:]+\s*\(/.test(code)) return 'default-argument chain';
-  if (finding.kind === 'hang' && /~/.test(code)) return 'destructor at shutdown';
+  if (finding.kind === 'hang' && /~\s*\w+\s*\(/.test(code)) return 'destructor at shutdown';
   return null;
 }
 

@@ -3,7 +3,8 @@
 // it through the module and answers one JSON line { ms, result } or
 // { ms, error }. A crash or a hang takes only this process with it. Each
 // case's Database is collected and finalised before its answer, so that the
-// teardown counts with the case that caused it.
+// teardown counts with the case that caused it. The fuzzer sends a case
+// only once the last one is answered.
 //   node --expose-gc fuzz/runner.js MODULE
 const path = require('path');
 const readline = require('readline');
