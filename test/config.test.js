@@ -5,9 +5,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
-const { errors } = require('./helpers');
+const { errors, sdkDir } = require('./helpers');
 
-const samples = path.join(__dirname, '..', 'deps', 'angelscript', 'sdk', 'samples');
+const samples = path.join(sdkDir(), 'samples');
 const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
 
 function checkWith(options, sections) {
