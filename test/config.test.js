@@ -77,7 +77,10 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
     ['objtype "T" 1\nobjprop "U" "int x" 0 0', 2, /Type doesn't exist for property/],
     ['prop "int"', 1, /Failed to register global property/],
     ['namespace "1x"', 1, /Failed to set namespace/],
-    ['objtype', 1, /Failed to register object type/],
+    // Cut short at the end: nothing is read past the dump.
+    ['objtype', 1, /The dump ends inside an entry$/],
+    ['objtype "A" 1\nobjprop "A"', 2, /The dump ends inside an entry$/],
+    ['enum E\nenumval', 2, /Failed to register enum value: .* with '' and '' /],
     [`// comment\nfunc "void f(${'int, '.repeat(200)}int)"`, 2, /longer than 999 bytes/],
   ];
   for (const [dump, line, reason] of cases) {
