@@ -69,4 +69,12 @@ function installedPackage() {
   return dir;
 }
 
-module.exports = { check, loadMessages, fixtureDir, errors, toolEnv, packedFiles, installedPackage };
+// The AngelScript SDK the module was built from, as the build finds it.
+function sdkDir() {
+  return execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')],
+    { encoding: 'utf8', env: toolEnv() }).trim();
+}
+
+module.exports = {
+  check, loadMessages, fixtureDir, errors, toolEnv, packedFiles, installedPackage, sdkDir,
+};

@@ -13,7 +13,8 @@ test('the package holds what runs and builds it, and no tests or build leftovers
   for (const needed of ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'binding.gyp',
     'bin/tolvi-check', 'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
     'lib/checker-child.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
-    'server/src/src/Database.cpp']) {
+    'server/src/src/Database.cpp', 'interfaces/standard.cfg',
+    'server/src/interface/WriteStandardInterface.cpp']) {
     assert.ok(files.includes(needed), needed);
   }
   for (const file of files) {
