@@ -174,4 +174,10 @@ test('the package\'s standard interface holds the SDK\'s add-ons and print', () 
     datetime made = fs.getCreateDateTime("x");
   }`;
   assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
+  // As a host on Windows writes it, with CRLF line ends.
+  assert.deepStrictEqual(checkWith({ config: standard.replace(/\n/g, '\r\n') },
+    [['uses', uses]]), []);
+  // What the add-on says while configuring (warnings about template
+  // callbacks) is no diagnostic of the scripts.
+  assert.deepStrictEqual(new Database({ config: standard }).messages(), []);
 });
