@@ -33,6 +33,7 @@ bench: build
 	node bench/engine.js
 	node bench/pool.js
 	node bench/child-memory.js
+	node bench/config.js
 
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
 package: build

@@ -17,6 +17,7 @@ need g++ g++
 need make make
 need python3 python3
 need xz xz-utils
+need patch patch
 need node nodejs
 need npm npm
 if [ -n "$missing" ]; then

@@ -5,9 +5,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
-const { errors } = require('./helpers');
+const { errors, sdkDir } = require('./helpers');
 
-const samples = path.join(__dirname, '..', 'deps', 'angelscript', 'sdk', 'samples');
+const samples = path.join(sdkDir(), 'samples');
 const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
 
 function checkWith(options, sections) {
@@ -77,7 +77,10 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
     ['objtype "T" 1\nobjprop "U" "int x" 0 0', 2, /Type doesn't exist for property/],
     ['prop "int"', 1, /Failed to register global property/],
     ['namespace "1x"', 1, /Failed to set namespace/],
-    ['objtype', 1, /Failed to register object type/],
+    // Cut short at the end: nothing is read past the dump.
+    ['objtype', 1, /The dump ends inside an entry$/],
+    ['objtype "A" 1\nobjprop "A"', 2, /The dump ends inside an entry$/],
+    ['enum E\nenumval', 2, /Failed to register enum value: .* with '' and '' /],
     [`// comment\nfunc "void f(${'int, '.repeat(200)}int)"`, 2, /longer than 999 bytes/],
   ];
   for (const [dump, line, reason] of cases) {
@@ -141,4 +144,18 @@ test('the SDK\'s samples for its script runner check clean against the runner\'s
   assert.deepStrictEqual(brief(errors(checkWith({ config: runnerDump }, [scripts[0]]))), [
     [73, 57, 0, "Expression doesn't form a function call. 'length' evaluates to the non-function type 'uint'"],
   ]);
+});
+
+test('the package\'s standard interface holds the SDK\'s add-ons and print', () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const uses = `void main() {
+    string s = "a,b"; array<string>@ parts = s.split(","); print(join(parts, ";"));
+    print(formatInt(parseInt("12")) + formatFloat(sqrt(2.0) + cos(0.5f)));
+    dictionary d = {{"k", 1}}; int v = int(d["k"]); array<string>@ keys = d.getKeys();
+    complex c(1, 2); c = c * c; any a(v); ref@ r = d; weakref<dictionary> w(d);
+    datetime now; uint y = now.year; grid<int> g(2, 3); g[1, 2] = 5;
+    file f; f.open("x", "r"); filesystem fs; array<string>@ files = fs.getFiles();
+    datetime made = fs.getCreateDateTime("x");
+  }`;
+  assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
 });

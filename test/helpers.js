@@ -39,4 +39,11 @@ function toolEnv() {
   return env;
 }
 
-module.exports = { check, loadMessages, fixtureDir, errors, toolEnv };
+// The AngelScript SDK the module was built from, as the build finds it.
+function sdkDir() {
+  const { execFileSync } = require('child_process');
+  return execFileSync(process.execPath, [path.join(__dirname, '..', 'scripts', 'sdk.js')],
+    { encoding: 'utf8', env: toolEnv() }).trim();
+}
+
+module.exports = { check, loadMessages, fixtureDir, errors, toolEnv, sdkDir };
