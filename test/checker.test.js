@@ -149,7 +149,7 @@ test('the child ends when its parent dies in the middle of a check', async () =>
   assert.strictEqual(orphaned, false, 'the orphaned child was ended');
 });
 
-const samples = path.join(__dirname, '..', 'deps', 'angelscript', 'sdk', 'samples');
+const samples = path.join(require('./helpers').sdkDir(), 'samples');
 const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
 const DEEP = `int f() { return ${'('.repeat(100001)}1${')'.repeat(100001)}; }`;
 const waitFor = async (condition) => {

@@ -5,7 +5,7 @@ const fs = require('fs');
 const path = require('path');
 const { execFile } = require('child_process');
 const { version } = require('../package.json');
-const { fixtureDir } = require('./helpers');
+const { fixtureDir, sdkDir } = require('./helpers');
 
 const root = path.join(__dirname, '..');
 const cli = path.join(root, 'bin', 'tolvi-check');
@@ -104,7 +104,7 @@ test('colour only on a terminal, and never with NO_COLOR', async () => {
   assert.doesNotMatch(await onTerminal({ NO_COLOR: '1' }), /\x1b\[/);
 });
 
-const sdkSamples = path.join(root, 'deps', 'angelscript', 'sdk', 'samples');
+const sdkSamples = path.join(sdkDir(), 'samples');
 const runnerDump = path.join(sdkSamples, 'asbuild', 'bin', 'config.txt');
 const lines = (stdout) => stdout.split('\n').filter(Boolean);
 
@@ -149,8 +149,10 @@ test('a file is named by its absolute path, so an include cycle back to it close
   const json = JSON.parse((await run(['--format', 'json', 'script.as'], {}, dir)).stdout);
   assert.deepStrictEqual([...new Set(json.map((m) => m.section))],
     [path.join(dir, 'script.as'), path.join(dir, 'scriptinclude.as')]);
-  // Against the script runner's interface it is clean.
-  assert.deepStrictEqual(await run(['--config', runnerDump, 'script.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
+  // Against an interface with print it is clean.
+  for (const config of [runnerDump, 'standard']) {
+    assert.deepStrictEqual(await run(['--config', config, 'script.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
+  }
 });
 
 test('a project: found from below, each root a module, a shared result once, in order', async () => {

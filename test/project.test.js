@@ -4,9 +4,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { findProject, loadProject, readConfig, ProjectError } = require('tolvi/project');
-const { fixtureDir } = require('./helpers');
+const { fixtureDir, sdkDir } = require('./helpers');
 
-const runnerDump = path.join(__dirname, '..', 'deps', 'angelscript', 'sdk', 'samples', 'asbuild', 'bin', 'config.txt');
+const runnerDump = path.join(sdkDir(), 'samples', 'asbuild', 'bin', 'config.txt');
 
 test('a project is found in a folder or its parents, and loaded with its paths resolved', () => {
   const dir = fixtureDir({
@@ -31,6 +31,9 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     defines: ['A'], timeout: 500, jobs: 2,
   });
   assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
+  // The package's own standard interface.
+  assert.strictEqual(readConfig('standard', '/nowhere'),
+    fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8'));
 });
 
 test('a project or a dump that cannot be used is a ProjectError naming the file', () => {
