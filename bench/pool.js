@@ -141,21 +141,21 @@ async function standardInterface() {
   await bare.check(sections);
   await alternate(`(f) 500 checks with ${path.basename(file)} / on a bare engine, through a Checker`,
     async () => { for (let i = 0; i < 500; i++) await configured.check(sections); },
-    async () => { for (let i = 0; i < 500; i++) await bare.check(sections); }, 7, 1.2);
+    async () => { for (let i = 0; i < 500; i++) await bare.check(sections); }, 15, 1.2);
   configured.close();
   bare.close();
   const withConfig = new Database({ config });
   const without = new Database();
   await alternate(`(f) 500 checks with ${path.basename(file)} / on a bare engine, in this process`,
     () => { for (let i = 0; i < 500; i++) inProcess(withConfig, sections); },
-    () => { for (let i = 0; i < 500; i++) inProcess(without, sections); }, 7, 1.2);
+    () => { for (let i = 0; i < 500; i++) inProcess(without, sections); }, 15, 1.2);
   const started = process.hrtime.bigint();
   for (let i = 0; i < 20; i++) new Database({ config }); // eslint-disable-line no-new
   console.log(`pool, (f) configuring an engine from ${path.basename(file)}: ${(ms(started) / 20).toFixed(2)} ms`);
 }
 
+// `node bench/pool.js [d|e|f]...` runs some parts alone.
 (async () => {
-  await projectRoots();
-  await overhead();
-  await standardInterface();
+  const parts = { d: projectRoots, e: overhead, f: standardInterface };
+  for (const part of process.argv.length > 2 ? process.argv.slice(2) : Object.keys(parts)) await parts[part]();
 })();
