@@ -1,25 +1,12 @@
 'use strict';
 // The checker's child over 40,000 checks of a one-function script: its
 // resident memory, sampled every 4,000 checks.
-const fs = require('fs');
 const { Checker } = require('../lib/checker');
+const { descendants } = require('./processes');
 
 const MiB = 1 << 20;
 // The only child of this process is the checker's.
-function childRss() {
-  for (const entry of fs.readdirSync('/proc')) {
-    if (!/^\d+$/.test(entry)) continue;
-    try {
-      const status = fs.readFileSync(`/proc/${entry}/status`, 'utf8');
-      if (Number(/^PPid:\s+(\d+)/m.exec(status)[1]) === process.pid) {
-        return Number(/^VmRSS:\s+(\d+)/m.exec(status)[1]) * 1024;
-      }
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return NaN;
-}
+const childRss = () => descendants(process.pid)[0].rss;
 
 (async () => {
   const checker = new Checker();

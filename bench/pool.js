@@ -12,6 +12,7 @@ const path = require('path');
 const { Checker } = require('../lib/checker');
 const { Database } = require('..');
 const { prepareInputs } = require('./inputs');
+const { descendants } = require('./processes');
 
 const root = path.join(__dirname, '..');
 const cli = path.join(root, 'bin', 'tolvi-check');
@@ -32,26 +33,6 @@ function writeRoots(dir) {
     }
     fs.writeFileSync(path.join(dir, 'roots', `root${String(r).padStart(2, '0')}.as`), parts.join(''));
   }
-}
-
-// The peak resident memory of the process and of every process below it.
-function peaks(pid) {
-  const found = [];
-  const walk = (parent) => {
-    for (const entry of fs.readdirSync('/proc')) {
-      if (!/^\d+$/.test(entry)) continue;
-      try {
-        const status = fs.readFileSync(`/proc/${entry}/status`, 'utf8');
-        if (Number(/^PPid:\s+(\d+)/m.exec(status)[1]) !== parent) continue;
-        found.push(Number(/^VmHWM:\s+(\d+)/m.exec(status)[1]) * 1024);
-        walk(Number(entry));
-      } catch {
-        // gone meanwhile
-      }
-    }
-  };
-  walk(pid);
-  return found;
 }
 
 async function projectRoots() {
@@ -75,14 +56,8 @@ async function projectRoots() {
   // Memory: the checker's processes sampled while the check runs.
   const checker = new Checker({ jobs: 8 });
   const roots = fs.readdirSync(path.join(dir, 'roots')).map((file) => path.join(dir, 'roots', file));
-  let sampled = [];
-  const sampler = setInterval(() => {
-    const now = peaks(process.pid);
-    if (now.length >= sampled.length) sampled = now;
-  }, 50);
   await Promise.all(roots.map((file) => checker.check([{ name: file, code: fs.readFileSync(file) }])));
-  clearInterval(sampler);
-  sampled = peaks(process.pid).length ? peaks(process.pid) : sampled;
+  const sampled = descendants(process.pid).map((child) => child.peak);
   checker.close();
   const total = sampled.reduce((a, b) => a + b, 0);
   console.log(`pool, (d) memory with 8 processes: peak RSS each ${sampled.map((b) => (b / MiB).toFixed(0)).join(', ')} MiB ` +
