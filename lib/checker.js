@@ -54,7 +54,7 @@ function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
 }
 
 // One child process of the pool, running one check at a time.
-class Worker {
+class CheckerProcess {
   #child = null;
   #job = null;
   #timer = null;
@@ -210,7 +210,7 @@ class Checker {
     while (this.#queue.length > 0 && !this.#closed) {
       let worker = this.#workers.find((candidate) => !candidate.busy);
       if (!worker && this.#workers.length < this.#options.jobs) {
-        worker = new Worker(this.#options, () => this.#dispatch());
+        worker = new CheckerProcess(this.#options, () => this.#dispatch());
         this.#workers.push(worker);
       }
       if (!worker) return;
