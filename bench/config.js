@@ -18,20 +18,23 @@ function check(db, code) {
   return db.messages();
 }
 
-// Microseconds per call of `work`, the fastest of `runs` runs of `count`.
-function timeEach(work, count, runs = 7) {
-  let best = Infinity;
+// Microseconds per call of each of `works`, the fastest of `runs` runs of
+// `count` calls; the works take turns, so that noise hits them alike.
+function timeEach(works, count, runs = 7) {
+  const best = works.map(() => Infinity);
   for (let run = 0; run < runs; run++) {
-    const started = process.hrtime.bigint();
-    for (let i = 0; i < count; i++) work();
-    best = Math.min(best, Number(process.hrtime.bigint() - started) / 1e3 / count);
+    works.forEach((work, i) => {
+      const started = process.hrtime.bigint();
+      for (let n = 0; n < count; n++) work();
+      best[i] = Math.min(best[i], Number(process.hrtime.bigint() - started) / 1e3 / count);
+    });
   }
   return best;
 }
 
 function construction() {
-  const bare = timeEach(() => new Database(), 2000);
-  const configured = timeEach(() => new Database({ config: standard }), 200);
+  const [bare, configured] = timeEach([() => new Database(),
+    () => new Database({ config: standard })], 200);
   console.log(`construction: bare ${bare.toFixed(1)} µs, standard interface ${configured.toFixed(0)} µs, ` +
     `ratio ${(configured / bare).toFixed(1)}x`);
 }
@@ -40,16 +43,20 @@ function reuse() {
   for (const [label, options, code] of [['bare', undefined, script],
     ['standard', { config: standard }, withString]]) {
     const db = new Database(options);
-    const reused = timeEach(() => { db.reset(); check(db, code); }, 2000);
-    const fresh = timeEach(() => check(new Database(options), code), 200);
+    const [reused, fresh] = timeEach([() => { db.reset(); check(db, code); },
+      () => check(new Database(options), code)], 200);
     console.log(`check, ${label}: reused with reset ${reused.toFixed(1)} µs, fresh Database ` +
       `${fresh.toFixed(1)} µs, fresh / reused ${(fresh / reused).toFixed(1)}x`);
   }
   const bare = new Database();
   const configured = new Database({ config: standard });
-  const onBare = timeEach(() => { bare.reset(); check(bare, script); }, 2000);
-  const onStandard = timeEach(() => { configured.reset(); check(configured, script); }, 2000);
-  console.log(`check of the same script, reused: standard / bare ${(onStandard / onBare).toFixed(2)}x`);
+  for (const [label, code] of [['one-class script with an error', script],
+    ['one function', 'void f() { int a = 1; a += 2; }']]) {
+    const [onBare, onStandard] = timeEach([() => { bare.reset(); check(bare, code); },
+      () => { configured.reset(); check(configured, code); }], 2000, 11);
+    console.log(`check of a ${label}, reused: bare ${onBare.toFixed(1)} µs, standard ` +
+      `${onStandard.toFixed(1)} µs, standard / bare ${(onStandard / onBare).toFixed(2)}x`);
+  }
 }
 
 // One child per loop, so each starts from the same heap.
