@@ -1,5 +1,7 @@
 'use strict';
-// The process behind a Checker: one fresh Database per check.
+// The process behind a Checker. One Database, configured once, serves every
+// check: reset() gives it a fresh module, so no engine is created (and
+// configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
 
@@ -13,14 +15,39 @@ const watchdog = new Worker(`
 `, { eval: true });
 watchdog.unref();
 
-process.on('message', ({ sections }) => {
+const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
+
+// What loading reported, then what the build reported. A build begins by
+// repeating the refusals made while loading; those are given once.
+function check(db, sections) {
+  for (const { name, code } of sections) db.loadScript(name, code);
+  const loading = db.messages();
+  db.build();
+  const built = db.messages();
+  const seen = new Set(loading.map(key));
+  let repeated = 0;
+  while (repeated < built.length && seen.has(key(built[repeated]))) repeated++;
+  return loading.concat(built.slice(repeated));
+}
+
+let db = null;
+process.on('message', (request) => {
   try {
-    const db = new Database();
-    for (const { name, code } of sections) db.loadScript(name, code);
-    db.build();
-    process.send({ messages: db.messages() });
+    if (request.engine) {
+      db = new Database(request.engine);
+      process.send({ ready: true });
+    } else {
+      try {
+        process.send({ messages: check(db, request.sections) });
+      } finally {
+        // Discarding the module is done while the answer travels, not when
+        // the next check waits. With nothing loaded, the build only clears
+        // this check's messages.
+        db.reset();
+        db.build();
+      }
+    }
   } catch (error) {
     process.send({ error: String(error && error.message) });
   }
 });
-process.send({ ready: true });
