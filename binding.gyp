@@ -5,7 +5,8 @@
   "target_defaults": {
     "include_dirs": [
       "<(angelscript_sdk)/angelscript/include",
-      "<(angelscript_sdk)/add_on/scriptbuilder"
+      "<(angelscript_sdk)/add_on/scriptbuilder",
+      "<(angelscript_sdk)/add_on/scripthelper"
     ],
     "defines": ["NDEBUG"],
     "cflags!": ["-fno-exceptions"],
@@ -33,6 +34,7 @@
       "target_name": "tolvi-native",
       "dependencies": ["angelscript"],
       "sources": [
+        "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
         "server/src/src/EngineThread.cpp",

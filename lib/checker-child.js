@@ -1,5 +1,7 @@
 'use strict';
-// The process behind a Checker: one fresh Database per check.
+// The process behind a Checker. One Database, configured once, serves every
+// check: reset() gives it a fresh module, so no engine is created (and
+// configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
 
@@ -13,14 +15,33 @@ const watchdog = new Worker(`
 `, { eval: true });
 watchdog.unref();
 
-process.on('message', ({ sections }) => {
+const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
+
+// What loading reported, then what the build reported. A build begins by
+// repeating the refusals made while loading; those are given once.
+function check(db, sections) {
+  db.reset();
+  db.build(); // with nothing loaded, this only clears the last check's messages
+  for (const { name, code } of sections) db.loadScript(name, code);
+  const loading = db.messages();
+  db.build();
+  const built = db.messages();
+  const seen = new Set(loading.map(key));
+  let repeated = 0;
+  while (repeated < built.length && seen.has(key(built[repeated]))) repeated++;
+  return loading.concat(built.slice(repeated));
+}
+
+let db = null;
+process.on('message', (request) => {
   try {
-    const db = new Database();
-    for (const { name, code } of sections) db.loadScript(name, code);
-    db.build();
-    process.send({ messages: db.messages() });
+    if (request.engine) {
+      db = new Database(request.engine);
+      process.send({ ready: true });
+    } else {
+      process.send({ messages: check(db, request.sections) });
+    }
   } catch (error) {
     process.send({ error: String(error && error.message) });
   }
 });
-process.send({ ready: true });

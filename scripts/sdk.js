@@ -1,7 +1,8 @@
 'use strict';
 // Tells the build where AngelScript's SDK is: ANGELSCRIPT_SDK when set,
 // else the copy that scripts/fetch-angelscript.sh unpacks under deps/.
-// With --sources it lists the engine's and the script builder's sources.
+// With --sources it lists the sources of the engine and of the add-ons
+// compiled into it.
 const fs = require('fs');
 const path = require('path');
 
@@ -21,6 +22,8 @@ if (process.argv.includes('--sources')) {
     .sort()
     .map((name) => path.join(engineSource, name));
   sources.push(path.join(sdk, 'add_on', 'scriptbuilder', 'scriptbuilder.cpp'));
+  // Configures an engine from a host's interface dump.
+  sources.push(path.join(sdk, 'add_on', 'scripthelper', 'scripthelper.cpp'));
   // gyp wants sources relative to binding.gyp.
   const root = path.join(__dirname, '..');
   console.log(sources.map((file) => path.relative(root, file)).join('\n'));

@@ -9,6 +9,8 @@ const root = path.join(__dirname, '..');
 const cli = path.join(root, 'bin', 'tolvi-check');
 const fixtures = 'test/fixtures/cli';
 const report = path.join(root, 'examples', 'lib', 'report.as');
+// Text output names files relative to the current directory.
+const shownReport = 'examples/lib/report.as';
 
 function run(args, env = {}) {
   return new Promise((resolve) => {
@@ -20,17 +22,20 @@ function run(args, env = {}) {
 test('text output is gcc-style, and the exit code says whether there were errors', async () => {
   const cases = [
     [['examples/main.as'], 1, [
-      `${report}:1:1: info: Compiling int report(float)`,
-      `${report}:4:19: warning: Float value truncated in implicit conversion to integer`,
-      `${report}:5:19: error: No matching symbol 'limit'`,
+      `${shownReport}:1:1: info: Compiling int report(float)`,
+      `${shownReport}:4:19: warning: Float value truncated in implicit conversion to integer`,
+      `${shownReport}:5:19: error: No matching symbol 'limit'`,
     ]],
-    [['--quiet', 'examples/main.as'], 1, [`${report}:5:19: error: No matching symbol 'limit'`]],
+    [['--quiet', 'examples/main.as'], 1, [`${shownReport}:5:19: error: No matching symbol 'limit'`]],
     [[`${fixtures}/clean.as`], 0, []],
     [[`${fixtures}/warning.as`], 0, [
       `${fixtures}/warning.as:1:1: info: Compiling int f(float)`,
       `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
     ]],
-    [['--werror', '--quiet', `${fixtures}/warning.as`], 1, []],
+    // What fails the check is shown.
+    [['--werror', '--quiet', `${fixtures}/warning.as`], 1, [
+      `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
+    ]],
     [[`${fixtures}/empty.as`], 1, ['tolvi-check: error: Nothing was built in the module']],
     [[`${fixtures}/clean.as`, `${fixtures}/clean.as`], 0, []],
   ];

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "Config.h"
 #include "Includes.h"
 #include "Messages.h"
 
@@ -63,6 +64,43 @@ std::string StopText(Database::Stop reason) {
   return "The initialization was stopped after " + what + kLimitReached;
 }
 
+// What `new Database(options)` was given. Anything but an object as the
+// first argument is ignored, as it always was.
+struct Options {
+  bool configured = false;
+  std::string config;
+  std::vector<std::string> defines;
+};
+
+Options ReadOptions(const Napi::CallbackInfo& info) {
+  Options options;
+  if (info.Length() == 0 || !info[0].IsObject()) return options;
+  Napi::Env env = info.Env();
+  Napi::Object given = info[0].As<Napi::Object>();
+
+  Napi::Value config = given.Get("config");
+  if (!config.IsUndefined()) {
+    if (!config.IsString())
+      throw Napi::TypeError::New(
+          env, "The option 'config' must be a string: the text of an interface dump");
+    options.configured = true;
+    options.config = config.As<Napi::String>();
+  }
+
+  Napi::Value defines = given.Get("defines");
+  if (!defines.IsUndefined()) {
+    const char* const wrong = "The option 'defines' must be an array of strings";
+    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
+    Napi::Array words = defines.As<Napi::Array>();
+    for (uint32_t i = 0; i < words.Length(); i++) {
+      Napi::Value word = words.Get(i);
+      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
+      options.defines.push_back(word.As<Napi::String>());
+    }
+  }
+  return options;
+}
+
 }  // namespace
 
 Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
@@ -97,6 +135,7 @@ void Database::RunEngine(Napi::Env env, long nesting, Work work) {
 Database::Database(const Napi::CallbackInfo& info)
     : Napi::ObjectWrap<Database>(info) {
   Napi::Env env = info.Env();
+  Options options = ReadOptions(info);
   // The engine thread is shared by the environment's objects; each keeps it
   // alive, whatever order teardown takes.
   AddonData* data = env.GetInstanceData<AddonData>();
@@ -106,12 +145,25 @@ Database::Database(const Napi::CallbackInfo& info)
   engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
+  if (options.configured) {
+    std::string refusal = ConfigureEngine(engine, options.config);
+    if (!refusal.empty()) {
+      engine->ShutDownAndRelease();
+      engine = nullptr;
+      throw Napi::Error::New(env, refusal);
+    }
+  }
   engine->SetMessageCallback(asMETHOD(Database, MessageCallback), this,
                              asCALL_THISCALL);
   engine->SetContextCallbacks(&Database::RequestContext,
                               &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
+  for (const std::string& word : options.defines) {
+    // The builder compares the word as far as its first NUL.
+    definedWords.insert(word.c_str());
+    builder.DefineWord(word.c_str());
+  }
   builder.StartNewModule(engine, kModuleName);
 }
 
@@ -142,15 +194,26 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 2) throw Napi::Error::New(env, "Not enough arguments");
   std::string section = info[0].As<Napi::String>();
-  std::string code = info[1].As<Napi::String>();
+  // Bytes are a file's own and are taken whole, as an included file is;
+  // text ends at its first NUL, as the builder reads it.
+  std::string code;
+  size_t length;
+  if (info[1].IsTypedArray() &&
+      info[1].As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
+    Napi::Uint8Array bytes = info[1].As<Napi::Uint8Array>();
+    code.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.ByteLength());
+    length = code.size();
+  } else {
+    code = info[1].As<Napi::String>();
+    length = std::strlen(code.c_str());
+  }
 
-  // Names and code end at their first NUL, as the builder reads them.
+  // Names end at their first NUL too.
   std::string name(section.c_str());
   if (sectionNames.count(name) != 0) return env.Undefined();
-  size_t length = std::strlen(code.c_str());
-  NestingReport nesting = BoundNesting(engine, code.c_str(), length);
+  NestingReport nesting = BoundNesting(engine, code.c_str(), length, definedWords);
   RunEngine(env, nesting.deepest,
-            [&] { AddCheckedSection(name, code.c_str(), 0, nesting); });
+            [&] { AddCheckedSection(name, code.c_str(), length, nesting); });
   return env.Undefined();
 }
 
@@ -226,7 +289,8 @@ int Database::IncludeCallback(const char* include, const char* from,
   // Each include nests the builder's own calls once more: once the
   // caller's stack runs short, the rest of the chain goes on on the engine
   // thread while this one waits.
-  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size());
+  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size(),
+                                       self->definedWords);
   int added = 0;
   auto work = [&] {
     added = self->AddCheckedSection(path, code.c_str(), code.size(), nesting);

@@ -53,6 +53,9 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // The words defined for #if, kept for the object's life as the builder
+  // keeps its own.
+  DefinedWords definedWords;
   // Sections refused since the last build, reported again by the next.
   std::vector<Message> refusals;
   // The deepest nesting of any section added since the last reset.
