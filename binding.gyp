@@ -46,6 +46,40 @@
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS"],
       "cflags_cc": ["-Wno-cast-function-type"],
       "ldflags": ["-Wl,--exclude-libs,ALL"]
+    },
+    {
+      "target_name": "standard_addons",
+      "type": "static_library",
+      "sources": [
+        "<!@(node scripts/sdk.js --addons)",
+        "server/src/interface/StandardInterface.cpp"
+      ],
+      "include_dirs": ["<(angelscript_sdk)/add_on"],
+      "direct_dependent_settings": {
+        "include_dirs": ["<(angelscript_sdk)/add_on", "server/src/interface"]
+      },
+      "cflags": ["-w"]
+    },
+    {
+      "target_name": "standard-interface",
+      "type": "executable",
+      "dependencies": ["angelscript", "standard_addons"],
+      "sources": ["server/src/interface/WriteStandardInterface.cpp"],
+      "libraries": ["-lpthread"]
+    },
+    {
+      "target_name": "standard_cfg",
+      "type": "none",
+      "dependencies": ["standard-interface"],
+      "actions": [
+        {
+          "action_name": "write_standard_interface",
+          "inputs": ["<(PRODUCT_DIR)/standard-interface"],
+          "outputs": ["<(module_root_dir)/interfaces/standard.cfg"],
+          "action": ["<(PRODUCT_DIR)/standard-interface",
+                     "<(module_root_dir)/interfaces/standard.cfg"]
+        }
+      ]
     }
   ]
 }

@@ -142,3 +142,17 @@ test('the SDK\'s samples for its script runner check clean against the runner\'s
     [73, 57, 0, "Expression doesn't form a function call. 'length' evaluates to the non-function type 'uint'"],
   ]);
 });
+
+test('the package\'s standard interface holds the SDK\'s add-ons and print', () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const uses = `void main() {
+    string s = "a,b"; array<string>@ parts = s.split(","); print(join(parts, ";"));
+    print(formatInt(parseInt("12")) + formatFloat(sqrt(2.0) + cos(0.5f)));
+    dictionary d = {{"k", 1}}; int v = int(d["k"]); array<string>@ keys = d.getKeys();
+    complex c(1, 2); c = c * c; any a(v); ref@ r = d; weakref<dictionary> w(d);
+    datetime now; uint y = now.year; grid<int> g(2, 3); g[1, 2] = 5;
+    file f; f.open("x", "r"); filesystem fs; array<string>@ files = fs.getFiles();
+    datetime made = fs.getCreateDateTime("x");
+  }`;
+  assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
+});
