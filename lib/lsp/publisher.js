@@ -11,18 +11,22 @@ class Publisher {
   #send;
   #uriOf;
   #textOf;
+  #isOpen;
   #results = new Map(); // key -> Map path -> grouped diagnostics
   #dirty = new Set(); // paths whose diagnostics may have changed
   #published = new Map(); // uri -> JSON of what was sent last
 
   // `send(uri, diagnostics)` publishes; `uriOf(path)` names a file as the
   // client does; `textOf(path)` gives its text for positions, or ''.
+  // `isOpen(path)` tells the files that get an empty list even before they
+  // had diagnostics, so that the editor sees them checked.
   // `encoding` is the client's position encoding; without `related` the
   // related information goes into the message.
-  constructor({ send, uriOf, textOf, encoding, related }) {
+  constructor({ send, uriOf, textOf, isOpen, encoding, related }) {
     this.#send = send;
     this.#uriOf = uriOf;
     this.#textOf = textOf;
+    this.#isOpen = isOpen;
     this.encoding = encoding;
     this.related = related;
   }
@@ -51,9 +55,9 @@ class Publisher {
       const uri = this.#uriOf(file);
       const diagnostics = groups.length ? this.#convert(file, uniqueDiagnostics(groups)) : [];
       const json = JSON.stringify(diagnostics);
-      if ((this.#published.get(uri) || '[]') === json) continue;
-      if (diagnostics.length) this.#published.set(uri, json);
-      else this.#published.delete(uri);
+      const last = this.#published.get(uri);
+      if (last === json || (last === undefined && !diagnostics.length && !this.#isOpen(file))) continue;
+      this.#published.set(uri, json);
       this.#send(uri, diagnostics);
     }
   }

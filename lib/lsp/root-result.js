@@ -5,12 +5,13 @@ const { groupDiagnostics } = require('../diagnostics');
 // The builder names a file it cannot open or read, at no position.
 const UNREADABLE = /^Failed to (?:open|load) script file '/;
 
-// Map path -> grouped diagnostics for `messages` of a check of `root`. A
+// Map path -> grouped diagnostics for `messages` of a check of `root`, with
+// every file of its `closure` (graph.closure), clean ones too. A
 // message of no section (a timeout, a lost process) is the root's. An
 // include that failed is shown at the `#include` lines that name it in the
 // files of `closure`, which `graph` holds.
 function rootResult(messages, { root, graph, closure }) {
-  const byFile = new Map();
+  const byFile = new Map([...closure].map((file) => [file, []]));
   const add = (file, group) => {
     if (!byFile.has(file)) byFile.set(file, []);
     byFile.get(file).push(group);

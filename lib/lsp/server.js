@@ -73,6 +73,7 @@ class Server {
       send: (uri, diagnostics) => connection.sendDiagnostics({ uri, diagnostics }),
       uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
       textOf: (file) => this.#openText(file) ?? this.#diskText(file),
+      isOpen: (file) => this.#openUris.has(file),
       encoding: this.#encoding,
       related: false,
     });
@@ -318,7 +319,7 @@ class Server {
   #settingsFor(projectFile) {
     const client = this.#clientSettings;
     const project = projectFile && this.#projects.get(projectFile).project;
-    let config = project && project.config;
+    let config = project ? project.config : undefined;
     if (config === undefined && client.config !== undefined) {
       if (!this.#configs.has(client.config)) {
         this.#configs.set(client.config, readConfig(client.config, this.#folders[0] || process.cwd()));
