@@ -26,6 +26,9 @@ const { version } = require('../../package.json');
 
 // How long edits must pause before a check starts.
 const DEBOUNCE = 150;
+// Checker processes by default: each holds an engine (about 50 MiB) and an
+// editor seldom has more roots at stake at once.
+const DEFAULT_JOBS = Math.min(4, os.availableParallelism());
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
 const failure = (section, message) => [{ section, row: 0, col: 0, type: 0, message, related: [] }];
@@ -328,7 +331,7 @@ class Server {
     }
     const defines = project && project.defines.length ? project.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
-    const jobs = (project && project.jobs) || client.jobs || os.availableParallelism();
+    const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
     const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }

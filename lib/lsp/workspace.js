@@ -8,9 +8,8 @@ const SCRIPT = /\.as$/i;
 const PROJECT = 'tolvi.json';
 // Folders that hold no scripts of the workspace's own.
 const SKIPPED = new Set(['node_modules']);
-// Files read at once while scanning: enough to keep the disk busy without
-// holding many files in memory.
-const READS_AT_ONCE = 32;
+// How long the scan works before it lets other events in.
+const SLICE_MS = 10;
 
 // What tells one version of a file on disk from another.
 const stampOf = (stats) => `${stats.ino}:${stats.size}:${stats.mtimeMs}`;
@@ -31,44 +30,37 @@ function readStamped(file, known) {
 }
 
 // Walks `folders`, calling onScript(path, text, stamp) for each script and
-// onProject(path) for each project file. Reads run a few at a time, so the
-// server keeps answering meanwhile.
+// onProject(path) for each project file. The reads are synchronous, which is
+// many times quicker than asynchronous ones for small files, in slices of a
+// few milliseconds with the event loop let in between, so the server keeps
+// answering meanwhile.
 async function scanWorkspace(folders, { onScript, onProject }) {
-  const pending = [];
-  const walk = async (dir) => {
+  const dirs = [...folders];
+  let sliceEnd = Date.now() + SLICE_MS;
+  while (dirs.length) {
+    const dir = dirs.pop();
     let entries;
     try {
-      entries = await fs.promises.readdir(dir, { withFileTypes: true });
+      entries = fs.readdirSync(dir, { withFileTypes: true });
     } catch {
-      return;
+      continue;
     }
     for (const entry of entries) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) {
-        if (!entry.name.startsWith('.') && !SKIPPED.has(entry.name)) await walk(full);
+        if (!entry.name.startsWith('.') && !SKIPPED.has(entry.name)) dirs.push(full);
       } else if (entry.name === PROJECT) {
         onProject(full);
       } else if (SCRIPT.test(entry.name)) {
-        pending.push(full);
-        if (pending.length >= READS_AT_ONCE) await readAll(pending.splice(0));
+        const { text, stamp } = readStamped(full);
+        if (stamp !== MISSING) onScript(full, text, stamp);
+      }
+      if (Date.now() >= sliceEnd) {
+        await new Promise((resolve) => setImmediate(resolve));
+        sliceEnd = Date.now() + SLICE_MS;
       }
     }
-  };
-  const readAll = (files) => Promise.all(files.map(async (file) => {
-    try {
-      const handle = await fs.promises.open(file, 'r');
-      try {
-        const stats = await handle.stat();
-        if (stats.isFile()) onScript(file, await handle.readFile('utf8'), stampOf(stats));
-      } finally {
-        await handle.close();
-      }
-    } catch {
-      // gone since it was listed
-    }
-  }));
-  for (const folder of folders) await walk(folder);
-  await readAll(pending.splice(0));
+  }
 }
 
 module.exports = { scanWorkspace, readStamped, MISSING, PROJECT };
