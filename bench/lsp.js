@@ -8,6 +8,7 @@ const os = require('os');
 const path = require('path');
 const { Database } = require('..');
 const { Client } = require('../test/lsp-client');
+const { childPids } = require('../test/helpers');
 const { scanWorkspace } = require('../lib/lsp/workspace');
 const { IncludeGraph } = require('../lib/lsp/include-graph');
 const { DEBOUNCE } = require('../lib/lsp/server');
@@ -36,18 +37,8 @@ function library(name, count) {
   return text;
 }
 
-// The process and its children, read off /proc: [pid, ...].
-function family(pid) {
-  const children = fs.readdirSync('/proc').filter((entry) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(pid);
-    } catch {
-      return false;
-    }
-  }).map(Number);
-  return [pid, ...children];
-}
+// The process and its children: [pid, ...].
+const family = (pid) => [pid, ...childPids(pid)];
 const cpuTicks = (pid) => {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');

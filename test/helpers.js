@@ -39,4 +39,14 @@ function toolEnv() {
   return env;
 }
 
-module.exports = { check, loadMessages, fixtureDir, errors, toolEnv };
+// The processes whose parent is `parent`, read off /proc.
+const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entry) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(parent);
+  } catch {
+    return false;
+  }
+}).map(Number);
+
+module.exports = { check, loadMessages, fixtureDir, errors, toolEnv, childPids };

@@ -31,6 +31,7 @@ class Client {
     this.log = [];
     this.connection.onNotification(LogMessageNotification.type, ({ message }) => this.log.push(message));
     this.connection.onNotification(ShowMessageNotification.type, ({ message }) => this.log.push(message));
+    // `settings` is read at each request, so a test may change it.
     this.connection.onRequest(ConfigurationRequest.type, ({ items }) => items.map(() => settings));
     this.connection.listen();
     this.versions = new Map();

@@ -4,7 +4,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const { Client, uri, messages } = require('./lsp-client');
-const { fixtureDir } = require('./helpers');
+const { fixtureDir, childPids } = require('./helpers');
 
 // Compiles for minutes: the engine's time grows steeply with such chains.
 const SLOW = `int a = 1;\nint f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }\n`;
@@ -95,6 +95,29 @@ test('an include that is not open gets its diagnostics, once for all roots, clea
     await client.change(`${dir}/b.as`, [{ text: 'void b() { x; }\n' }]);
     await client.waitFor(`${dir}/b.as`, (d) => d.length === 1);
     await client.waitFor(lib, (d) => d.length === 0, 'cleared diagnostics');
+  });
+});
+
+test('an open document that others include is checked through each of them', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'void helper() {}\n',
+    'one.as': '#include "lib.as"\nvoid one() { helper(); }\n',
+    'sub/two.as': '#include "../mid.as"\nvoid two() { helper(); }\n',
+    'mid.as': '#include "lib.as"\n',
+    'other.as': 'void other() { unrelated; }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const lib = `${dir}/lib.as`;
+    await client.open(lib, read(lib));
+    await client.waitFor(lib, (d) => d.length === 0);
+    await client.change(lib, [{ text: 'void renamed() {}\n' }]);
+    // Neither includer is open: the scan of the workspace found them.
+    for (const root of [`${dir}/one.as`, `${dir}/sub/two.as`]) {
+      await client.waitFor(root, hasMessage("No matching symbol 'helper'"));
+    }
+    assert.strictEqual(client.diagnostics.get(uri(`${dir}/other.as`)), undefined);
+    assert.strictEqual(client.diagnostics.get(uri(`${dir}/mid.as`)), undefined);
   });
 });
 
@@ -213,10 +236,11 @@ test('settings come from the client, and a project file holds for its project', 
     'game/maps/one.as': '#include "../shared.as"\nvoid one() { greet(); }\n',
     'game/maps/two.as': '#include "../shared.as"\nvoid two() { greet(); }\n',
     'game/shared.as': '#if GAME\nvoid greet() { string s = "hi"; print(s); missing; }\n#endif\n',
-    'loose/alone.as': '#if EDITOR\nvoid alone() { array<int> a; nope; }\n#endif\n',
+    'loose/alone.as': 'void base() {}\n#if EDITOR\nvoid alone() { array<int> a; nope; }\n#endif\n',
   });
   // The project's roots are checked with nothing open; the error they share shows once.
-  await withServer({ settings: { defines: ['EDITOR'], config: 'standard' } }, async (client) => {
+  const settings = { defines: ['EDITOR'], config: 'standard' };
+  await withServer({ settings }, async (client) => {
     await client.initialize({ folder: dir, initializationOptions: { defines: ['IGNORED'] } });
     const shared = await client.waitFor(`${dir}/game/shared.as`, (d) => d.length > 0);
     assert.deepStrictEqual(errorsOf(shared), ["No matching symbol 'missing'"]);
@@ -225,6 +249,10 @@ test('settings come from the client, and a project file holds for its project', 
     const alone = `${dir}/loose/alone.as`;
     await client.open(alone, read(alone));
     assert.deepStrictEqual(errorsOf(await client.waitFor(alone, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    // Changed settings are pulled again: without the word the block is dropped.
+    settings.defines = [];
+    await client.connection.sendNotification('workspace/didChangeConfiguration', { settings: null });
+    await client.waitFor(alone, (d) => d.length === 0);
   });
   // A project file that is not valid says so on itself.
   fs.writeFileSync(`${dir}/game/tolvi.json`, '{ "roots": ["maps/*.as"], "colour": 1 }');
@@ -241,14 +269,7 @@ test('shutdown and exit end the server and its checker processes', async () => {
   await client.initialize({ folder: dir });
   await client.open(`${dir}/main.as`, 'void f() { x; }\n');
   await client.waitFor(`${dir}/main.as`, (d) => d.length > 0);
-  const children = fs.readdirSync('/proc').filter((entry) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-      return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(client.process.pid);
-    } catch {
-      return false;
-    }
-  });
+  const children = childPids(client.process.pid);
   assert.ok(children.length > 0);
   assert.strictEqual(await client.shutdown(), 0);
   for (let tries = 0; children.some((pid) => fs.existsSync(`/proc/${pid}`)) && tries < 100; tries++) {

@@ -11,7 +11,8 @@ test('the package holds what runs and builds it, and no tests or build leftovers
     { cwd: path.join(__dirname, '..'), encoding: 'utf8', env: toolEnv() }));
   const files = packed.files.map((f) => f.path);
   for (const needed of ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'binding.gyp',
-    'bin/tolvi-check', 'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
+    'bin/tolvi-check', 'bin/tolvi-lsp', 'lib/lsp/server.js',
+    'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
     'lib/checker-child.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
     'server/src/src/Database.cpp', 'interfaces/standard.cfg',
     'server/src/interface/WriteStandardInterface.cpp']) {
@@ -27,8 +28,9 @@ test('package.json names its entry points, typings and limits', () => {
   assert.strictEqual(pkg.main, 'lib/index.js');
   assert.strictEqual(pkg.types, 'lib/index.d.ts');
   assert.deepStrictEqual(Object.keys(pkg.exports),
-    ['.', './checker', './interfaces/standard.cfg', './package.json']);
+    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './package.json']);
   assert.strictEqual(pkg.exports['./checker'].types, './lib/checker.d.ts');
   assert.strictEqual(pkg.bin['tolvi-check'], 'bin/tolvi-check');
+  assert.strictEqual(pkg.bin['tolvi-lsp'], 'bin/tolvi-lsp');
   assert.ok(pkg.engines.node && pkg.license);
 });
