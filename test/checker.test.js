@@ -2,7 +2,6 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const fs = require('fs');
 const { execFile } = require('child_process');
 const { Checker } = require('tolvi/checker');
 const { check, childPids } = require('./helpers');
