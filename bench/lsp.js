@@ -63,7 +63,7 @@ function engineTime(roots, rounds = 5) {
   return Math.min(...times);
 }
 
-async function latency() {
+async function latency(jobs) {
   // 20 files: 3 roots, 17 libraries; shared.as in two roots, the others in one.
   const files = { 'tolvi.json': JSON.stringify({ roots: ['roots/*.as'] }) };
   const libs = Array.from({ length: 17 }, (_, i) => `lib${i}`);
@@ -79,7 +79,7 @@ async function latency() {
   const engine = engineTime(affected);
 
   const client = new Client();
-  await client.initialize({ folder: dir });
+  await client.initialize({ folder: dir, initializationOptions: jobs ? { jobs } : undefined });
   const text = fs.readFileSync(shared, 'utf8');
   await client.open(shared, text);
   await client.waitFor(shared, (d) => d.length === 0);
@@ -101,7 +101,8 @@ async function latency() {
   await client.shutdown();
   const measured = median(times);
   const target = DEBOUNCE + 1.3 * engine;
-  console.log(`lsp latency: an edit of a file 2 of 3 roots include (20 files, ${os.availableParallelism()} cores): ` +
+  console.log(`lsp latency: an edit of a file 2 of 3 roots include (20 files, ${os.availableParallelism()} cores, ` +
+    `${jobs ? `${jobs} checker process` : 'default checker processes'}): ` +
     `median ${measured.toFixed(0)} ms over ${times.length} edits; engine alone on those roots ${engine.toFixed(0)} ms; ` +
     `target <= debounce ${DEBOUNCE} + 1.3 x engine = ${target.toFixed(0)} ms; ` +
     `(latency - debounce) / engine = ${((measured - DEBOUNCE) / engine).toFixed(2)}`);
@@ -176,6 +177,7 @@ async function startup() {
 
 (async () => {
   await latency();
+  await latency(1);
   await idleAndMemory();
   await startup();
 })().catch((error) => {

@@ -12,6 +12,8 @@ class Publisher {
   #uriOf;
   #textOf;
   #isOpen;
+  #encoding;
+  #related;
   #results = new Map(); // key -> Map path -> grouped diagnostics
   #dirty = new Set(); // paths whose diagnostics may have changed
   #published = new Map(); // uri -> JSON of what was sent last
@@ -27,8 +29,8 @@ class Publisher {
     this.#uriOf = uriOf;
     this.#textOf = textOf;
     this.#isOpen = isOpen;
-    this.encoding = encoding;
-    this.related = related;
+    this.#encoding = encoding;
+    this.#related = related;
   }
 
   // Sets what `key` (a root, a project file) reports: Map path -> groups.
@@ -71,7 +73,7 @@ class Publisher {
     const lines = new Map();
     const rangeOf = (section, row, col) => {
       if (!lines.has(section)) lines.set(section, splitLines(this.#textOf(section)));
-      return engineRange(lines.get(section), row, col, this.encoding);
+      return engineRange(lines.get(section), row, col, this.#encoding);
     };
     return groups.map((group) => {
       let range;
@@ -79,14 +81,14 @@ class Publisher {
         if (!lines.has(file)) lines.set(file, splitLines(this.#textOf(file)));
         const line = lines.get(file)[group.row - 1] || '';
         range = {
-          start: { line: group.row - 1, character: characterAt(line, group.span.start, this.encoding) },
-          end: { line: group.row - 1, character: characterAt(line, group.span.end, this.encoding) },
+          start: { line: group.row - 1, character: characterAt(line, group.span.start, this.#encoding) },
+          end: { line: group.row - 1, character: characterAt(line, group.span.end, this.#encoding) },
         };
       } else {
         range = rangeOf(group.section, group.row, group.col);
       }
       const diagnostic = { range, severity: group.type + 1, source: SOURCE, message: group.message };
-      if (group.related.length && this.related) {
+      if (group.related.length && this.#related) {
         diagnostic.relatedInformation = group.related.map((r) => ({
           location: { uri: this.#uriOf(r.section || file), range: rangeOf(r.section || file, r.row, r.col) },
           message: r.message,

@@ -72,14 +72,6 @@ class Server {
       run: (key, signal) => this.#check(key, signal),
       onError: (error) => connection.console.error(`tolvi: ${error.stack || error}`),
     });
-    this.#publisher = new Publisher({
-      send: (uri, diagnostics) => connection.sendDiagnostics({ uri, diagnostics }),
-      uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
-      textOf: (file) => this.#openText(file) ?? this.#diskText(file),
-      isOpen: (file) => this.#openUris.has(file),
-      encoding: this.#encoding,
-      related: false,
-    });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
       create: TextDocument.create,
@@ -114,9 +106,15 @@ class Server {
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
-    this.#publisher.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
-    this.#publisher.related = Boolean(publish && publish.relatedInformation);
+    this.#publisher = new Publisher({
+      send: (uri, diagnostics) => this.#connection.sendDiagnostics({ uri, diagnostics }),
+      uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
+      textOf: (file) => this.#openText(file) ?? this.#diskText(file),
+      isOpen: (file) => this.#openUris.has(file),
+      encoding: this.#encoding,
+      related: Boolean(publish && publish.relatedInformation),
+    });
     const workspace = capabilities.workspace || {};
     this.#canPullSettings = Boolean(workspace.configuration);
     this.#watchFiles = Boolean(workspace.didChangeWatchedFiles &&
