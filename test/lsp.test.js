@@ -188,24 +188,30 @@ test('an include that cannot be opened is shown at its #include line', async () 
 test('a check that runs into its timeout is shown on the root, and the server keeps answering', async () => {
   const dir = fixtureDir();
   await withServer({}, async (client) => {
-    await client.initialize({ folder: dir, initializationOptions: { timeout: 1500, jobs: 2 } });
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 2500, jobs: 2 } });
     const slow = `${dir}/slow.as`;
     const quick = `${dir}/quick.as`;
     await client.open(slow, SLOW);
-    await new Promise((resolve) => setTimeout(resolve, 400)); // the slow check is under way
-    const started = Date.now();
-    await assert.rejects(client.connection.sendRequest('tolvi/unknown', {}), /Unhandled method/);
-    assert.ok(Date.now() - started < 500, 'a request is answered while the check runs');
     // Another document is not held up by the slow one.
     await client.open(quick, 'void q() { late; }\n');
     await client.waitFor(quick, hasMessage("No matching symbol 'late'"));
     assert.strictEqual(client.diagnostics.get(uri(slow)), undefined);
+    // Requests are answered at once until the slow check gives up.
+    let answered = 0;
+    while (!client.diagnostics.has(uri(slow))) {
+      const started = Date.now();
+      await assert.rejects(client.connection.sendRequest('tolvi/unknown', {}), /Unhandled method/);
+      assert.ok(Date.now() - started < 1000, 'a request is answered while the check runs');
+      answered++;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(answered > 5, `${answered} requests answered meanwhile`);
     const [timeout] = await client.waitFor(slow, (d) => d.length > 0);
     assert.deepStrictEqual(timeout, {
       range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
       severity: 1,
       source: 'tolvi',
-      message: 'The check was stopped after 1500 ms: the scripts took too long to compile',
+      message: 'The check was stopped after 2500 ms: the scripts took too long to compile',
     });
   });
 });

@@ -16,7 +16,11 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
     'main.as': '#include "lib.as"\n// é😀\nvoid main() { helper(); nope; }\n',
   });
   const out = path.join(dir, 'steps.json');
-  const env = { ...process.env, TOLVI_DIR: dir, TOLVI_OUT: out, TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER };
+  // Neovim's own state and logs stay in the fixture.
+  const xdg = Object.fromEntries(['CONFIG', 'DATA', 'STATE', 'CACHE']
+    .map((kind) => [`XDG_${kind}_HOME`, path.join(dir, kind)]));
+  const env = { ...process.env, ...xdg, TOLVI_DIR: dir, TOLVI_OUT: out,
+    TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER };
   await new Promise((resolve, reject) => {
     execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', SCRIPT], { env, timeout: 60000 },
       (error, stdout, stderr) => (fs.existsSync(out) ? resolve() : reject(error || new Error(stderr))));
