@@ -7,7 +7,8 @@ const {
   createProtocolConnection, StreamMessageReader, StreamMessageWriter,
   InitializeRequest, InitializedNotification, PublishDiagnosticsNotification,
   DidOpenTextDocumentNotification, DidChangeTextDocumentNotification,
-  DidCloseTextDocumentNotification, ConfigurationRequest, LogMessageNotification, ShowMessageNotification, ShutdownRequest, ExitNotification,
+  DidCloseTextDocumentNotification, ConfigurationRequest, LogMessageNotification,
+  ShowMessageNotification, ShutdownRequest, ExitNotification,
 } = require('vscode-languageserver-protocol/node');
 
 const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
