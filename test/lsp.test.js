@@ -52,6 +52,18 @@ test('positions are in the encoding agreed, with non-ASCII text before the error
   }
 });
 
+test('columns in a file on disk that is not UTF-8 count its bytes as the client shows them', async () => {
+  const dir = fixtureDir();
+  // Latin-1: each accented letter is one byte, which a client shows as one character.
+  fs.writeFileSync(`${dir}/latin.as`, Buffer.from('void l() { /* d\xe9j\xe0 */ nope; }\n', 'latin1'));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(`${dir}/main.as`, '#include "latin.as"\n');
+    const [error] = await client.waitFor(`${dir}/latin.as`, hasMessage("No matching symbol 'nope'"));
+    assert.deepStrictEqual(error.range, { start: { line: 0, character: 22 }, end: { line: 0, character: 26 } });
+  });
+});
+
 test('a diagnostic carries the lines that introduce and explain it', async () => {
   const dir = fixtureDir();
   const text = 'void g(int) {}\nvoid g(float) {}\nvoid f() { g(true); }\n';

@@ -49,30 +49,50 @@ const TOKEN = new RegExp([
   '\\S',
 ].join('|'), 'uy');
 
-// The range of the token at byte column `col` (from 1) of `line`, in the
-// client's encoding. A column of 0 (the engine knows only the row) covers
-// the line's text; a position on blanks or past the end is empty.
+// A line as text, from a string or from a file's bytes.
+const textOf = (line) => (typeof line === 'string' ? line : line.toString('utf8'));
+
+// The UTF-16 index of byte column `col` (from 1) of `line`. From a file's
+// bytes, a byte that is not UTF-8 counts once, as a client shows it.
+const indexAtColumn = (line, col) => (typeof line === 'string'
+  ? indexAtByte(line, col - 1) : line.subarray(0, col - 1).toString('utf8').length);
+
+// The range of the token at byte column `col` (from 1) of `line` (a string,
+// or a Buffer of the file's bytes), in the client's encoding. A column of 0
+// (the engine knows only the row) covers the line's text; a position on
+// blanks or past the end is empty.
 function tokenRange(line, lineNumber, col, encoding) {
+  const text = textOf(line);
   let start;
   let end;
   if (col > 0) {
-    start = indexAtByte(line, col - 1);
+    start = indexAtColumn(line, col);
     TOKEN.lastIndex = start;
-    const match = TOKEN.exec(line);
+    const match = TOKEN.exec(text);
     end = match ? start + match[0].length : start;
   } else {
-    start = line.length - line.trimStart().length;
-    end = line.trimEnd().length;
+    start = text.length - text.trimStart().length;
+    end = text.trimEnd().length;
     if (end < start) end = start;
   }
   return {
-    start: { line: lineNumber, character: characterAt(line, start, encoding) },
-    end: { line: lineNumber, character: characterAt(line, end, encoding) },
+    start: { line: lineNumber, character: characterAt(text, start, encoding) },
+    end: { line: lineNumber, character: characterAt(text, end, encoding) },
   };
 }
 
-// The lines of `text`, without their line breaks.
-const splitLines = (text) => text.split(/\r?\n/);
+// The lines of `text` (a string or a Buffer), without their line breaks.
+function splitLines(text) {
+  if (typeof text === 'string') return text.split(/\r?\n/);
+  const lines = [];
+  for (let start = 0; start <= text.length;) {
+    let end = text.indexOf(10, start);
+    if (end < 0) end = text.length;
+    lines.push(text.subarray(start, end > start && text[end - 1] === 13 ? end - 1 : end));
+    start = end + 1;
+  }
+  return lines;
+}
 
 // The range of an engine position (row from 1, byte column from 1) among
 // `lines`. Row 0, a message about the whole section, is its first position.
@@ -97,4 +117,4 @@ function toUtf16Position(text, position, encoding) {
   return { line: position.line, character: indexAtCharacter(line, position.character, encoding) };
 }
 
-module.exports = { UTF8, UTF16, chooseEncoding, characterAt, engineRange, splitLines, toUtf16Position };
+module.exports = { UTF8, UTF16, chooseEncoding, characterAt, engineRange, splitLines, textOf, toUtf16Position };

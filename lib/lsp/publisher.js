@@ -3,7 +3,7 @@
 // distinct one once however many roots report it, and clears a file's when
 // they go away.
 const { uniqueDiagnostics } = require('../diagnostics');
-const { characterAt, engineRange, splitLines } = require('./positions');
+const { characterAt, engineRange, splitLines, textOf } = require('./positions');
 
 const SOURCE = 'tolvi';
 
@@ -19,7 +19,8 @@ class Publisher {
   #published = new Map(); // uri -> JSON of what was sent last
 
   // `send(uri, diagnostics)` publishes; `uriOf(path)` names a file as the
-  // client does; `textOf(path)` gives its text for positions, or ''.
+  // client does; `textOf(path)` gives its text for positions (a string, or
+  // the file's bytes as a Buffer), or ''.
   // `isOpen(path)` tells the files that get an empty list even before they
   // had diagnostics, so that the editor sees them checked.
   // `encoding` is the client's position encoding; without `related` the
@@ -79,7 +80,7 @@ class Publisher {
       let range;
       if (group.span) {
         if (!lines.has(file)) lines.set(file, splitLines(this.#textOf(file)));
-        const line = lines.get(file)[group.row - 1] || '';
+        const line = textOf(lines.get(file)[group.row - 1] || '');
         range = {
           start: { line: group.row - 1, character: characterAt(line, group.span.start, this.#encoding) },
           end: { line: group.row - 1, character: characterAt(line, group.span.end, this.#encoding) },

@@ -70,7 +70,7 @@ class Server {
     this.#scheduler = new Scheduler({
       delay: debounce,
       run: (key, signal) => this.#check(key, signal),
-      onError: (error) => connection.console.error(`tolvi: ${error.stack || error}`),
+      onError: (error) => this.#log(error),
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
@@ -91,11 +91,15 @@ class Server {
     this.#documents.listen(connection);
 
     connection.onInitialize((params) => this.#initialize(params));
-    connection.onInitialized(() => this.#start());
-    connection.onDidChangeConfiguration(() => this.#reconfigure());
+    connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
+    connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
     connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes));
     connection.onShutdown(() => this.dispose());
     connection.onExit(() => this.dispose());
+  }
+
+  #log(error) {
+    this.#connection.console.error(`tolvi: ${error.stack || error}`);
   }
 
   dispose() {
@@ -145,9 +149,12 @@ class Server {
     if (this.#watchFiles) {
       client.register(DidChangeWatchedFilesNotification.type, {
         watchers: [{ globPattern: '**/*.as' }, { globPattern: `**/${PROJECT}` }],
-      });
+      }).catch((error) => this.#log(error));
     }
-    if (this.#pushSettings) client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' });
+    if (this.#pushSettings) {
+      client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
+        .catch((error) => this.#log(error));
+    }
     await this.#pullSettings();
     try {
       const found = [];
@@ -163,7 +170,7 @@ class Server {
       }
       for (const file of new Set(found)) this.#readProject(file);
     } catch (error) {
-      this.#connection.console.error(`tolvi: ${error.stack || error}`);
+      this.#log(error);
     }
     this.#started = true;
     this.#markReady();
@@ -401,9 +408,10 @@ class Server {
     return uri === undefined ? undefined : this.#documents.get(uri).getText();
   }
 
+  // A file's bytes, which the engine's columns count.
   #diskText(file) {
     try {
-      return fs.readFileSync(file, 'utf8');
+      return fs.readFileSync(file);
     } catch {
       return '';
     }
