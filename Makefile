@@ -31,6 +31,9 @@ bench: build
 	node bench/messages.js
 	node --expose-gc bench/memory.js
 	node bench/engine.js
+	node bench/pool.js
+	node bench/child-memory.js
+	node bench/config.js
 	node bench/lsp.js
 
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.

@@ -8,7 +8,7 @@ const os = require('os');
 const path = require('path');
 const { Database } = require('..');
 const { Client } = require('../test/lsp-client');
-const { childPids } = require('../test/helpers');
+const { descendants } = require('./processes');
 const { scanWorkspace } = require('../lib/lsp/workspace');
 const { IncludeGraph } = require('../lib/lsp/include-graph');
 const { DEBOUNCE } = require('../lib/lsp/server');
@@ -37,14 +37,11 @@ function library(name, count) {
   return text;
 }
 
-// The process and its children: [pid, ...].
-const family = (pid) => [pid, ...childPids(pid)];
 const cpuTicks = (pid) => {
   const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
   const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
   return Number(fields[11]) + Number(fields[12]);
 };
-const rssKiB = (pid) => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${pid}/status`, 'utf8'))[1]);
 
 // The engine alone on `roots`: each loaded with what it includes from disk
 // and built in this process, one after the other, the fastest of `rounds`.
@@ -114,13 +111,15 @@ async function idleAndMemory() {
   const dir = folder(files);
   const client = new Client();
   await client.initialize({ folder: dir });
-  const before = rssKiB(client.process.pid);
+  // This process's own: the server, and below it its checker processes.
+  const serverRss = () => descendants(process.pid).find((p) => p.pid === client.process.pid).rss / 1024;
+  const before = serverRss();
   for (let i = 0; i < 100; i++) await client.open(`${dir}/doc${i}.as`, files[`doc${i}.as`]);
   for (let i = 0; i < 100; i++) await client.waitFor(`${dir}/doc${i}.as`, (d) => d.length > 0);
   await sleep(1000);
-  const pids = family(client.process.pid);
-  const server = rssKiB(client.process.pid);
-  const children = pids.slice(1).map(rssKiB);
+  const server = serverRss();
+  const children = descendants(client.process.pid).map((p) => p.rss / 1024);
+  const pids = [client.process.pid, ...descendants(client.process.pid).map((p) => p.pid)];
   console.log(`lsp memory: server RSS ${(before / 1024).toFixed(1)} MiB with nothing open, ` +
     `${(server / 1024).toFixed(1)} MiB with 100 open documents checked ` +
     `(${((server - before) / 100).toFixed(0)} KiB a document); ` +

@@ -10,6 +10,10 @@ const CHILD = path.join(__dirname, 'checker-child.js');
 // A child that has not loaded the module by then is taken for dead. Its
 // start does not count against a check's timeout.
 const STARTUP_LIMIT = 30000;
+// A child makes short-lived garbage on every check. V8 would grow its young
+// generation to 16 MiB per half for it; 1 MiB keeps the process flat at no
+// measurable cost (bench/child-memory.js).
+const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
@@ -50,7 +54,7 @@ function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
 }
 
 // One child process of the pool, running one check at a time.
-class Worker {
+class CheckerProcess {
   #child = null;
   #job = null;
   #timer = null;
@@ -107,6 +111,7 @@ class Worker {
     const child = fork(CHILD, [], {
       stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       serialization: 'advanced',
+      execArgv: CHILD_FLAGS,
     });
     let ready = false;
     let onReady = null;
@@ -205,7 +210,7 @@ class Checker {
     while (this.#queue.length > 0 && !this.#closed) {
       let worker = this.#workers.find((candidate) => !candidate.busy);
       if (!worker && this.#workers.length < this.#options.jobs) {
-        worker = new Worker(this.#options, () => this.#dispatch());
+        worker = new CheckerProcess(this.#options, () => this.#dispatch());
         this.#workers.push(worker);
       }
       if (!worker) return;

@@ -1,6 +1,7 @@
 'use strict';
 // The command line's output formats. Each takes the grouped results
 // (lib/diagnostics.js) and a `where` that says how to name a section.
+const fs = require('fs');
 const { pathToFileURL } = require('url');
 const { flattenDiagnostics } = require('./diagnostics');
 const { version } = require('../package.json');
@@ -58,15 +59,49 @@ const RULES = [
   { id: 'info', level: 'note', text: 'Information from the AngelScript compiler' },
 ];
 
+// SARIF counts columns in UTF-16 code units, the engine in bytes: the
+// bytes before the column are read off the file (each byte that is not
+// UTF-8 counts as one, as a Latin-1 reader sees it).
+function utf16Column(lines, m) {
+  const line = lines(m.section)?.[m.row - 1];
+  if (!line || m.col - 1 > line.length) return m.col;
+  return new TextDecoder().decode(line.subarray(0, m.col - 1)).length + 1;
+}
+
+function splitLines(bytes) {
+  const lines = [];
+  for (let start = 0; start <= bytes.length;) {
+    let end = bytes.indexOf(0x0a, start);
+    if (end < 0) end = bytes.length;
+    lines.push(bytes.subarray(start, end));
+    start = end + 1;
+  }
+  return lines;
+}
+
 function sarif(results, { base }) {
   const baseUri = pathToFileURL(base).href.replace(/\/?$/, '/');
+  const files = new Map();
+  const lines = (file) => {
+    if (!files.has(file)) {
+      try {
+        files.set(file, splitLines(fs.readFileSync(file)));
+      } catch {
+        files.set(file, null);
+      }
+    }
+    return files.get(file);
+  };
   const location = (m) => {
     const href = pathToFileURL(m.section).href;
     const artifactLocation = href.startsWith(baseUri)
       ? { uri: href.slice(baseUri.length), uriBaseId: 'PROJECTROOT' }
       : { uri: href };
     const physicalLocation = { artifactLocation };
-    if (m.row > 0) physicalLocation.region = m.col > 0 ? { startLine: m.row, startColumn: m.col } : { startLine: m.row };
+    if (m.row > 0) {
+      physicalLocation.region = m.col > 0
+        ? { startLine: m.row, startColumn: utf16Column(lines, m) } : { startLine: m.row };
+    }
     return { physicalLocation };
   };
   const log = {

@@ -4,7 +4,6 @@
 // the installed Node's own headers, so that nothing is downloaded. The engine
 // comes from ANGELSCRIPT_SDK, or from Debian's source package.
 const { execFileSync } = require('child_process');
-const fs = require('fs');
 const path = require('path');
 
 const root = path.join(__dirname, '..');
@@ -26,8 +25,8 @@ function nodeGyp() {
 
 if (!process.env.npm_config_build_from_source && prebuiltFits()) process.exit(0);
 
-if (!process.env.ANGELSCRIPT_SDK &&
-    !fs.existsSync(path.join(root, 'deps', 'angelscript', 'sdk'))) {
+// It does nothing when the SDK is there with the current patches.
+if (!process.env.ANGELSCRIPT_SDK) {
   execFileSync(path.join(__dirname, 'fetch-angelscript.sh'), { stdio: 'inherit' });
 }
 const nodedir = path.resolve(process.execPath, '..', '..');

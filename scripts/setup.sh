@@ -18,6 +18,7 @@ need g++ g++
 need make make
 need python3 python3
 need xz xz-utils
+need patch patch
 need node nodejs
 need npm npm
 # The editor the language server is tested with.

@@ -5,9 +5,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
-const { errors } = require('./helpers');
+const { errors, sdkDir } = require('./helpers');
 
-const samples = path.join(__dirname, '..', 'deps', 'angelscript', 'sdk', 'samples');
+const samples = path.join(sdkDir(), 'samples');
 const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
 
 function checkWith(options, sections) {
@@ -77,7 +77,11 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
     ['objtype "T" 1\nobjprop "U" "int x" 0 0', 2, /Type doesn't exist for property/],
     ['prop "int"', 1, /Failed to register global property/],
     ['namespace "1x"', 1, /Failed to set namespace/],
-    ['objtype', 1, /Failed to register object type/],
+    // Cut short at the end: nothing is read past the dump.
+    ['objtype', 1, /The dump ends inside an entry$/],
+    ['objtype "A" 1\nobjprop "A"', 2, /The dump ends inside an entry$/],
+    ['enum E\nenumval', 2, /Failed to register enum value: .* with '' and '' /],
+    ['objtype "A" 1\nobjmthd "A" "array<int"', 2, /Failed to register object method: Expected identifier/],
     [`// comment\nfunc "void f(${'int, '.repeat(200)}int)"`, 2, /longer than 999 bytes/],
   ];
   for (const [dump, line, reason] of cases) {
@@ -92,6 +96,21 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
   assert.deepStrictEqual(brief(errors(checkWith(undefined, [['a', 'void f() { x; }']]))),
     [[1, 12, 0, "No matching symbol 'x'"]]);
   assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', 'string s;']]), []);
+});
+
+test('code that ends inside a template argument list', () => {
+  // The parser looks for the closing '>' of a registered template's
+  // arguments; at the end of the code there is none to look at.
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const cases = [
+    ['array<int', [[1, 10, 0, "Expected '>'"], [1, 10, 0, "Instead found '<end of file>'"]]],
+    ['array<array<int>', [[1, 17, 0, "Expected '>'"], [1, 17, 0, "Instead found '<end of file>'"]]],
+    ['void f() { array<int', [[1, 21, 0, 'Unexpected end of file'],
+      [1, 10, 2, 'While parsing statement block']]],
+  ];
+  for (const [code, expected] of cases) {
+    assert.deepStrictEqual(brief(checkWith({ config: standard }, [['a', code]])), expected, code);
+  }
 });
 
 test('#if words: defined blocks are compiled, others dropped, across reset', () => {
@@ -155,4 +174,10 @@ test('the package\'s standard interface holds the SDK\'s add-ons and print', () 
     datetime made = fs.getCreateDateTime("x");
   }`;
   assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
+  // As a host on Windows writes it, with CRLF line ends.
+  assert.deepStrictEqual(checkWith({ config: standard.replace(/\n/g, '\r\n') },
+    [['uses', uses]]), []);
+  // What the add-on says while configuring (warnings about template
+  // callbacks) is no diagnostic of the scripts.
+  assert.deepStrictEqual(new Database({ config: standard }).messages(), []);
 });

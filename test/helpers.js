@@ -49,4 +49,11 @@ const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entr
   }
 }).map(Number);
 
-module.exports = { check, loadMessages, fixtureDir, errors, toolEnv, childPids };
+// The AngelScript SDK the module was built from, as the build finds it.
+function sdkDir() {
+  const { execFileSync } = require('child_process');
+  return execFileSync(process.execPath, [path.join(__dirname, '..', 'scripts', 'sdk.js')],
+    { encoding: 'utf8', env: toolEnv() }).trim();
+}
+
+module.exports = { check, loadMessages, fixtureDir, errors, toolEnv, sdkDir, childPids };

@@ -9,7 +9,7 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { Database } = require('..');
-const { fixtureDir, toolEnv } = require('./helpers');
+const { fixtureDir, toolEnv, sdkDir } = require('./helpers');
 
 const root = path.join(__dirname, '..');
 const release = path.join(root, 'build', 'Release');
@@ -17,8 +17,7 @@ const release = path.join(root, 'build', 'Release');
 // Built against the engine and add-ons of this build, so both sides are
 // the same engine.
 function buildHost() {
-  const sdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')],
-    { encoding: 'utf8' }).trim();
+  const sdk = sdkDir();
   const host = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-host-')), 'host');
   const sanitized = /asan/.test(process.env.LD_PRELOAD || '');
   execFileSync('g++', ['-O1', '-std=c++17', ...(sanitized ? ['-fsanitize=address'] : []),

@@ -3,7 +3,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { execFile } = require('child_process');
-const { cases } = require('./fixtures/hostile');
+const { cases, sequences } = require('./fixtures/hostile');
 
 const fixture = path.join(__dirname, 'fixtures', 'hostile.js');
 const TOO_DEEP = 'Nesting too deep to check safely: more than 100000 levels; ' +
@@ -85,5 +85,17 @@ test('hostile scripts neither crash nor hang the process that checks them', { co
       return;
     }
     assert.deepStrictEqual({ count: result.count, first: result.first }, expected[name]);
+  })));
+});
+
+const sequenceResults = {
+  'member metadata, built twice': { first: [], second: [] },
+};
+
+test('hostile sequences of calls neither crash nor hang the process', { concurrency: true }, async (t) => {
+  await Promise.all(Object.keys(sequences).map((name) => t.test(name, async () => {
+    const { error, stdout, stderr } = await runCase(name);
+    assert.ifError(error, stderr);
+    assert.deepStrictEqual(JSON.parse(stdout), sequenceResults[name]);
   })));
 });

@@ -13,7 +13,8 @@ test('the package holds what runs and builds it, and no tests or build leftovers
   for (const needed of ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'binding.gyp',
     'bin/tolvi-check', 'bin/tolvi-lsp', 'lib/lsp/server.js',
     'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
-    'lib/checker-child.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
+    'lib/checker-child.js', 'lib/project.js', 'lib/project.d.ts', 'lib/diagnostics.js',
+    'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
     'server/src/src/Database.cpp', 'interfaces/standard.cfg',
     'server/src/interface/WriteStandardInterface.cpp']) {
     assert.ok(files.includes(needed), needed);
@@ -29,7 +30,9 @@ test('package.json names its entry points, typings and limits', () => {
   assert.strictEqual(pkg.types, 'lib/index.d.ts');
   assert.deepStrictEqual(Object.keys(pkg.exports),
     ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './package.json']);
-  assert.strictEqual(pkg.exports['./checker'].types, './lib/checker.d.ts');
+  for (const name of ['checker', 'project', 'diagnostics']) {
+    assert.strictEqual(pkg.exports[`./${name}`].types, `./lib/${name}.d.ts`);
+  }
   assert.strictEqual(pkg.bin['tolvi-check'], 'bin/tolvi-check');
   assert.strictEqual(pkg.bin['tolvi-lsp'], 'bin/tolvi-lsp');
   assert.ok(pkg.engines.node && pkg.license);
