@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
 const path = require('path');
 const { execFile } = require('child_process');
 const { Checker } = require('tolvi/checker');
