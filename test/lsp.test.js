@@ -3,6 +3,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
 const { Client, uri, messages } = require('./lsp-client');
 const { fixtureDir, childPids } = require('./helpers');
 
@@ -301,4 +303,22 @@ test('shutdown and exit end the server and its checker processes', async () => {
   await rude.connection.sendNotification('exit');
   assert.strictEqual(await rude.exited, 1);
   rude.connection.dispose();
+});
+
+test('the command asks for --stdio, and knows --help and --version', () => {
+  const server = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
+  const run = (...args) => spawnSync(process.execPath, [server, ...args], { encoding: 'utf8', input: '' });
+  const cases = [
+    [[], 2, '', /give --stdio/],
+    [['--help'], 0, /^usage: tolvi-lsp --stdio/, ''],
+    [['--version'], 0, `${require('../package.json').version}\n`, ''],
+  ];
+  for (const [args, status, stdout, stderr] of cases) {
+    const result = run(...args);
+    assert.strictEqual(result.status, status, args.join(' '));
+    if (stdout instanceof RegExp) assert.match(result.stdout, stdout);
+    else assert.strictEqual(result.stdout, stdout);
+    if (stderr instanceof RegExp) assert.match(result.stderr, stderr);
+    else assert.strictEqual(result.stderr, stderr);
+  }
 });
