@@ -250,6 +250,24 @@ test('a newer version gives up the checks of older ones, queued or running', asy
   });
 });
 
+test('a root whose files did not change is not checked again', async () => {
+  const dir = fixtureDir();
+  // One process: a second check of the slow root would hold up the quick one.
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 2000, jobs: 1 } });
+    const slow = `${dir}/slow.as`;
+    await client.open(slow, SLOW);
+    await client.waitFor(slow, (d) => d.length > 0);
+    // A new version with the same text, and a save.
+    await client.change(slow, [{ text: SLOW }]);
+    await client.connection.sendNotification('textDocument/didSave', { textDocument: { uri: uri(slow) } });
+    const started = Date.now();
+    await client.open(`${dir}/quick.as`, 'void q() { x; }\n');
+    await client.waitFor(`${dir}/quick.as`, (d) => d.length > 0);
+    assert.ok(Date.now() - started < 1500, `the quick check waited ${Date.now() - started} ms`);
+  });
+});
+
 test('settings come from the client, and a project file holds for its project', async () => {
   const dir = fixtureDir({
     'game/tolvi.json': JSON.stringify({ roots: ['maps/*.as'], config: 'standard', defines: ['GAME'] }),
