@@ -20,8 +20,6 @@ const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
 // What loading reported, then what the build reported. A build begins by
 // repeating the refusals made while loading; those are given once.
 function check(db, sections) {
-  db.reset();
-  db.build(); // with nothing loaded, this only clears the last check's messages
   for (const { name, code } of sections) db.loadScript(name, code);
   const loading = db.messages();
   db.build();
@@ -39,7 +37,15 @@ process.on('message', (request) => {
       db = new Database(request.engine);
       process.send({ ready: true });
     } else {
-      process.send({ messages: check(db, request.sections) });
+      try {
+        process.send({ messages: check(db, request.sections) });
+      } finally {
+        // Discarding the module is done while the answer travels, not when
+        // the next check waits. With nothing loaded, the build only clears
+        // this check's messages.
+        db.reset();
+        db.build();
+      }
     }
   } catch (error) {
     process.send({ error: String(error && error.message) });
