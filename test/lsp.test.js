@@ -298,6 +298,13 @@ test('settings come from the client, and a project file holds for its project', 
     await client.initialize({ folder: dir });
     const [bad] = await client.waitFor(`${dir}/game/tolvi.json`, (d) => d.length > 0);
     assert.match(bad.message, /colour/);
+    // Mended, it is read again when the client says it changed.
+    fs.writeFileSync(`${dir}/game/tolvi.json`, JSON.stringify({ roots: ['maps/*.as'], config: 'standard',
+      defines: ['GAME'] }));
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/game/tolvi.json`), type: 2 }] });
+    await client.waitFor(`${dir}/game/tolvi.json`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/game/shared.as`, hasMessage("No matching symbol 'missing'"));
   });
 });
 

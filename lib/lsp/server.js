@@ -175,7 +175,12 @@ class Server {
     this.#started = true;
     this.#markReady();
     this.#refreshRoots();
-    for (const key of this.#roots.keys()) this.#scheduler.schedule(key);
+    // The roots of what the editor shows go first into the pool's queue.
+    const shown = new Set();
+    for (const file of this.#openUris.keys()) for (const p of this.#graph.ancestors(file)) shown.add(p);
+    const keys = [...this.#roots.keys()];
+    const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
+    for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
   }
 
   async #pullSettings() {
