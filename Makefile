@@ -34,6 +34,7 @@ bench: build
 	node bench/pool.js
 	node bench/child-memory.js
 	node bench/config.js
+	node bench/lsp.js
 
 # dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
 package: build

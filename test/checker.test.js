@@ -1,11 +1,11 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
-const path = require('path');
 const fs = require('fs');
+const path = require('path');
 const { execFile } = require('child_process');
 const { Checker } = require('tolvi/checker');
-const { check } = require('./helpers');
+const { check, childPids } = require('./helpers');
 
 // Compiles for minutes: the engine's time grows steeply with such chains.
 const SLOW = { name: 'slow', code: `int a = 1; int f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }` };
@@ -13,15 +13,6 @@ const project = [
   { name: 'a.as', code: 'int twice(int x) { return x * 2; }' },
   { name: 'b.as', code: 'void f() { int y = twice(1.5); z; }' },
 ];
-// The processes whose parent is `parent`, read off /proc.
-const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entry) => {
-  try {
-    const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
-    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(parent);
-  } catch {
-    return false;
-  }
-}).map(Number);
 
 test('a check gives exactly what a fresh Database gives', async () => {
   const checker = new Checker();

@@ -69,6 +69,16 @@ function installedPackage() {
   return dir;
 }
 
+// The processes whose parent is `parent`, read off /proc.
+const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entry) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(parent);
+  } catch {
+    return false;
+  }
+}).map(Number);
+
 // The AngelScript SDK the module was built from, as the build finds it.
 function sdkDir() {
   return execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')],
@@ -77,4 +87,5 @@ function sdkDir() {
 
 module.exports = {
   check, loadMessages, fixtureDir, errors, toolEnv, packedFiles, installedPackage, sdkDir,
+  childPids,
 };

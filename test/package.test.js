@@ -11,7 +11,8 @@ test('the package holds what runs and builds it, and no tests or build leftovers
   const packed = packedFiles();
   const files = packed.files.map((f) => f.path);
   for (const needed of ['package.json', 'README.md', 'LICENSE', 'CHANGELOG.md', 'binding.gyp',
-    'bin/tolvi-check', 'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
+    'bin/tolvi-check', 'bin/tolvi-lsp', 'lib/lsp/server.js',
+    'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
     'lib/checker-child.js', 'lib/project.js', 'lib/project.d.ts', 'lib/diagnostics.js',
     'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
     'server/src/src/Database.cpp', 'interfaces/standard.cfg',
@@ -33,6 +34,7 @@ test('package.json names its entry points, typings and limits', () => {
     assert.strictEqual(pkg.exports[`./${name}`].types, `./lib/${name}.d.ts`);
   }
   assert.strictEqual(pkg.bin['tolvi-check'], 'bin/tolvi-check');
+  assert.strictEqual(pkg.bin['tolvi-lsp'], 'bin/tolvi-lsp');
   assert.ok(pkg.engines.node && pkg.license);
 });
 
