@@ -15,6 +15,13 @@ const watchdog = new Worker(`
 `, { eval: true });
 watchdog.unref();
 
+// An answer that finds its parent gone has nobody to go to: the process ends
+// quietly instead of dying of a write to a closed channel.
+const reply = (message) => process.send(message, (error) => {
+  if (error) process.exit(0);
+});
+process.on('disconnect', () => process.exit(0));
+
 const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
 
 // What loading reported, then what the build reported. A build begins by
@@ -35,10 +42,10 @@ process.on('message', (request) => {
   try {
     if (request.engine) {
       db = new Database(request.engine);
-      process.send({ ready: true });
+      reply({ ready: true });
     } else {
       try {
-        process.send({ messages: check(db, request.sections) });
+        reply({ messages: check(db, request.sections) });
       } finally {
         // Discarding the module is done while the answer travels, not when
         // the next check waits. With nothing loaded, the build only clears
@@ -48,6 +55,6 @@ process.on('message', (request) => {
       }
     }
   } catch (error) {
-    process.send({ error: String(error && error.message) });
+    reply({ error: String(error && error.message) });
   }
 });

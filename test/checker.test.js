@@ -140,6 +140,24 @@ test('the child ends when its parent dies in the middle of a check', async () =>
   assert.strictEqual(orphaned, false, 'the orphaned child was ended');
 });
 
+test('a child whose parent died before its answer ends quietly', async () => {
+  // The check outlasts the parent but ends before the watchdog looks again.
+  const script = `
+    const { Checker } = require(${JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'))});
+    const checker = new Checker();
+    checker.check([]).then(() => {
+      checker.check([{ name: 'a', code: 'int a = 1; int f() { return ${'a == 1 ? 1 : '.repeat(200)}0; }' }]);
+      setTimeout(() => process.kill(process.pid, 'SIGKILL'), 20);
+    });`;
+  const parent = require('child_process').spawn(process.execPath, ['-e', script],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  let stderr = '';
+  parent.stderr.on('data', (data) => { stderr += data; });
+  // The pipe closes once the child, which shares it, has ended too.
+  await new Promise((resolve) => parent.stderr.on('close', resolve));
+  assert.strictEqual(stderr, '');
+});
+
 const samples = path.join(require('./helpers').sdkDir(), 'samples');
 const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
 const DEEP = `int f() { return ${'('.repeat(100001)}1${')'.repeat(100001)}; }`;
