@@ -15,7 +15,7 @@ build: setup
 	$(NODE_GYP) build --loglevel=warn --jobs $(JOBS)
 
 demo: build
-	bin/tolvi-check examples/main.as || test $$? -eq 1
+	cd examples && ../bin/tolvi-check || test $$? -eq 1
 
 test: build
 	node --test --expose-gc test/*.test.js
