@@ -121,20 +121,19 @@ Database::~Database() {
   // they land in `messages`.
   auto work = [this] { engine->ShutDownAndRelease(); };
   try {
-    engineThread->Run(work, 0);
+    engineThread->Run(work, EngineThread::kUnbounded);
   } catch (...) {
     // A destructor has nowhere to report to; the engine is gone either way.
   }
 }
 
 Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
-  RunEngine(info.Env(), 0, [this] {
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     engine->DiscardModule(kModuleName);
     builder.StartNewModule(engine, kModuleName);
   });
   sectionNames.clear();
   refusals.clear();
-  pendingNesting = 0;
   return info.Env().Undefined();
 }
 
@@ -159,7 +158,7 @@ Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
-  RunEngine(info.Env(), pendingNesting, [this] {
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     stopped = Stop::None;
     builder.BuildModule();
     if (stopped != Stop::None) {
@@ -185,7 +184,6 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
 int Database::AddCheckedSection(const std::string& name, const char* code,
                                 size_t length, const NestingReport& nesting) {
   sectionNames.insert(name);
-  if (nesting.deepest > pendingNesting) pendingNesting = nesting.deepest;
   if (nesting.tooDeep) {
     std::string text = "Nesting too deep to check safely: more than " +
                        std::to_string(kMaxNesting) +

@@ -31,8 +31,9 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
 
-  // Runs engine work that nests `nesting` levels deep where it fits (see
-  // EngineThread); a C++ failure there becomes a JavaScript error.
+  // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
+  // it fits (see EngineThread); a C++ failure there becomes a JavaScript
+  // error.
   template <typename Work>
   void RunEngine(Napi::Env env, long nesting, Work work);
 
@@ -55,8 +56,6 @@ class Database : public Napi::ObjectWrap<Database> {
   std::vector<Message> messages;
   // Sections refused since the last build, reported again by the next.
   std::vector<Message> refusals;
-  // The deepest nesting of any section added since the last reset.
-  long pendingNesting = 0;
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
