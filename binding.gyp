@@ -33,6 +33,7 @@
       "target_name": "tolvi-native",
       "dependencies": ["angelscript"],
       "sources": [
+        "server/src/src/Budget.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
         "server/src/src/EngineThread.cpp",

@@ -11,15 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Budget.h"
 #include "EngineThread.h"
 #include "Message.h"
 #include "Nesting.h"
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
-  // Why script code run while checking was stopped.
-  enum class Stop { None, Statements, Memory, Objects };
-
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
 
   explicit Database(const Napi::CallbackInfo& info);
@@ -51,6 +49,9 @@ class Database : public Napi::ObjectWrap<Database> {
   void LineCallback(asIScriptContext* context);
 
   std::shared_ptr<EngineThread> engineThread;
+  // The budget of script code its environment's teardown runs, once that
+  // has begun.
+  std::shared_ptr<TeardownBudget> environmentTeardown;
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
@@ -60,10 +61,5 @@ class Database : public Napi::ObjectWrap<Database> {
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
 
-  // The budget of script code run by one outermost context: global
-  // initialisers, and script destructors run when a module is discarded.
-  int activeContexts = 0;
-  long statementsRun = 0;
-  size_t allocatedAtStart = 0;
-  Stop stopped = Stop::None;
+  ScriptBudget budget;
 };

@@ -31,7 +31,7 @@ class EngineThread {
   // and returns when it is done; an exception it throws is thrown again here.
   template <typename Work>
   void Run(Work& work, long nesting) {
-    if (nesting != kUnbounded && FitsCallerStack(nesting)) {
+    if (FitsCallerStack(nesting)) {
       work();
       return;
     }
