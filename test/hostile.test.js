@@ -43,7 +43,7 @@ const expected = {
   'nested lambdas 1000': clean,
   'a 1.5 KiB declaration': clean,
   'endless loop in an initialiser': stopped(2, 5, '1000000 statements'),
-  'endless recursion in an initialiser': stopped(2, 5, 'nesting 10000 calls'),
+  'endless recursion in an initialiser': stopped(2, 5, 'nesting 20000 calls'),
   'endless allocation in an initialiser': stopped(3, 4, 'creating 10000 objects'),
   'big objects in an initialiser': stopped(4, 4, 'allocating 64 MiB'),
   'endless destructor on reset': clean,
@@ -83,7 +83,7 @@ const expected = {
     ],
   },
   // Compiles; running it recurses until the budget stops it.
-  'a default arg calling a function that calls its own': stopped(3, 5, 'nesting 10000 calls'),
+  'a default arg calling a function that calls its own': stopped(3, 5, 'nesting 20000 calls'),
   'a constructor default that constructs its class': {
     count: 3,
     first: [

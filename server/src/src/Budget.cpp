@@ -14,10 +14,11 @@ constexpr long long kMemoryBudget = 64LL << 20;
 // about a second), so that number is capped too.
 constexpr asUINT kLiveObjectBudget = 10000;
 // The engine grows a context's call stack ten calls at a time, copying it
-// whole: recursing N calls deep takes time that grows with N squared (30,000
-// take 1.6 s), so the depth is capped where it costs about what the
-// statements do.
-constexpr asUINT kCallDepthBudget = 10000;
+// whole: recursing N calls deep takes time that grows with N squared
+// (30,000 take 1.6 s), far before what the calls hold reaches the memory
+// budget. Constructing a value member is two calls, so this lets 10,000
+// classes nest by value.
+constexpr asUINT kCallDepthBudget = 20000;
 
 // Bytes the engine holds, counted on the thread that allocates or frees
 // them: script code runs on one thread, so what it holds between two of its
