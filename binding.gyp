@@ -34,6 +34,7 @@
       "target_name": "tolvi-native",
       "dependencies": ["angelscript"],
       "sources": [
+        "server/src/src/Budget.cpp",
         "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
@@ -43,7 +44,7 @@
         "server/src/src/Nesting.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
-      "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS"],
+      "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
       "cflags_cc": ["-Wno-cast-function-type"],
       "ldflags": ["-Wl,--exclude-libs,ALL"]
     },

@@ -1,6 +1,5 @@
 #include "Database.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -12,57 +11,19 @@ namespace {
 
 const char* const kModuleName = "Module";
 
-// What a script may spend on one outermost context: global initialisers
-// that never end are stopped here. Counted, not timed, so the same script
-// always gives the same diagnostics.
-constexpr long kStatementBudget = 1000000;
-constexpr size_t kAllocationBudget = size_t(64) << 20;
-// Discarding a module frees its garbage-collected objects in time that
-// grows with the square of their number (a linked list of 10,000 takes
-// about a second), so that number is capped too.
-constexpr asUINT kLiveObjectBudget = 10000;
-
 // What an environment keeps of this addon, released with the environment.
 struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
   std::shared_ptr<EngineThread> engineThread;
+  // One budget for every engine the environment's teardown shuts down,
+  // begun by a cleanup hook, which runs before the objects' finalisers.
+  std::shared_ptr<TeardownBudget> teardown = std::make_shared<TeardownBudget>();
 
   // The engine keeps data for each thread that used it; a worker thread's
   // would outlive the thread.
   ~AddonData() { asThreadCleanup(); }
 };
-
-// Bytes the engine has allocated on this thread, so that a budget can be
-// kept on what script code allocates between two of its statements. The
-// engine allocates often: initial-exec keeps each count a plain load
-// instead of a call to look the variable up.
-__attribute__((tls_model("initial-exec"))) thread_local size_t engineAllocated = 0;
-
-void* EngineAlloc(size_t size) {
-  engineAllocated += size;
-  return std::malloc(size);
-}
-
-void EngineFree(void* memory) { std::free(memory); }
-
-const char* const kLimitReached = ", the limit for script code run while checking";
-
-std::string StopText(Database::Stop reason) {
-  std::string what;
-  switch (reason) {
-    case Database::Stop::Statements:
-      what = std::to_string(kStatementBudget) + " statements";
-      break;
-    case Database::Stop::Memory:
-      what = "allocating " + std::to_string(kAllocationBudget >> 20) + " MiB";
-      break;
-    default:
-      what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
-      break;
-  }
-  return "The initialization was stopped after " + what + kLimitReached;
-}
 
 // What `new Database(options)` was given. Anything but an object as the
 // first argument is ignored, as it always was.
@@ -105,8 +66,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
 
 Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
   static std::once_flag memoryFunctions;
-  std::call_once(memoryFunctions,
-                 [] { asSetGlobalMemoryFunctions(EngineAlloc, EngineFree); });
+  std::call_once(memoryFunctions, CountEngineMemory);
 
   Napi::Function constructor =
       DefineClass(env, "Database",
@@ -119,6 +79,7 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
   auto* data = new AddonData{Napi::Persistent(constructor),
                              Napi::Persistent(MessageBuilder(env)), nullptr};
   env.SetInstanceData<AddonData>(data);
+  env.AddCleanupHook([teardown = data->teardown] { teardown->begun = true; });
   exports.Set("Database", constructor);
   return exports;
 }
@@ -141,6 +102,7 @@ Database::Database(const Napi::CallbackInfo& info)
   AddonData* data = env.GetInstanceData<AddonData>();
   if (!data->engineThread) data->engineThread = std::make_shared<EngineThread>();
   engineThread = data->engineThread;
+  environmentTeardown = data->teardown;
 
   engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   if (engine == nullptr)
@@ -170,23 +132,32 @@ Database::Database(const Napi::CallbackInfo& info)
 Database::~Database() {
   if (engine == nullptr) return;
   // Shutting down runs script destructors and may still report messages;
-  // they land in `messages`.
-  auto work = [this] { engine->ShutDownAndRelease(); };
+  // they land in `messages`. All the script code it runs shares one budget,
+  // the environment's once its teardown has begun. The engine drops its
+  // context callbacks, and with them the budget, once it shuts down: the
+  // module and its garbage go first.
+  budget.TearDownWith(environmentTeardown->begun
+                          ? environmentTeardown
+                          : std::make_shared<TeardownBudget>());
+  auto work = [this] {
+    engine->DiscardModule(kModuleName);
+    engine->GarbageCollect();
+    engine->ShutDownAndRelease();
+  };
   try {
-    engineThread->Run(work, 0);
+    engineThread->Run(work, EngineThread::kUnbounded);
   } catch (...) {
     // A destructor has nowhere to report to; the engine is gone either way.
   }
 }
 
 Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
-  RunEngine(info.Env(), 0, [this] {
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     engine->DiscardModule(kModuleName);
     builder.StartNewModule(engine, kModuleName);
   });
   sectionNames.clear();
   refusals.clear();
-  pendingNesting = 0;
   return info.Env().Undefined();
 }
 
@@ -222,12 +193,13 @@ Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
-  RunEngine(info.Env(), pendingNesting, [this] {
-    stopped = Stop::None;
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
+    budget.ClearStop();
     builder.BuildModule();
-    if (stopped != Stop::None) {
+    if (budget.stopped() != ScriptBudget::Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
-      Message note{"", 0, 0, asMSGTYPE_INFORMATION, StopText(stopped)};
+      Message note{"", 0, 0, asMSGTYPE_INFORMATION,
+                   ScriptBudget::StopText(budget.stopped())};
       if (!messages.empty()) {
         note.section = messages.back().section;
         note.row = messages.back().row;
@@ -248,7 +220,6 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
 int Database::AddCheckedSection(const std::string& name, const char* code,
                                 size_t length, const NestingReport& nesting) {
   sectionNames.insert(name);
-  if (nesting.deepest > pendingNesting) pendingNesting = nesting.deepest;
   if (nesting.tooDeep) {
     std::string text = "Nesting too deep to check safely: more than " +
                        std::to_string(kMaxNesting) +
@@ -306,32 +277,16 @@ asIScriptContext* Database::RequestContext(asIScriptEngine* engine,
   if (context == nullptr) return nullptr;
   context->SetLineCallback(asMETHOD(Database, LineCallback), self,
                            asCALL_THISCALL);
-  // Nested contexts (a destructor run by an initialiser) share the budget
-  // of the outermost one.
-  if (self->activeContexts++ == 0) {
-    self->statementsRun = 0;
-    self->allocatedAtStart = engineAllocated;
-  }
+  self->budget.Enter();
   return context;
 }
 
 void Database::ReturnContext(asIScriptEngine*, asIScriptContext* context,
                              void* database) {
-  static_cast<Database*>(database)->activeContexts--;
+  static_cast<Database*>(database)->budget.Leave();
   context->Release();
 }
 
 void Database::LineCallback(asIScriptContext* context) {
-  Stop reason = Stop::None;
-  asUINT liveObjects = 0;
-  engine->GetGCStatistics(&liveObjects);
-  if (++statementsRun > kStatementBudget)
-    reason = Stop::Statements;
-  else if (engineAllocated - allocatedAtStart > kAllocationBudget)
-    reason = Stop::Memory;
-  else if (liveObjects > kLiveObjectBudget)
-    reason = Stop::Objects;
-  if (reason == Stop::None) return;
-  if (stopped == Stop::None) stopped = reason;
-  context->Abort();
+  if (budget.Exceeded(context)) context->Abort();
 }

@@ -82,6 +82,7 @@ bool EngineThread::FitsCallerStack(long nesting) {
 #ifdef TOLVI_BENCH_CALLER_STACK
   return true;  // bench/ builds this to measure what the hand-off costs
 #endif
+  if (nesting == kUnbounded) return false;
   thread_local char* const limit = CallerStackLimit();
   char here;
   if (limit == nullptr || &here < limit) return false;
