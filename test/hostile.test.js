@@ -137,6 +137,7 @@ const sequenceResults = {
   'workers terminated in their calls': { exitCodes: [1, 1, 1, 1] },
   // Tearing the environment down runs every destructor on one budget.
   'exit with 3000 endless destructors': { built: 3000 },
+  'collected with endless destructors': { collected: true },
 };
 
 test('hostile sequences of calls neither crash nor hang the process', { concurrency: true }, async (t) => {

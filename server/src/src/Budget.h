@@ -14,7 +14,7 @@
 void CountEngineMemory();
 
 // Statements left to all the script code that one teardown runs: an
-// engine's, or every engine's of an environment, once its teardown begun.
+// engine's, or every engine's of an environment once its teardown has begun.
 struct TeardownBudget {
   bool begun = false;
   long statementsLeft;
