@@ -64,6 +64,17 @@ const expected = {
   },
   'default-arg chain 5000': clean,
   'default-arg chain through methods 2000': clean,
+  'default args doubling 15 deep, from two globals': clean,
+  // Stopped at the limit; each function on the way fails in turn, f0 at
+  // the call in x.
+  'default args doubling 30 deep': {
+    count: 32,
+    first: [
+      { section: 's', row: 3, col: 5, type: 2, message: 'Compiling int x' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: 'Too many default args expanded in one function: more than 100000' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'int f29(int = f30 ( ) + f30 ( ))'" },
+    ],
+  },
   'value members 3000 deep': clean,
   'much allocated, little held': clean,
   'a default arg that depends on itself': {
