@@ -15,7 +15,7 @@ build: setup
 	$(NODE_GYP) build --loglevel=warn --jobs $(JOBS)
 
 demo: build
-	bin/tolvi-check examples/main.as || test $$? -eq 1
+	cd examples && ../bin/tolvi-check || test $$? -eq 1
 
 test: build
 	node --test --expose-gc test/*.test.js
@@ -31,6 +31,10 @@ bench: build
 	node bench/messages.js
 	node --expose-gc bench/memory.js
 	node bench/engine.js
+	node bench/pool.js
+	node bench/child-memory.js
+	node bench/config.js
+	node bench/lsp.js
 
 # The fuzzer, run by hand (see FUZZING.md): FUZZ_MINUTES of mutated cases,
 # findings under build-fuzz/findings.

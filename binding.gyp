@@ -5,7 +5,8 @@
   "target_defaults": {
     "include_dirs": [
       "<(angelscript_sdk)/angelscript/include",
-      "<(angelscript_sdk)/add_on/scriptbuilder"
+      "<(angelscript_sdk)/add_on/scriptbuilder",
+      "<(angelscript_sdk)/add_on/scripthelper"
     ],
     "defines": ["NDEBUG"],
     "cflags!": ["-fno-exceptions"],
@@ -33,6 +34,8 @@
       "target_name": "tolvi-native",
       "dependencies": ["angelscript"],
       "sources": [
+        "server/src/src/Budget.cpp",
+        "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
         "server/src/src/EngineThread.cpp",
@@ -44,6 +47,40 @@
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
       "cflags_cc": ["-Wno-cast-function-type"],
       "ldflags": ["-Wl,--exclude-libs,ALL"]
+    },
+    {
+      "target_name": "standard_addons",
+      "type": "static_library",
+      "sources": [
+        "<!@(node scripts/sdk.js --addons)",
+        "server/src/interface/StandardInterface.cpp"
+      ],
+      "include_dirs": ["<(angelscript_sdk)/add_on"],
+      "direct_dependent_settings": {
+        "include_dirs": ["<(angelscript_sdk)/add_on", "server/src/interface"]
+      },
+      "cflags": ["-w"]
+    },
+    {
+      "target_name": "standard-interface",
+      "type": "executable",
+      "dependencies": ["angelscript", "standard_addons"],
+      "sources": ["server/src/interface/WriteStandardInterface.cpp"],
+      "libraries": ["-lpthread"]
+    },
+    {
+      "target_name": "standard_cfg",
+      "type": "none",
+      "dependencies": ["standard-interface"],
+      "actions": [
+        {
+          "action_name": "write_standard_interface",
+          "inputs": ["<(PRODUCT_DIR)/standard-interface"],
+          "outputs": ["<(module_root_dir)/interfaces/standard.cfg"],
+          "action": ["<(PRODUCT_DIR)/standard-interface",
+                     "<(module_root_dir)/interfaces/standard.cfg"]
+        }
+      ]
     }
   ]
 }

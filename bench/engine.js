@@ -23,3 +23,11 @@ for (const [label, [small, large], make] of shapes) {
   console.log(`engine, ${label}: ${small} take ${a.toFixed(0)} ms, ${large} take ${b.toFixed(0)} ms, ` +
     `doubling costs ${(b / a).toFixed(1)}x`);
 }
+
+// Default args that each call the next function twice: a chain n deep is
+// compiled 2^(n+1) - 1 times, until the compiler's limit of 100,000 in one
+// function stops it (from 16 deep).
+const doubling = (n) => `${Array.from({ length: n }, (_, i) => `int f${i}(int a = f${i + 1}() + f${i + 1}()) { return a; }`).join('\n')}\nint f${n}(int a = 1) { return a; }\nint x = f0();`;
+for (const n of [14, 15, 16, 30]) {
+  console.log(`engine, default args doubling ${n} deep: ${compileMs(doubling(n)).toFixed(0)} ms`);
+}

@@ -1,5 +1,7 @@
 'use strict';
-// The process behind a Checker: one fresh Database per check.
+// The process behind a Checker. One Database, configured once, serves every
+// check: reset() gives it a fresh module, so no engine is created (and
+// configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
 
@@ -13,14 +15,46 @@ const watchdog = new Worker(`
 `, { eval: true });
 watchdog.unref();
 
-process.on('message', ({ sections }) => {
+// An answer that finds its parent gone has nobody to go to: the process ends
+// quietly instead of dying of a write to a closed channel.
+const reply = (message) => process.send(message, (error) => {
+  if (error) process.exit(0);
+});
+process.on('disconnect', () => process.exit(0));
+
+const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
+
+// What loading reported, then what the build reported. A build begins by
+// repeating the refusals made while loading; those are given once.
+function check(db, sections) {
+  for (const { name, code } of sections) db.loadScript(name, code);
+  const loading = db.messages();
+  db.build();
+  const built = db.messages();
+  const seen = new Set(loading.map(key));
+  let repeated = 0;
+  while (repeated < built.length && seen.has(key(built[repeated]))) repeated++;
+  return loading.concat(built.slice(repeated));
+}
+
+let db = null;
+process.on('message', (request) => {
   try {
-    const db = new Database();
-    for (const { name, code } of sections) db.loadScript(name, code);
-    db.build();
-    process.send({ messages: db.messages() });
+    if (request.engine) {
+      db = new Database(request.engine);
+      reply({ ready: true });
+    } else {
+      try {
+        reply({ messages: check(db, request.sections) });
+      } finally {
+        // Discarding the module is done while the answer travels, not when
+        // the next check waits. With nothing loaded, the build only clears
+        // this check's messages.
+        db.reset();
+        db.build();
+      }
+    }
   } catch (error) {
-    process.send({ error: String(error && error.message) });
+    reply({ error: String(error && error.message) });
   }
 });
-process.send({ ready: true });

@@ -4,23 +4,37 @@ export type { Diagnostic };
 
 export interface Section {
   name: string;
-  code: string;
+  /** The script's text, or the raw bytes of its file. */
+  code: string | Uint8Array;
 }
 
 export interface CheckerOptions {
   /** Milliseconds a check may take before its process is killed; 10000 by default. */
   timeout?: number;
+  /** The text of the host's interface dump; a bare engine without it. */
+  config?: string;
+  /** Words defined for `#if`. */
+  defines?: readonly string[];
+  /** How many checks run at once, each in a process of its own; 1 by default. */
+  jobs?: number;
 }
 
-/** Checks scripts in a child process of its own, one check at a time. */
+export interface CheckOptions {
+  /** Aborting drops a queued check and gives up a running one. */
+  signal?: AbortSignal;
+}
+
+/** Checks scripts in child processes of their own, up to `jobs` at a time. */
 export declare class Checker {
   constructor(options?: CheckerOptions);
   /**
-   * The diagnostics of the sections loaded in order and built on a fresh
-   * Database. A check that times out, or whose process dies, resolves with
-   * one error diagnostic that says so.
+   * The diagnostics of the sections loaded in order and built, as on a fresh
+   * Database: what loading reported (include failures, refused sections),
+   * then what the build reported, each once. A check that times out, or
+   * whose process dies, resolves with one error diagnostic that says so.
+   * An aborted check rejects with an Error named 'AbortError'.
    */
-  check(sections: readonly Section[]): Promise<Diagnostic[]>;
-  /** Ends the child process; unfinished checks are rejected. */
+  check(sections: readonly Section[], options?: CheckOptions): Promise<Diagnostic[]>;
+  /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }

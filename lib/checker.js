@@ -1,7 +1,8 @@
 'use strict';
-// Checks scripts in a child process of its own, so that no script can block,
-// hang or crash the host: a check past its time limit, or one whose process
-// dies, ends with one error diagnostic, and the next check gets a new child.
+// Checks scripts in child processes of their own, so that no script can
+// block, hang or crash the host. A pool of `jobs` processes takes checks in
+// the order they come. A check past its time limit, or one whose process
+// dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
 const path = require('path');
 
@@ -9,80 +10,100 @@ const CHILD = path.join(__dirname, 'checker-child.js');
 // A child that has not loaded the module by then is taken for dead. Its
 // start does not count against a check's timeout.
 const STARTUP_LIMIT = 30000;
+// A child makes short-lived garbage on every check. V8 would grow its young
+// generation to 16 MiB per half for it; 1 MiB keeps the process flat at no
+// measurable cost (bench/child-memory.js).
+const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
+
+function abortError(signal) {
+  const error = new Error('The check was aborted', { cause: signal.reason });
+  error.name = 'AbortError';
+  error.code = 'ABORT_ERR';
+  return error;
+}
 
 function validateSections(sections) {
   if (!Array.isArray(sections)) {
     throw new TypeError('sections must be an array of { name, code }');
   }
-  sections.forEach((section, index) => {
-    if (section === null || typeof section !== 'object' ||
-        typeof section.name !== 'string' || typeof section.code !== 'string') {
-      throw new TypeError(`sections[${index}] must be { name: string, code: string }`);
+  return sections.map((section, index) => {
+    if (section === null || typeof section !== 'object' || typeof section.name !== 'string' ||
+        !(typeof section.code === 'string' || section.code instanceof Uint8Array)) {
+      throw new TypeError(`sections[${index}] must be { name: string, code: string | Uint8Array }`);
     }
+    return { name: section.name, code: section.code };
   });
-  return sections.map(({ name, code }) => ({ name, code }));
 }
 
-class Checker {
-  #timeout;
+function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
+  if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
+    throw new RangeError('timeout must be a positive number of milliseconds');
+  }
+  if (!Number.isInteger(jobs) || jobs < 1) {
+    throw new RangeError('jobs must be a positive whole number');
+  }
+  if (config !== undefined && typeof config !== 'string') {
+    throw new TypeError('config must be the text of an interface dump');
+  }
+  if (!Array.isArray(defines) || !defines.every((word) => typeof word === 'string')) {
+    throw new TypeError('defines must be an array of strings');
+  }
+  return { timeout, jobs, engine: config === undefined ? { defines } : { config, defines } };
+}
+
+// One child process of the pool, running one check at a time.
+class CheckerProcess {
   #child = null;
-  #queue = Promise.resolve();
-  #closed = false;
-  #current = null; // settles the check in progress when its child goes away
+  #job = null;
+  #timer = null;
+  #options;
+  #onIdle;
 
-  constructor({ timeout = 10000 } = {}) {
-    if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
-      throw new RangeError('timeout must be a positive number of milliseconds');
-    }
-    this.#timeout = timeout;
+  constructor(options, onIdle) {
+    this.#options = options;
+    this.#onIdle = onIdle;
   }
 
-  // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
-  // loaded in order and built on a fresh Database. Checks run one at a time.
-  check(sections) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    let copy;
-    try {
-      copy = validateSections(sections);
-    } catch (error) {
-      return Promise.reject(error);
-    }
-    const result = this.#queue.then(() => this.#run(copy));
-    this.#queue = result.catch(() => {});
-    return result;
+  get busy() {
+    return this.#job !== null;
   }
 
-  // Ends the child process. Checks not finished yet are rejected.
-  close() {
-    this.#closed = true;
-    this.#stopChild(new Error('The checker is closed'));
-  }
-
-  #run(sections) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    return new Promise((resolve, reject) => {
-      const child = this.#ensureChild();
-      const current = { resolve, reject, timer: null };
-      this.#current = current;
-      child.whenReady(() => {
-        current.timer = setTimeout(() => {
-          this.#stopChild(null);
-          this.#settle('resolve', failure(`The check was stopped after ${this.#timeout} ms: ` +
-            'the scripts took too long to compile'));
-        }, this.#timeout);
-        child.send({ sections });
-      });
+  run(job) {
+    this.#job = job;
+    const child = this.#ensureChild();
+    child.whenReady(() => {
+      if (this.#job !== job) return;
+      this.#timer = setTimeout(() => {
+        this.#stopChild();
+        this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
+          'the scripts took too long to compile'));
+      }, this.#options.timeout);
+      child.send({ sections: job.sections });
     });
   }
 
-  #settle(how, value) {
-    const current = this.#current;
-    if (!current) return;
-    this.#current = null;
-    clearTimeout(current.timer);
-    current[how](value);
+  // Gives up the running check: its child is killed and its answer, if any,
+  // is never read. The next check starts a new child.
+  abandon() {
+    this.#stopChild();
+    clearTimeout(this.#timer);
+    this.#job = null;
+  }
+
+  close(error) {
+    this.#stopChild();
+    this.#finish('reject', error);
+  }
+
+  #finish(how, value) {
+    const job = this.#job;
+    if (!job) return;
+    this.#job = null;
+    clearTimeout(this.#timer);
+    job[how](value);
+    this.#onIdle();
   }
 
   #ensureChild() {
@@ -90,13 +111,14 @@ class Checker {
     const child = fork(CHILD, [], {
       stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
       serialization: 'advanced',
+      execArgv: CHILD_FLAGS,
     });
     let ready = false;
     let onReady = null;
     child.whenReady = (start) => (ready ? start() : (onReady = start));
     const startup = setTimeout(() => {
-      this.#stopChild(null);
-      this.#settle('resolve', failure('The checker process did not start'));
+      this.#stopChild();
+      this.#finish('resolve', failure('The checker process did not start'));
     }, STARTUP_LIMIT);
     child.on('message', (reply) => {
       if (this.#child !== child) return; // a late word from a child let go
@@ -105,9 +127,11 @@ class Checker {
         clearTimeout(startup);
         if (onReady) onReady();
       } else if (reply.error) {
-        this.#settle('reject', new Error(reply.error));
+        // A Database that cannot be made fails every check the same way.
+        if (!ready) this.#stopChild();
+        this.#finish('reject', new Error(reply.error));
       } else {
-        this.#settle('resolve', reply.messages);
+        this.#finish('resolve', reply.messages);
       }
     });
     child.on('exit', (code, signal) => {
@@ -115,9 +139,10 @@ class Checker {
       if (this.#child !== child) return;
       this.#child = null;
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
-      this.#settle('resolve', failure(`The checker process ${how} while checking`));
+      this.#finish('resolve', failure(`The checker process ${how} while checking`));
     });
     child.on('error', () => {}); // 'exit' follows and reports it
+    child.send({ engine: this.#options.engine });
     // An idle checker does not keep Node running; a check's timers do.
     child.unref();
     child.channel.unref();
@@ -125,11 +150,74 @@ class Checker {
     return child;
   }
 
-  #stopChild(error) {
+  #stopChild() {
     const child = this.#child;
     this.#child = null;
     if (child) child.kill('SIGKILL');
-    if (error) this.#settle('reject', error);
+  }
+}
+
+class Checker {
+  #options;
+  #workers = [];
+  #queue = []; // jobs not started yet, oldest first
+  #closed = false;
+
+  constructor(options = {}) {
+    this.#options = validateOptions(options);
+  }
+
+  // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
+  // loaded in order and built, as on a fresh Database: what loading
+  // reported, then what the build reported.
+  check(sections, { signal } = {}) {
+    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    let copy;
+    try {
+      copy = validateSections(sections);
+    } catch (error) {
+      return Promise.reject(error);
+    }
+    if (signal && signal.aborted) return Promise.reject(abortError(signal));
+    return new Promise((resolve, reject) => {
+      const job = { sections: copy, worker: null };
+      const onAbort = () => {
+        const index = this.#queue.indexOf(job);
+        if (index >= 0) this.#queue.splice(index, 1);
+        if (job.worker) job.worker.abandon();
+        reject(abortError(signal));
+        this.#dispatch();
+      };
+      const done = () => signal && signal.removeEventListener('abort', onAbort);
+      job.resolve = (value) => { done(); resolve(value); };
+      job.reject = (error) => { done(); reject(error); };
+      if (signal) signal.addEventListener('abort', onAbort, { once: true });
+      this.#queue.push(job);
+      this.#dispatch();
+    });
+  }
+
+  // Ends the child processes. Checks not finished yet are rejected.
+  close() {
+    this.#closed = true;
+    const closed = () => new Error('The checker is closed');
+    for (const worker of this.#workers) worker.close(closed());
+    for (const job of this.#queue) job.reject(closed());
+    this.#queue = [];
+  }
+
+  #dispatch() {
+    while (this.#queue.length > 0 && !this.#closed) {
+      let worker = this.#workers.find((candidate) => !candidate.busy);
+      if (!worker && this.#workers.length < this.#options.jobs) {
+        worker = new CheckerProcess(this.#options, () => this.#dispatch());
+        this.#workers.push(worker);
+      }
+      if (!worker) return;
+      const job = this.#queue.shift();
+      job.worker = worker;
+      worker.run(job);
+    }
   }
 }
 

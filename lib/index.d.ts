@@ -11,17 +11,37 @@ export interface Diagnostic {
   message: string;
 }
 
+/** What a Database checks against besides the language itself. */
+export interface DatabaseOptions {
+  /**
+   * The text of a host's interface dump, as the SDK's WriteConfigToFile
+   * writes it (for the package's own: the file `tolvi/interfaces/standard.cfg`).
+   * Scripts are then checked against the host's types, functions and
+   * properties; no script code runs, not even global initialisers. An
+   * invalid dump makes the constructor throw an Error naming its line.
+   */
+  config?: string;
+  /** Words defined for `#if`. */
+  defines?: string[];
+}
+
 /** An AngelScript engine with one module, fed section by section. */
 export declare class Database {
-  constructor();
+  /**
+   * A bare engine, or one configured by `options` for the object's life
+   * (reset keeps it). Options of the wrong type throw a TypeError.
+   */
+  constructor(options?: DatabaseOptions);
   /** Starts the module afresh and forgets every section name; keeps the diagnostics. */
   reset(): void;
   /**
    * Adds a section, with the files it includes. A name is taken once until
-   * the next reset. Throws "Not enough arguments" with fewer than two
-   * arguments, and a TypeError for arguments that are not strings.
+   * the next reset. Code given as a string ends at its first NUL; code given
+   * as bytes (a Buffer read from a file) is taken whole, as an included file
+   * is, and columns count those bytes. Throws "Not enough arguments" with
+   * fewer than two arguments, and a TypeError for other argument types.
    */
-  loadScript(section: string, code: string): void;
+  loadScript(section: string, code: string | Uint8Array): void;
   /** Compiles what was loaded since the last build; always returns 0. */
   build(): 0;
   /** The diagnostics since the last build began, in the engine's order. */

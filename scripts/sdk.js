@@ -1,7 +1,9 @@
 'use strict';
 // Tells the build where AngelScript's SDK is: ANGELSCRIPT_SDK when set,
 // else the copy that scripts/fetch-angelscript.sh unpacks under deps/.
-// With --sources it lists the engine's and the script builder's sources.
+// With --sources it lists the sources of the engine and of the add-ons
+// compiled into it; with --addons, those of the standard add-ons that the
+// package's standard interface is made of.
 const fs = require('fs');
 const path = require('path');
 
@@ -15,15 +17,36 @@ if (!fs.existsSync(path.join(sdk, 'angelscript', 'include', 'angelscript.h'))) {
   process.exit(1);
 }
 
+const addOn = (...parts) => path.join(sdk, 'add_on', ...parts);
+// gyp wants sources relative to binding.gyp.
+const list = (sources) => console.log(
+  sources.map((file) => path.relative(path.join(__dirname, '..'), file)).join('\n'));
+
 if (process.argv.includes('--sources')) {
   const sources = fs.readdirSync(engineSource)
     .filter((name) => /^as_.*\.cpp$/.test(name))
     .sort()
     .map((name) => path.join(engineSource, name));
-  sources.push(path.join(sdk, 'add_on', 'scriptbuilder', 'scriptbuilder.cpp'));
-  // gyp wants sources relative to binding.gyp.
-  const root = path.join(__dirname, '..');
-  console.log(sources.map((file) => path.relative(root, file)).join('\n'));
+  sources.push(addOn('scriptbuilder', 'scriptbuilder.cpp'));
+  // Configures an engine from a host's interface dump.
+  sources.push(addOn('scripthelper', 'scripthelper.cpp'));
+  list(sources);
+} else if (process.argv.includes('--addons')) {
+  list([
+    addOn('scriptstdstring', 'scriptstdstring.cpp'),
+    addOn('scriptstdstring', 'scriptstdstring_utils.cpp'),
+    addOn('scriptarray', 'scriptarray.cpp'),
+    addOn('scriptdictionary', 'scriptdictionary.cpp'),
+    addOn('scriptmath', 'scriptmath.cpp'),
+    addOn('scriptmath', 'scriptmathcomplex.cpp'),
+    addOn('scriptany', 'scriptany.cpp'),
+    addOn('scripthandle', 'scripthandle.cpp'),
+    addOn('weakref', 'weakref.cpp'),
+    addOn('datetime', 'datetime.cpp'),
+    addOn('scriptgrid', 'scriptgrid.cpp'),
+    addOn('scriptfile', 'scriptfile.cpp'),
+    addOn('scriptfile', 'scriptfilesystem.cpp'),
+  ]);
 } else {
   console.log(sdk);
 }

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need and is not on this machine yet:
-# Debian's build tools, AngelScript's sources and the npm packages.
+# Debian's build tools, the editor the tests drive, AngelScript's sources
+# and the npm packages.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -20,6 +21,8 @@ need xz xz-utils
 need patch patch
 need node nodejs
 need npm npm
+# The editor the language server is tested with.
+need nvim neovim
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q

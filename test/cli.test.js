@@ -1,18 +1,22 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const fs = require('fs');
 const path = require('path');
 const { execFile } = require('child_process');
 const { version } = require('../package.json');
+const { fixtureDir, sdkDir } = require('./helpers');
 
 const root = path.join(__dirname, '..');
 const cli = path.join(root, 'bin', 'tolvi-check');
 const fixtures = 'test/fixtures/cli';
 const report = path.join(root, 'examples', 'lib', 'report.as');
+// Text output names files relative to the current directory.
+const shownReport = 'examples/lib/report.as';
 
-function run(args, env = {}) {
+function run(args, env = {}, cwd = root) {
   return new Promise((resolve) => {
-    execFile(process.execPath, [cli, ...args], { cwd: root, env: { ...process.env, ...env } },
+    execFile(process.execPath, [cli, ...args], { cwd, env: { ...process.env, ...env } },
       (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr }));
   });
 }
@@ -20,17 +24,20 @@ function run(args, env = {}) {
 test('text output is gcc-style, and the exit code says whether there were errors', async () => {
   const cases = [
     [['examples/main.as'], 1, [
-      `${report}:1:1: info: Compiling int report(float)`,
-      `${report}:4:19: warning: Float value truncated in implicit conversion to integer`,
-      `${report}:5:19: error: No matching symbol 'limit'`,
+      `${shownReport}:1:1: info: Compiling int report(float)`,
+      `${shownReport}:4:19: warning: Float value truncated in implicit conversion to integer`,
+      `${shownReport}:5:19: error: No matching symbol 'limit'`,
     ]],
-    [['--quiet', 'examples/main.as'], 1, [`${report}:5:19: error: No matching symbol 'limit'`]],
+    [['--quiet', 'examples/main.as'], 1, [`${shownReport}:5:19: error: No matching symbol 'limit'`]],
     [[`${fixtures}/clean.as`], 0, []],
     [[`${fixtures}/warning.as`], 0, [
       `${fixtures}/warning.as:1:1: info: Compiling int f(float)`,
       `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
     ]],
-    [['--werror', '--quiet', `${fixtures}/warning.as`], 1, []],
+    // What fails the check is shown.
+    [['--werror', '--quiet', `${fixtures}/warning.as`], 1, [
+      `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
+    ]],
     [[`${fixtures}/empty.as`], 1, ['tolvi-check: error: Nothing was built in the module']],
     [[`${fixtures}/clean.as`, `${fixtures}/clean.as`], 0, []],
   ];
@@ -95,4 +102,223 @@ test('colour only on a terminal, and never with NO_COLOR', async () => {
   });
   assert.match(await onTerminal({}), /\x1b\[1;31merror:\x1b\[0m No matching symbol 'limit'/);
   assert.doesNotMatch(await onTerminal({ NO_COLOR: '1' }), /\x1b\[/);
+});
+
+const sdkSamples = path.join(sdkDir(), 'samples');
+const runnerDump = path.join(sdkSamples, 'asbuild', 'bin', 'config.txt');
+const lines = (stdout) => stdout.split('\n').filter(Boolean);
+
+// Two roots sharing an include, a project file, and a folder below it.
+function projectDir(settings = { roots: ['maps/*.as'], defines: ['DEBUG'] }) {
+  return fixtureDir({
+    'tolvi.json': JSON.stringify(settings),
+    'maps/b.as': '#include "../lib/shared.as"\nvoid b() { onlyB; }\n',
+    'maps/a.as': '#include "../lib/shared.as"\nvoid a() {}\n',
+    'lib/shared.as': '#if DEBUG\nint shared(float f) { int i = f; return missing; }\n#endif\n',
+    'maps/deep/.keep': '',
+  });
+}
+const projectLines = [
+  'lib/shared.as:2:1: info: Compiling int shared(float)',
+  'lib/shared.as:2:31: warning: Float value truncated in implicit conversion to integer',
+  "lib/shared.as:2:41: error: No matching symbol 'missing'",
+  'maps/b.as:2:1: info: Compiling void b()',
+  "maps/b.as:2:12: error: No matching symbol 'onlyB'",
+];
+
+test('a file is named by its absolute path, so an include cycle back to it closes', async () => {
+  // The SDK's include sample: script.as includes scriptinclude.as, which
+  // includes script.as again.
+  const dir = fixtureDir();
+  for (const file of ['script.as', 'scriptinclude.as']) {
+    fs.copyFileSync(path.join(sdkSamples, 'include', 'bin', file), path.join(dir, file));
+  }
+  const expected = [
+    'script.as:4:1: info: Compiling void main()',
+    "script.as:6:5: error: No matching symbol 'print'",
+    'scriptinclude.as:7:1: info: Compiling void includedFunction()',
+    "scriptinclude.as:9:5: error: No matching symbol 'print'",
+  ];
+  for (const args of [['script.as'], ['script.as', './script.as']]) {
+    const { code, stdout } = await run(args, {}, dir);
+    assert.strictEqual(code, 1, args.join(' '));
+    assert.deepStrictEqual(lines(stdout), expected, args.join(' '));
+  }
+  // Shown as given; JSON keeps the section names.
+  assert.match((await run(['./script.as'], {}, dir)).stdout, /^\.\/script\.as:4:1: info: Compiling void main\(\)$/m);
+  const json = JSON.parse((await run(['--format', 'json', 'script.as'], {}, dir)).stdout);
+  assert.deepStrictEqual([...new Set(json.map((m) => m.section))],
+    [path.join(dir, 'script.as'), path.join(dir, 'scriptinclude.as')]);
+  // Against an interface with print it is clean.
+  for (const config of [runnerDump, 'standard']) {
+    assert.deepStrictEqual(await run(['--config', config, 'script.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
+  }
+});
+
+test('a project: found from below, each root a module, a shared result once, in order', async () => {
+  const dir = projectDir();
+  const top = await run([], {}, dir);
+  assert.strictEqual(top.code, 1);
+  assert.deepStrictEqual(lines(top.stdout), projectLines);
+  // From a folder below, or named; --jobs does not change the output.
+  const below = await run(['--jobs', '1'], {}, path.join(dir, 'maps', 'deep'));
+  assert.deepStrictEqual(JSON.parse((await run(['--format', 'json'], {}, path.join(dir, 'maps', 'deep'))).stdout)
+    .map((m) => m.message), ['Compiling int shared(float)', 'Float value truncated in implicit conversion to integer',
+    "No matching symbol 'missing'", 'Compiling void b()', "No matching symbol 'onlyB'"]);
+  assert.strictEqual(below.code, 1);
+  for (const args of [['--project', dir, '--jobs', '2'], ['--project', path.join(dir, 'tolvi.json'), '--jobs', '8']]) {
+    const named = await run(args, {}, path.dirname(dir));
+    assert.deepStrictEqual(lines(named.stdout), projectLines.map((line) => `${path.basename(dir)}/${line}`), args.join(' '));
+  }
+  // Each root alone: without the word, the shared function is gone.
+  const quiet = await run(['--quiet'], {}, dir);
+  assert.deepStrictEqual(lines(quiet.stdout), [projectLines[2], projectLines[4]]);
+  fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify({ roots: ['maps/a.as'] }));
+  assert.deepStrictEqual(await run([], {}, dir), { code: 0, stdout: '', stderr: '' });
+  assert.deepStrictEqual(lines((await run(['-D', 'DEBUG'], {}, dir)).stdout), projectLines.slice(0, 3));
+});
+
+test('a bad project file exits with 2, naming the file and the reason', async () => {
+  const dir = projectDir();
+  const file = path.join(dir, 'tolvi.json');
+  const cases = [
+    ['{ "roots": [', /not valid JSON/],
+    ['[]', /must hold a JSON object/],
+    ['{}', /"roots" is missing/],
+    ['{ "roots": ["maps/*.as"], "root": [] }', /unknown key "root"/],
+    ['{ "roots": "maps/*.as" }', /"roots" must be a non-empty array of globs/],
+    ['{ "roots": [] }', /"roots" must be a non-empty array of globs/],
+    ['{ "roots": ["maps/*.as"], "defines": [1] }', /"defines" must be an array of words/],
+    ['{ "roots": ["maps/*.as"], "timeout": "soon" }', /"timeout" must be a positive number of milliseconds/],
+    ['{ "roots": ["maps/*.as"], "jobs": 0 }', /"jobs" must be a positive whole number/],
+    ['{ "roots": ["maps/*.as"], "config": 3 }', /"config" must be a path or "standard"/],
+    ['{ "roots": ["maps/*.as", "mods/*.as"] }', /the root "mods\/\*\.as" matches no file/],
+    ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface dump: ENOENT/],
+  ];
+  for (const [text, reason] of cases) {
+    fs.writeFileSync(file, text);
+    const { code, stdout, stderr } = await run([], {}, dir);
+    assert.strictEqual(code, 2, text);
+    assert.strictEqual(stdout, '');
+    assert.ok(stderr.startsWith(`tolvi-check: ${file}: `), stderr);
+    assert.match(stderr, reason, text);
+  }
+  const elsewhere = fixtureDir();
+  assert.match((await run([], {}, elsewhere)).stderr, /no files to check, and no tolvi\.json in /);
+  assert.match((await run(['--project', elsewhere], {}, elsewhere)).stderr, /tolvi\.json: cannot read: ENOENT/);
+  assert.match((await run(['--project', dir, 'a.as'], {}, elsewhere)).stderr, /--project cannot be used with FILE/);
+  for (const jobs of ['0', 'many']) {
+    assert.match((await run(['--jobs', jobs], {}, dir)).stderr, /--jobs takes a positive number/);
+  }
+});
+
+test('--config and --define, and a dump that cannot be used', async () => {
+  const dir = fixtureDir({
+    'host.as': '#if TOOLS\nvoid tools() { string s = 1.5; unknown(); }\n#endif\nvoid main() { print("hi"); }\n',
+    'bad.cfg': '// written by hand\nobjtype "Foo" 1\nobjmthd "Bar" "void f()"\n',
+  });
+  assert.strictEqual((await run(['host.as'], {}, dir)).code, 1);
+  assert.deepStrictEqual(await run(['--config', runnerDump, 'host.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
+  const defined = await run(['--config', runnerDump, '-D', 'TOOLS', '--define', 'OTHER', 'host.as'], {}, dir);
+  assert.deepStrictEqual(lines(defined.stdout).filter((line) => line.includes('error')),
+    ["host.as:2:32: error: No matching symbol 'unknown'"]);
+  const bad = await run(['--config', 'bad.cfg', 'host.as'], {}, dir);
+  assert.strictEqual(bad.code, 2);
+  assert.match(bad.stderr, new RegExp(`^tolvi-check: ${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 3: .*'Bar'`));
+  assert.match((await run(['--config', 'none.cfg', 'host.as'], {}, dir)).stderr,
+    /none\.cfg: cannot read the interface dump: ENOENT/);
+});
+
+test('load-time errors fail the check, and files are read as their bytes', async () => {
+  const dir = fixtureDir({
+    'main.as': '#include "missing.as"\nvoid main() {}\n',
+    'pragma.as': '#pragma once\nvoid p() {}\n',
+    'latin1.as': Buffer.from('void f() { /*\xe9\xe9*/ x; }', 'latin1'),
+    'includer.as': '#include "latin1.as"\n',
+  });
+  assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
+    stdout: `missing.as: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
+  assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
+    stdout: 'pragma.as: error: Invalid #pragma directive\n' });
+  // The same column whether the file is named or included.
+  for (const file of ['latin1.as', 'includer.as']) {
+    assert.match((await run([file], {}, dir)).stdout, /^latin1\.as:1:19: error: No matching symbol 'x'$/m, file);
+  }
+});
+
+test('--format github writes workflow commands, escaped', async () => {
+  const dir = projectDir();
+  const github = await run(['--format', 'github'], {}, dir);
+  assert.strictEqual(github.code, 1);
+  assert.deepStrictEqual(lines(github.stdout), [
+    '::warning file=lib/shared.as,line=2,col=31::Float value truncated in implicit conversion to integer' +
+      '%0Alib/shared.as:2:1: info: Compiling int shared(float)',
+    "::error file=lib/shared.as,line=2,col=41::No matching symbol 'missing'%0Alib/shared.as:2:1: info: Compiling int shared(float)",
+    "::error file=maps/b.as,line=2,col=12::No matching symbol 'onlyB'%0Amaps/b.as:2:1: info: Compiling void b()",
+  ]);
+  // A file name with the characters that commands reserve; a result without a section.
+  const odd = fixtureDir({ 'a,b:c%d.as': 'void f() { x; }', 'empty.as': '' });
+  assert.deepStrictEqual(lines((await run(['--format', 'github', 'a,b:c%d.as'], {}, odd)).stdout), [
+    "::error file=a%2Cb%3Ac%25d.as,line=1,col=12::No matching symbol 'x'%0Aa,b:c%25d.as:1:1: info: Compiling void f()",
+  ]);
+  assert.deepStrictEqual(lines((await run(['--format', 'github', 'empty.as'], {}, odd)).stdout),
+    ['::error::Nothing was built in the module']);
+});
+
+test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async () => {
+  const Ajv = require('ajv-draft-04');
+  const ajv = new Ajv({ strict: false, unicodeRegExp: false });
+  require('ajv-formats')(ajv);
+  const validate = ajv.compile(require('@microsoft/jest-sarif/lib/schemas/sarif-2.1.0-rtm.5.json'));
+  const dir = projectDir();
+  const { code, stdout } = await run(['--format', 'sarif'], {}, path.join(dir, 'maps'));
+  assert.strictEqual(code, 1);
+  const log = JSON.parse(stdout);
+  assert.ok(validate(log), JSON.stringify(validate.errors));
+  const [run0] = log.runs;
+  assert.deepStrictEqual([run0.tool.driver.name, run0.tool.driver.version], ['tolvi-check', version]);
+  assert.deepStrictEqual(run0.tool.driver.rules.map((rule) => [rule.id, rule.defaultConfiguration.level]),
+    [['error', 'error'], ['warning', 'warning'], ['info', 'note']]);
+  assert.strictEqual(run0.originalUriBaseIds.PROJECTROOT.uri, `${require('url').pathToFileURL(dir).href}/`);
+  // One result per error or warning, its "Compiling" line as a related location.
+  assert.deepStrictEqual(run0.results.map((r) => [r.ruleId, r.level, r.message.text,
+    r.locations[0].physicalLocation.artifactLocation.uri, r.locations[0].physicalLocation.region.startLine,
+    r.locations[0].physicalLocation.region.startColumn, r.relatedLocations.map((l) => l.message.text)]), [
+    ['warning', 'warning', 'Float value truncated in implicit conversion to integer', 'lib/shared.as', 2, 31,
+      ['Compiling int shared(float)']],
+    ['error', 'error', "No matching symbol 'missing'", 'lib/shared.as', 2, 41, ['Compiling int shared(float)']],
+    ['error', 'error', "No matching symbol 'onlyB'", 'maps/b.as', 2, 12, ['Compiling void b()']],
+  ]);
+  // A clean run and one with results that have no position are valid too.
+  const other = fixtureDir({ 'clean.as': 'void f() {}', 'empty.as': '', 'tolvi.json': '{"roots": ["*.as"]}' });
+  const mixed = JSON.parse((await run(['--format', 'sarif'], {}, other)).stdout);
+  assert.ok(validate(mixed), JSON.stringify(validate.errors));
+  // SARIF counts columns in UTF-16 code units; a byte that is not UTF-8 counts as one.
+  const wide = fixtureDir({ 'wide.as': Buffer.from('void f() { /* \u00e9\u{1F600} */ y; }\nvoid g() { /*', 'utf8'), 'latin1.as': Buffer.from('void h() { /*\xe9\xe9*/ z; }', 'latin1') });
+  fs.appendFileSync(path.join(wide, 'wide.as'), Buffer.from('\xe9\xe9*/ x; }', 'latin1'));
+  const columns = JSON.parse((await run(['--format', 'sarif', 'wide.as', 'latin1.as'], {}, wide)).stdout);
+  assert.ok(validate(columns), JSON.stringify(validate.errors));
+  assert.deepStrictEqual(columns.runs[0].results.map((r) => [r.message.text, r.locations[0].physicalLocation.region]), [
+    ["No matching symbol 'y'", { startLine: 1, startColumn: 22 }],
+    ["No matching symbol 'x'", { startLine: 2, startColumn: 19 }],
+    ["No matching symbol 'z'", { startLine: 1, startColumn: 19 }],
+  ]);
+  assert.deepStrictEqual(mixed.runs[0].results, [{ ruleId: 'error', ruleIndex: 0, level: 'error',
+    message: { text: 'Nothing was built in the module' },
+    locations: [{ physicalLocation: { artifactLocation: { uri: 'empty.as', uriBaseId: 'PROJECTROOT' } } }] }]);
+});
+
+test('progress on a terminal only, once a project check takes a second', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['*.as'], timeout: 1500 }),
+    'slow.as': `int a = 1; int f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }`,
+  });
+  const piped = await run([], {}, dir);
+  assert.strictEqual(piped.stderr, '');
+  const onTerminal = await new Promise((resolve) => {
+    execFile('script', ['-qec', `${process.execPath} ${cli}`, '/dev/null'], { cwd: dir }, (error, stdout) => resolve(stdout));
+  });
+  assert.match(onTerminal, /\r0\/1 roots checked/);
+  // A check's own failure is named by its root.
+  assert.match(onTerminal, /\r\x1b\[Kslow\.as: .*error:.* The check was stopped after 1500 ms/);
 });

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { Database } = require('..');
-const { check, loadMessages, errors } = require('./helpers');
+const { check, loadMessages, fixtureDir, errors } = require('./helpers');
 
 const STILL_IN_USE = 'The module is still in use and cannot be rebuilt. ' +
   'Discard it and request another module';
@@ -125,4 +125,30 @@ test('a failing global initialiser is reported with its exception', () => {
     ['g', 5, 5, 0, "Failed to initialize global variable 'g'"],
     ['g', 3, 0, 2, "Exception 'Divide by zero' in 'int f()'"],
   ]);
+});
+
+test('code given as bytes is compiled as those bytes, whole, like an included file', () => {
+  const latin1 = Buffer.from('void f() { /*\xe9\xe9*/ x; }', 'latin1');
+  const dir = fixtureDir({ 'old.as': latin1 });
+  const included = check([[`${dir}/main`, '#include "old.as"']]);
+  const fromBytes = check([[`${dir}/old.as`, latin1]]);
+  assert.deepStrictEqual(brief(fromBytes), [
+    [`${dir}/old.as`, 1, 1, 2, 'Compiling void f()'],
+    [`${dir}/old.as`, 1, 19, 0, "No matching symbol 'x'"],
+  ]);
+  assert.deepStrictEqual(fromBytes, included);
+  // The same text as a string is UTF-8: each byte above 127 takes two.
+  assert.strictEqual(check([['a', latin1.toString('latin1')]])[1].col, 21);
+
+  // A view is read from its own offset; a NUL does not end the bytes.
+  const view = new Uint8Array(Buffer.from('xxvoid f() { y; }')).subarray(2);
+  assert.deepStrictEqual(brief(errors(check([['v', view]]))),
+    [['v', 1, 12, 0, "No matching symbol 'y'"]]);
+  assert.deepStrictEqual(brief(check([['n', Buffer.from('void f() {}\0 x')]])),
+    [['n', 1, 12, 0, "Unexpected token '<unrecognized token>'"]]);
+  assert.deepStrictEqual(check([['e', new Uint8Array(0)]]),
+    [{ section: '', row: 0, col: 0, type: 0, message: 'Nothing was built in the module' }]);
+  // Other typed arrays are not bytes of a file.
+  assert.throws(() => new Database().loadScript('a', new Int16Array(2)),
+    { name: 'TypeError', message: 'A string was expected' });
 });

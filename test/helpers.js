@@ -2,6 +2,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { execFileSync } = require('child_process');
 const { Database } = require('..');
 
 // Loads [name, code] pairs on a fresh Database, builds, returns the messages.
@@ -39,4 +40,52 @@ function toolEnv() {
   return env;
 }
 
-module.exports = { check, loadMessages, fixtureDir, errors, toolEnv };
+const root = path.join(__dirname, '..');
+let packed = null;
+
+// What `npm pack` puts in the package.
+function packedFiles() {
+  if (!packed) {
+    [packed] = JSON.parse(execFileSync('npm', ['pack', '--dry-run', '--json', '--ignore-scripts'],
+      { cwd: root, encoding: 'utf8', env: toolEnv() }));
+  }
+  return packed;
+}
+
+// A fresh folder where the package is laid out as npm installs it: the packed
+// files, the binary built here, and its dependencies.
+function installedPackage() {
+  const dir = fixtureDir();
+  const modules = path.join(dir, 'node_modules');
+  const target = path.join(modules, 'tolvi');
+  const files = packedFiles().files.map((f) => f.path).concat('build/Release/tolvi-native.node');
+  for (const file of files) {
+    fs.mkdirSync(path.dirname(path.join(target, file)), { recursive: true });
+    fs.copyFileSync(path.join(root, file), path.join(target, file));
+  }
+  for (const dependency of Object.keys(require('../package.json').dependencies)) {
+    fs.symlinkSync(path.join(root, 'node_modules', dependency), path.join(modules, dependency));
+  }
+  return dir;
+}
+
+// The processes whose parent is `parent`, read off /proc.
+const childPids = (parent = process.pid) => fs.readdirSync('/proc').filter((entry) => {
+  try {
+    const stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(parent);
+  } catch {
+    return false;
+  }
+}).map(Number);
+
+// The AngelScript SDK the module was built from, as the build finds it.
+function sdkDir() {
+  return execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')],
+    { encoding: 'utf8', env: toolEnv() }).trim();
+}
+
+module.exports = {
+  check, loadMessages, fixtureDir, errors, toolEnv, packedFiles, installedPackage, sdkDir,
+  childPids,
+};

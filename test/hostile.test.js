@@ -43,7 +43,7 @@ const expected = {
   'nested lambdas 1000': clean,
   'a 1.5 KiB declaration': clean,
   'endless loop in an initialiser': stopped(2, 5, '1000000 statements'),
-  'endless recursion in an initialiser': stopped(2, 5, 'allocating 64 MiB'),
+  'endless recursion in an initialiser': stopped(2, 5, 'nesting 20000 calls'),
   'endless allocation in an initialiser': stopped(3, 4, 'creating 10000 objects'),
   'big objects in an initialiser': stopped(4, 4, 'allocating 64 MiB'),
   'endless destructor on reset': clean,
@@ -62,6 +62,21 @@ const expected = {
       { section: '\uFFFDa\uFFFD', row: 1, col: 21, type: 0, message: "Instead found '<unrecognized token>'" },
     ],
   },
+  'default-arg chain 5000': clean,
+  'default-arg chain through methods 2000': clean,
+  'default args doubling 15 deep, from two globals': clean,
+  // Stopped at the limit; each function on the way fails in turn, f0 at
+  // the call in x.
+  'default args doubling 30 deep': {
+    count: 32,
+    first: [
+      { section: 's', row: 3, col: 5, type: 2, message: 'Compiling int x' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: 'Too many default args expanded in one function: more than 100000' },
+      { section: 'default arg', row: 1, col: 1, type: 0, message: "Failed while compiling default arg for parameter 0 in function 'int f29(int = f30 ( ) + f30 ( ))'" },
+    ],
+  },
+  'value members 3000 deep': clean,
+  'much allocated, little held': clean,
   'a default arg that depends on itself': {
     count: 3,
     first: [
@@ -79,7 +94,7 @@ const expected = {
     ],
   },
   // Compiles; running it recurses until the budget stops it.
-  'a default arg calling a function that calls its own': stopped(3, 5, 'allocating 64 MiB'),
+  'a default arg calling a function that calls its own': stopped(3, 5, 'nesting 20000 calls'),
   'a constructor default that constructs its class': {
     count: 3,
     first: [
@@ -100,9 +115,13 @@ const expected = {
   '10,000 sections': clean,
 };
 
+// A case still running after this long hangs (the slowest take a few
+// seconds on a busy machine): it is killed and fails.
+const HANG = 30000;
+
 function runCase(name) {
   return new Promise((resolve) => {
-    execFile(process.execPath, [fixture, name], { maxBuffer: 64 << 20 },
+    execFile(process.execPath, [fixture, name], { maxBuffer: 64 << 20, timeout: HANG },
       (error, stdout, stderr) => resolve({ error, stdout, stderr }));
   });
 }
@@ -127,6 +146,9 @@ const sequenceResults = {
   'member metadata, built twice': { first: [], second: [] },
   // A terminated worker ends with code 1.
   'workers terminated in their calls': { exitCodes: [1, 1, 1, 1] },
+  // Tearing the environment down runs every destructor on one budget.
+  'exit with 3000 endless destructors': { built: 3000 },
+  'collected with endless destructors': { collected: true },
 };
 
 test('hostile sequences of calls neither crash nor hang the process', { concurrency: true }, async (t) => {

@@ -8,8 +8,9 @@ const { Worker } = require('worker_threads');
 const native = require('../build/Release/tolvi-native.node');
 const tolvi = require('..');
 
-test('the package main is the native exports object itself', () => {
-  assert.strictEqual(tolvi, native);
+test('the package main exports the native class and nothing else', () => {
+  assert.deepStrictEqual(Object.keys(tolvi), ['Database']);
+  assert.strictEqual(tolvi.Database, native.Database);
 });
 
 test('exports hold exactly the class Database', () => {

@@ -13,12 +13,13 @@ class Point
     {
         float dx = other.x - x;
         float dy = other.y - y;
-        return sqrt(dx * dx + dy * dy);
+        return squareRoot(dx * dx + dy * dy);
     }
 }
 
-// A bare engine has no math library, so the script brings its own.
-float sqrt(float value)
+// Its own square root, so that it also checks on a bare engine, which has no
+// math library.
+float squareRoot(float value)
 {
     float guess = value / 2;
     for (int i = 0; i < 20; i++)

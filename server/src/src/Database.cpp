@@ -1,9 +1,9 @@
 #include "Database.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
+#include "Config.h"
 #include "Includes.h"
 #include "Messages.h"
 
@@ -11,64 +11,62 @@ namespace {
 
 const char* const kModuleName = "Module";
 
-// What a script may spend on one outermost context: global initialisers
-// that never end are stopped here. Counted, not timed, so the same script
-// always gives the same diagnostics.
-constexpr long kStatementBudget = 1000000;
-constexpr size_t kAllocationBudget = size_t(64) << 20;
-// Discarding a module frees its garbage-collected objects in time that
-// grows with the square of their number (a linked list of 10,000 takes
-// about a second), so that number is capped too.
-constexpr asUINT kLiveObjectBudget = 10000;
-
 // What an environment keeps of this addon, released with the environment.
 struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
   std::shared_ptr<EngineThread> engineThread;
+  // One budget for every engine the environment's teardown shuts down,
+  // begun by a cleanup hook, which runs before the objects' finalisers.
+  std::shared_ptr<TeardownBudget> teardown = std::make_shared<TeardownBudget>();
 
   // The engine keeps data for each thread that used it; a worker thread's
   // would outlive the thread.
   ~AddonData() { asThreadCleanup(); }
 };
 
-// Bytes the engine has allocated on this thread, so that a budget can be
-// kept on what script code allocates between two of its statements. The
-// engine allocates often: initial-exec keeps each count a plain load
-// instead of a call to look the variable up.
-__attribute__((tls_model("initial-exec"))) thread_local size_t engineAllocated = 0;
+// What `new Database(options)` was given. Anything but an object as the
+// first argument is ignored, as it always was.
+struct Options {
+  bool configured = false;
+  std::string config;
+  std::vector<std::string> defines;
+};
 
-void* EngineAlloc(size_t size) {
-  engineAllocated += size;
-  return std::malloc(size);
-}
+Options ReadOptions(const Napi::CallbackInfo& info) {
+  Options options;
+  if (info.Length() == 0 || !info[0].IsObject()) return options;
+  Napi::Env env = info.Env();
+  Napi::Object given = info[0].As<Napi::Object>();
 
-void EngineFree(void* memory) { std::free(memory); }
-
-const char* const kLimitReached = ", the limit for script code run while checking";
-
-std::string StopText(Database::Stop reason) {
-  std::string what;
-  switch (reason) {
-    case Database::Stop::Statements:
-      what = std::to_string(kStatementBudget) + " statements";
-      break;
-    case Database::Stop::Memory:
-      what = "allocating " + std::to_string(kAllocationBudget >> 20) + " MiB";
-      break;
-    default:
-      what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
-      break;
+  Napi::Value config = given.Get("config");
+  if (!config.IsUndefined()) {
+    if (!config.IsString())
+      throw Napi::TypeError::New(
+          env, "The option 'config' must be a string: the text of an interface dump");
+    options.configured = true;
+    options.config = config.As<Napi::String>();
   }
-  return "The initialization was stopped after " + what + kLimitReached;
+
+  Napi::Value defines = given.Get("defines");
+  if (!defines.IsUndefined()) {
+    const char* const wrong = "The option 'defines' must be an array of strings";
+    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
+    Napi::Array words = defines.As<Napi::Array>();
+    for (uint32_t i = 0; i < words.Length(); i++) {
+      Napi::Value word = words.Get(i);
+      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
+      options.defines.push_back(word.As<Napi::String>());
+    }
+  }
+  return options;
 }
 
 }  // namespace
 
 Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
   static std::once_flag memoryFunctions;
-  std::call_once(memoryFunctions,
-                 [] { asSetGlobalMemoryFunctions(EngineAlloc, EngineFree); });
+  std::call_once(memoryFunctions, CountEngineMemory);
 
   Napi::Function constructor =
       DefineClass(env, "Database",
@@ -81,6 +79,7 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
   auto* data = new AddonData{Napi::Persistent(constructor),
                              Napi::Persistent(MessageBuilder(env)), nullptr};
   env.SetInstanceData<AddonData>(data);
+  env.AddCleanupHook([teardown = data->teardown] { teardown->begun = true; });
   exports.Set("Database", constructor);
   return exports;
 }
@@ -97,44 +96,68 @@ void Database::RunEngine(Napi::Env env, long nesting, Work work) {
 Database::Database(const Napi::CallbackInfo& info)
     : Napi::ObjectWrap<Database>(info) {
   Napi::Env env = info.Env();
+  Options options = ReadOptions(info);
   // The engine thread is shared by the environment's objects; each keeps it
   // alive, whatever order teardown takes.
   AddonData* data = env.GetInstanceData<AddonData>();
   if (!data->engineThread) data->engineThread = std::make_shared<EngineThread>();
   engineThread = data->engineThread;
+  environmentTeardown = data->teardown;
 
   engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
+  if (options.configured) {
+    std::string refusal = ConfigureEngine(engine, options.config);
+    if (!refusal.empty()) {
+      engine->ShutDownAndRelease();
+      engine = nullptr;
+      throw Napi::Error::New(env, refusal);
+    }
+  }
   engine->SetMessageCallback(asMETHOD(Database, MessageCallback), this,
                              asCALL_THISCALL);
   engine->SetContextCallbacks(&Database::RequestContext,
                               &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
+  for (const std::string& word : options.defines) {
+    // The builder compares the word as far as its first NUL.
+    definedWords.insert(word.c_str());
+    builder.DefineWord(word.c_str());
+  }
   builder.StartNewModule(engine, kModuleName);
 }
 
 Database::~Database() {
   if (engine == nullptr) return;
   // Shutting down runs script destructors and may still report messages;
-  // they land in `messages`.
-  auto work = [this] { engine->ShutDownAndRelease(); };
+  // they land in `messages`. All the script code it runs shares one budget,
+  // the environment's once its teardown has begun. The engine drops its
+  // context callbacks, and with them the budget, once it shuts down: the
+  // module and its garbage go first.
+  budget.TearDownWith(environmentTeardown->begun
+                          ? environmentTeardown
+                          : std::make_shared<TeardownBudget>());
+  auto work = [this] {
+    engine->DiscardModule(kModuleName);
+    engine->GarbageCollect();
+    engine->ShutDownAndRelease();
+  };
   try {
-    engineThread->Run(work, 0);
+    engineThread->Run(work, EngineThread::kUnbounded);
   } catch (...) {
     // A destructor has nowhere to report to; the engine is gone either way.
   }
 }
 
 Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
-  RunEngine(info.Env(), 0, [this] {
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     engine->DiscardModule(kModuleName);
     builder.StartNewModule(engine, kModuleName);
   });
   sectionNames.clear();
   refusals.clear();
-  pendingNesting = 0;
   return info.Env().Undefined();
 }
 
@@ -142,15 +165,26 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 2) throw Napi::Error::New(env, "Not enough arguments");
   std::string section = info[0].As<Napi::String>();
-  std::string code = info[1].As<Napi::String>();
+  // Bytes are a file's own and are taken whole, as an included file is;
+  // text ends at its first NUL, as the builder reads it.
+  std::string code;
+  size_t length;
+  if (info[1].IsTypedArray() &&
+      info[1].As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
+    Napi::Uint8Array bytes = info[1].As<Napi::Uint8Array>();
+    code.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.ByteLength());
+    length = code.size();
+  } else {
+    code = info[1].As<Napi::String>();
+    length = std::strlen(code.c_str());
+  }
 
-  // Names and code end at their first NUL, as the builder reads them.
+  // Names end at their first NUL too.
   std::string name(section.c_str());
   if (sectionNames.count(name) != 0) return env.Undefined();
-  size_t length = std::strlen(code.c_str());
-  NestingReport nesting = BoundNesting(engine, code.c_str(), length);
+  NestingReport nesting = BoundNesting(engine, code.c_str(), length, definedWords);
   RunEngine(env, nesting.deepest,
-            [&] { AddCheckedSection(name, code.c_str(), 0, nesting); });
+            [&] { AddCheckedSection(name, code.c_str(), length, nesting); });
   return env.Undefined();
 }
 
@@ -159,12 +193,13 @@ Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
-  RunEngine(info.Env(), pendingNesting, [this] {
-    stopped = Stop::None;
+  RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
+    budget.ClearStop();
     builder.BuildModule();
-    if (stopped != Stop::None) {
+    if (budget.stopped() != ScriptBudget::Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
-      Message note{"", 0, 0, asMSGTYPE_INFORMATION, StopText(stopped)};
+      Message note{"", 0, 0, asMSGTYPE_INFORMATION,
+                   ScriptBudget::StopText(budget.stopped())};
       if (!messages.empty()) {
         note.section = messages.back().section;
         note.row = messages.back().row;
@@ -185,7 +220,6 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
 int Database::AddCheckedSection(const std::string& name, const char* code,
                                 size_t length, const NestingReport& nesting) {
   sectionNames.insert(name);
-  if (nesting.deepest > pendingNesting) pendingNesting = nesting.deepest;
   if (nesting.tooDeep) {
     std::string text = "Nesting too deep to check safely: more than " +
                        std::to_string(kMaxNesting) +
@@ -226,7 +260,8 @@ int Database::IncludeCallback(const char* include, const char* from,
   // Each include nests the builder's own calls once more: once the
   // caller's stack runs short, the rest of the chain goes on on the engine
   // thread while this one waits.
-  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size());
+  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size(),
+                                       self->definedWords);
   int added = 0;
   auto work = [&] {
     added = self->AddCheckedSection(path, code.c_str(), code.size(), nesting);
@@ -242,32 +277,16 @@ asIScriptContext* Database::RequestContext(asIScriptEngine* engine,
   if (context == nullptr) return nullptr;
   context->SetLineCallback(asMETHOD(Database, LineCallback), self,
                            asCALL_THISCALL);
-  // Nested contexts (a destructor run by an initialiser) share the budget
-  // of the outermost one.
-  if (self->activeContexts++ == 0) {
-    self->statementsRun = 0;
-    self->allocatedAtStart = engineAllocated;
-  }
+  self->budget.Enter();
   return context;
 }
 
 void Database::ReturnContext(asIScriptEngine*, asIScriptContext* context,
                              void* database) {
-  static_cast<Database*>(database)->activeContexts--;
+  static_cast<Database*>(database)->budget.Leave();
   context->Release();
 }
 
 void Database::LineCallback(asIScriptContext* context) {
-  Stop reason = Stop::None;
-  asUINT liveObjects = 0;
-  engine->GetGCStatistics(&liveObjects);
-  if (++statementsRun > kStatementBudget)
-    reason = Stop::Statements;
-  else if (engineAllocated - allocatedAtStart > kAllocationBudget)
-    reason = Stop::Memory;
-  else if (liveObjects > kLiveObjectBudget)
-    reason = Stop::Objects;
-  if (reason == Stop::None) return;
-  if (stopped == Stop::None) stopped = reason;
-  context->Abort();
+  if (budget.Exceeded(context)) context->Abort();
 }

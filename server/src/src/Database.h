@@ -11,15 +11,13 @@
 #include <unordered_set>
 #include <vector>
 
+#include "Budget.h"
 #include "EngineThread.h"
 #include "Message.h"
 #include "Nesting.h"
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
-  // Why script code run while checking was stopped.
-  enum class Stop { None, Statements, Memory, Objects };
-
   static Napi::Object Init(Napi::Env env, Napi::Object exports);
 
   explicit Database(const Napi::CallbackInfo& info);
@@ -31,8 +29,9 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
 
-  // Runs engine work that nests `nesting` levels deep where it fits (see
-  // EngineThread); a C++ failure there becomes a JavaScript error.
+  // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
+  // it fits (see EngineThread); a C++ failure there becomes a JavaScript
+  // error.
   template <typename Work>
   void RunEngine(Napi::Env env, long nesting, Work work);
 
@@ -50,21 +49,20 @@ class Database : public Napi::ObjectWrap<Database> {
   void LineCallback(asIScriptContext* context);
 
   std::shared_ptr<EngineThread> engineThread;
+  // The budget of script code its environment's teardown runs, once that
+  // has begun.
+  std::shared_ptr<TeardownBudget> environmentTeardown;
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // The words defined for #if, kept for the object's life as the builder
+  // keeps its own.
+  DefinedWords definedWords;
   // Sections refused since the last build, reported again by the next.
   std::vector<Message> refusals;
-  // The deepest nesting of any section added since the last reset.
-  long pendingNesting = 0;
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
 
-  // The budget of script code run by one outermost context: global
-  // initialisers, and script destructors run when a module is discarded.
-  int activeContexts = 0;
-  long statementsRun = 0;
-  size_t allocatedAtStart = 0;
-  Stop stopped = Stop::None;
+  ScriptBudget budget;
 };

@@ -21,9 +21,11 @@ constexpr size_t kGuardSize = 64 * 1024;
 constexpr size_t kStackPerLevel = 8 * 1024;
 constexpr size_t kCallerMargin = 1024 * 1024;
 // How long a side spins before it sleeps: long enough to cover the gap
-// between a caller's loadScript and build calls, short enough to cost
+// between a build and the next check's reset, which includes loading the
+// sections (a 20-file project takes 0.4 ms), since waking a sleeping thread
+// costs tens of microseconds on a virtual machine; short enough to cost
 // nothing while an editor is idle.
-constexpr auto kSpinTime = std::chrono::microseconds(200);
+constexpr auto kSpinTime = std::chrono::microseconds(2000);
 
 void FutexWait(std::atomic<unsigned>& word, unsigned expected) {
   syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE,
@@ -82,6 +84,7 @@ bool EngineThread::FitsCallerStack(long nesting) {
 #ifdef TOLVI_BENCH_CALLER_STACK
   return true;  // bench/ builds this to measure what the hand-off costs
 #endif
+  if (nesting == kUnbounded) return false;
   thread_local char* const limit = CallerStackLimit();
   char here;
   if (limit == nullptr || &here < limit) return false;

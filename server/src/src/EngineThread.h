@@ -1,9 +1,15 @@
 // Where the engine's work runs. The engine's parser and compiler recurse on
 // the native stack, up to about 4 KiB per nesting level: far past the 8 MiB
 // of a main thread (4 MiB in a worker thread) for deeply nested code. Work
-// that fits the calling thread's stack runs there, since handing it to
-// another thread costs more than a small check itself; deeper work runs on
-// a thread with a large stack while the caller waits.
+// whose nesting is counted and fits the calling thread's stack runs there,
+// since handing it to another thread costs more than a small check itself;
+// deeper work runs on a thread with a large stack while the caller waits.
+//
+// Building and discarding a module also recurse in ways no count of the code
+// bounds: the compiler expands a call's default args in place, so a chain of
+// functions whose defaults call the next recurses once per function, as do
+// releasing a chain of objects and the destructors it runs. Such work is
+// kUnbounded and always runs on the thread.
 #pragma once
 
 #include <pthread.h>
@@ -19,8 +25,10 @@ class EngineThread {
   EngineThread(const EngineThread&) = delete;
   EngineThread& operator=(const EngineThread&) = delete;
 
-  // Runs `work`, which nests at most `nesting` levels deep, and returns when
-  // it is done; an exception it throws is thrown again here.
+  static constexpr long kUnbounded = -1;
+
+  // Runs `work`, which nests at most `nesting` levels deep (or kUnbounded),
+  // and returns when it is done; an exception it throws is thrown again here.
   template <typename Work>
   void Run(Work& work, long nesting) {
     if (FitsCallerStack(nesting)) {

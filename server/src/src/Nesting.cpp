@@ -51,8 +51,9 @@ Token Classify(const char* t, size_t n) {
 
 class Scanner {
  public:
-  Scanner(asIScriptEngine* engine, const char* code, size_t length)
-      : engine(engine), code(code), length(length) {}
+  Scanner(asIScriptEngine* engine, const char* code, size_t length,
+          const DefinedWords& defined)
+      : engine(engine), code(code), length(length), defined(defined) {}
 
   // The next token that is not white space or a comment; false at the end.
   bool Next(size_t& start, size_t& size) {
@@ -62,14 +63,17 @@ class Scanner {
     return false;
   }
 
-  // After "#": true when this is "#if WORD", whose block the builder drops.
+  // After "#": true when this is "#if WORD" for a word not defined, whose
+  // block the builder drops.
   bool AtIfWord() {
     size_t save = pos, start, size;
     asETokenClass kind;
     if (Raw(start, size, kind) && Is(code + start, size, "if") &&
         Raw(start, size, kind)) {
       if (kind == asTC_WHITESPACE && !Raw(start, size, kind)) kind = asTC_UNKNOWN;
-      if (kind == asTC_IDENTIFIER) return true;
+      if (kind == asTC_IDENTIFIER &&
+          defined.count(std::string(code + start, size)) == 0)
+        return true;
     }
     pos = save;
     return false;
@@ -107,6 +111,7 @@ class Scanner {
   asIScriptEngine* engine;
   const char* code;
   size_t length;
+  const DefinedWords& defined;
   size_t pos = 0;
 };
 
@@ -126,9 +131,9 @@ void ReportAt(NestingReport& report, const char* code, size_t offset) {
 }  // namespace
 
 NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
-                           size_t length) {
+                           size_t length, const DefinedWords& defined) {
   NestingReport report;
-  Scanner scanner(engine, code, length);
+  Scanner scanner(engine, code, length, defined);
   std::vector<Frame> frames(1);
   long depth = 0;
   size_t start, size;
@@ -193,10 +198,10 @@ NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
 }
 
 NestingReport BoundNesting(asIScriptEngine* engine, const char* code,
-                           size_t length) {
+                           size_t length, const DefinedWords& defined) {
   constexpr size_t kShortCode = 256;
   if (length > kShortCode || std::memchr(code, '#', length) != nullptr)
-    return CheckNesting(engine, code, length);
+    return CheckNesting(engine, code, length, defined);
   NestingReport bound;
   bound.deepest = static_cast<long>(length);
   return bound;

@@ -13,6 +13,7 @@
 #include <angelscript.h>
 
 #include <string>
+#include <unordered_set>
 
 constexpr long kMaxNesting = 100000;
 
@@ -23,12 +24,15 @@ struct NestingReport {
   int col = 0;
 };
 
+// The words defined for #if; the blocks of every other word are left out.
+using DefinedWords = std::unordered_set<std::string>;
+
 // Mirrors the builder in leaving out #if blocks, so what is counted is what
 // the engine will parse.
 NestingReport CheckNesting(asIScriptEngine* engine, const char* code,
-                           size_t length);
+                           size_t length, const DefinedWords& defined);
 
 // The same answer where it can be had without the count: code of a few
 // hundred bytes without directives nests no deeper than its length.
 NestingReport BoundNesting(asIScriptEngine* engine, const char* code,
-                           size_t length);
+                           size_t length, const DefinedWords& defined);

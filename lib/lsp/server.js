@@ -1,0 +1,433 @@
+'use strict';
+// The language server: keeps the editor's documents and the include graph,
+// decides the roots to check, checks them through a pool of checker
+// processes (never in this process) and publishes their diagnostics.
+const crypto = require('crypto');
+const os = require('os');
+const path = require('path');
+const fs = require('fs');
+const { fileURLToPath, pathToFileURL } = require('url');
+const {
+  TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
+  DidChangeConfigurationNotification, FileChangeType,
+} = require('vscode-languageserver/node');
+const { TextDocument } = require('vscode-languageserver-textdocument');
+const { Checker } = require('../checker');
+const { findProject, loadProject, readConfig, ProjectError } = require('../project');
+const { IncludeGraph } = require('./include-graph');
+const { Publisher } = require('./publisher');
+const { Scheduler } = require('./scheduler');
+const { rootResult } = require('./root-result');
+const { rootSections } = require('./sections');
+const { readSettings } = require('./settings');
+const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
+const { UTF8, chooseEncoding, toUtf16Position } = require('./positions');
+const { version } = require('../../package.json');
+
+// How long edits must pause before a check starts.
+const DEBOUNCE = 150;
+// Checker processes by default: each holds an engine (about 50 MiB) and an
+// editor seldom has more roots at stake at once.
+const DEFAULT_JOBS = Math.min(4, os.availableParallelism());
+
+const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
+const failure = (section, message) => [{ section, row: 0, col: 0, type: 0, message, related: [] }];
+
+function pathOf(uri) {
+  try {
+    return uri.startsWith('file:') ? fileURLToPath(uri) : null;
+  } catch {
+    return null;
+  }
+}
+
+class Server {
+  #connection;
+  #documents;
+  #encoding = 'utf-16';
+  #graph = new IncludeGraph();
+  #folders = [];
+  #initSettings = {};
+  #clientSettings = {};
+  #canPullSettings = false;
+  #pushSettings = false;
+  #watchFiles = false;
+  #configs = new Map(); // client's config spec -> dump text
+  #projects = new Map(); // project file -> { project } or { error }
+  #projectOfDir = new Map(); // folder -> nearest project file or null
+  #roots = new Map(); // key -> { path, project, fingerprint }
+  #checkers = new Map(); // settings key -> Checker
+  #openUris = new Map(); // path -> the URI the client opened it by
+  #scheduler;
+  #publisher;
+  #started = false;
+  #ready;
+  #markReady;
+
+  constructor(connection, { debounce = DEBOUNCE } = {}) {
+    this.#connection = connection;
+    this.#ready = new Promise((resolve) => { this.#markReady = resolve; });
+    this.#scheduler = new Scheduler({
+      delay: debounce,
+      run: (key, signal) => this.#check(key, signal),
+      onError: (error) => this.#log(error),
+    });
+    // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
+    this.#documents = new TextDocuments({
+      create: TextDocument.create,
+      update: (document, changes, next) => changes.reduce((doc, change) => {
+        if (this.#encoding !== UTF8 || !change.range) return TextDocument.update(doc, [change], next);
+        const text = doc.getText();
+        const range = {
+          start: toUtf16Position(text, change.range.start, UTF8),
+          end: toUtf16Position(text, change.range.end, UTF8),
+        };
+        return TextDocument.update(doc, [{ ...change, range }], next);
+      }, document),
+    });
+    this.#documents.onDidChangeContent(({ document }) => this.#opened(document));
+    this.#documents.onDidClose(({ document }) => this.#closed(document));
+    this.#documents.onDidSave(({ document }) => this.#changed(pathOf(document.uri)));
+    this.#documents.listen(connection);
+
+    connection.onInitialize((params) => this.#initialize(params));
+    connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
+    connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
+    connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes));
+    connection.onShutdown(() => this.dispose());
+    connection.onExit(() => this.dispose());
+  }
+
+  #log(error) {
+    this.#connection.console.error(`tolvi: ${error.stack || error}`);
+  }
+
+  dispose() {
+    this.#scheduler.dispose();
+    for (const checker of this.#checkers.values()) checker.close();
+    this.#checkers.clear();
+  }
+
+  #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
+    this.#encoding = chooseEncoding(capabilities);
+    const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
+    this.#publisher = new Publisher({
+      send: (uri, diagnostics) => this.#connection.sendDiagnostics({ uri, diagnostics }),
+      uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
+      textOf: (file) => this.#openText(file) ?? this.#diskText(file),
+      isOpen: (file) => this.#openUris.has(file),
+      encoding: this.#encoding,
+      related: Boolean(publish && publish.relatedInformation),
+    });
+    const workspace = capabilities.workspace || {};
+    this.#canPullSettings = Boolean(workspace.configuration);
+    this.#watchFiles = Boolean(workspace.didChangeWatchedFiles &&
+      workspace.didChangeWatchedFiles.dynamicRegistration);
+    this.#pushSettings = Boolean(workspace.didChangeConfiguration &&
+      workspace.didChangeConfiguration.dynamicRegistration);
+    const folders = workspaceFolders ? workspaceFolders.map((f) => f.uri) : rootUri ? [rootUri] : [];
+    this.#folders = folders.map(pathOf).filter(Boolean);
+    const { settings, errors } = readSettings(initializationOptions, 'initializationOptions');
+    this.#initSettings = settings;
+    this.#clientSettings = settings;
+    this.#reportSettingErrors(errors);
+    return {
+      capabilities: {
+        positionEncoding: this.#encoding,
+        textDocumentSync: {
+          openClose: true,
+          change: TextDocumentSyncKind.Incremental,
+          save: { includeText: false },
+        },
+      },
+      serverInfo: { name: 'tolvi-lsp', version },
+    };
+  }
+
+  async #start() {
+    const client = this.#connection.client;
+    if (this.#watchFiles) {
+      client.register(DidChangeWatchedFilesNotification.type, {
+        watchers: [{ globPattern: '**/*.as' }, { globPattern: `**/${PROJECT}` }],
+      }).catch((error) => this.#log(error));
+    }
+    if (this.#pushSettings) {
+      client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
+        .catch((error) => this.#log(error));
+    }
+    await this.#pullSettings();
+    try {
+      const found = [];
+      await scanWorkspace(this.#folders, {
+        onScript: (file, text, stamp) => {
+          if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
+        },
+        onProject: (file) => found.push(file),
+      });
+      for (const folder of this.#folders) {
+        const nearest = findProject(folder);
+        if (nearest) found.push(nearest);
+      }
+      for (const file of new Set(found)) this.#readProject(file);
+    } catch (error) {
+      this.#log(error);
+    }
+    this.#started = true;
+    this.#markReady();
+    this.#refreshRoots();
+    // The roots of what the editor shows go first into the pool's queue.
+    const shown = new Set();
+    for (const file of this.#openUris.keys()) for (const p of this.#graph.ancestors(file)) shown.add(p);
+    const keys = [...this.#roots.keys()];
+    const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
+    for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+  }
+
+  async #pullSettings() {
+    let settings = this.#initSettings;
+    if (this.#canPullSettings) {
+      try {
+        const [section] = await this.#connection.workspace.getConfiguration([{ section: 'tolvi' }]);
+        const pulled = readSettings(section, 'workspace/configuration');
+        this.#reportSettingErrors(pulled.errors);
+        settings = { ...settings, ...pulled.settings };
+      } catch (error) {
+        this.#connection.console.error(`tolvi: workspace/configuration failed: ${error.message}`);
+      }
+    }
+    this.#clientSettings = settings;
+    this.#configs.clear();
+  }
+
+  #reportSettingErrors(errors) {
+    if (errors.length) this.#connection.window.showErrorMessage(`tolvi: ${errors.join('; ')}`);
+  }
+
+  async #reconfigure() {
+    await this.#ready;
+    await this.#pullSettings();
+    this.#refreshRoots();
+    for (const key of this.#roots.keys()) this.#scheduler.schedule(key);
+    this.#pruneCheckers();
+  }
+
+  #opened(document) {
+    const file = pathOf(document.uri);
+    if (!file) return;
+    this.#openUris.set(file, document.uri);
+    this.#graph.set(file, document.getText(), 'open');
+    this.#changed(file);
+  }
+
+  #closed(document) {
+    const file = pathOf(document.uri);
+    if (!file) return;
+    this.#openUris.delete(file);
+    this.#graph.delete(file);
+    this.#refreshFromDisk(file);
+    this.#changed(file);
+  }
+
+  #filesChanged(changes) {
+    for (const { uri, type } of changes) {
+      const file = pathOf(uri);
+      if (!file) continue;
+      if (path.basename(file) === PROJECT) {
+        this.#projectOfDir.clear();
+        if (type === FileChangeType.Deleted) this.#dropProject(file);
+        else this.#loadProject(file);
+        continue;
+      }
+      if (type !== FileChangeType.Changed) {
+        // A script that comes or goes may match a project's root globs.
+        for (const project of this.#projects.keys()) {
+          if (file.startsWith(path.dirname(project) + path.sep)) this.#loadProject(project);
+        }
+      }
+      if (!this.#openUris.has(file)) this.#refreshFromDisk(file);
+      this.#changed(file);
+    }
+  }
+
+  // Rechecks what `file` may have changed: the roots it is part of.
+  #changed(file) {
+    if (!this.#started || !file) return;
+    this.#refreshRoots();
+    const affected = this.#graph.ancestors(file);
+    for (const [key, root] of this.#roots) {
+      if (affected.has(root.path)) this.#scheduler.schedule(key);
+    }
+  }
+
+  #loadProject(file) {
+    this.#readProject(file);
+    if (!this.#started) return;
+    this.#refreshRoots();
+    for (const [key, root] of this.#roots) {
+      if (root.project === file) this.#scheduler.schedule(key);
+    }
+    this.#pruneCheckers();
+  }
+
+  // Loads a project file; one that is not valid shows why on itself.
+  #readProject(file) {
+    const key = `project\n${file}`;
+    let entry;
+    try {
+      entry = { project: loadProject(file) };
+      this.#publisher.delete(key);
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      entry = { error };
+      this.#publisher.set(key, new Map([[file, failure(file, error.message)]]));
+    }
+    this.#projects.set(file, entry);
+  }
+
+  #dropProject(file) {
+    this.#projects.delete(file);
+    this.#publisher.delete(`project\n${file}`);
+    this.#refreshRoots();
+  }
+
+  #projectOf(file) {
+    const dir = path.dirname(file);
+    if (!this.#projectOfDir.has(dir)) {
+      const found = findProject(dir);
+      if (found && !this.#projects.has(found)) this.#readProject(found);
+      this.#projectOfDir.set(dir, found);
+    }
+    return this.#projectOfDir.get(dir);
+  }
+
+  // The roots: each project's, and for each open document outside every
+  // project the files that include it and are not included themselves
+  // (the document itself when nothing includes it). New roots are checked.
+  #refreshRoots() {
+    const loose = [...this.#openUris.keys()].filter((file) => !this.#projectOf(file));
+    const wanted = new Map();
+    for (const [file, { project }] of this.#projects) {
+      if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
+    }
+    const defines = new Set(this.#clientSettings.defines || []);
+    for (const file of loose) {
+      for (const top of this.#graph.tops(file, defines)) wanted.set(`\n${top}`, { path: top, project: null });
+    }
+    for (const key of [...this.#roots.keys()]) {
+      if (wanted.has(key)) continue;
+      this.#scheduler.cancel(key);
+      this.#roots.delete(key);
+      this.#publisher.delete(key);
+    }
+    for (const [key, root] of wanted) {
+      if (this.#roots.has(key)) continue;
+      this.#roots.set(key, { ...root, fingerprint: null });
+      this.#scheduler.schedule(key);
+    }
+    this.#publisher.flush();
+  }
+
+  // The checker options for a root of `projectFile` (null outside any).
+  // Throws ProjectError when the client's config cannot be read.
+  #settingsFor(projectFile) {
+    const client = this.#clientSettings;
+    const project = projectFile && this.#projects.get(projectFile).project;
+    let config = project ? project.config : undefined;
+    if (config === undefined && client.config !== undefined) {
+      if (!this.#configs.has(client.config)) {
+        this.#configs.set(client.config, readConfig(client.config, this.#folders[0] || process.cwd()));
+      }
+      config = this.#configs.get(client.config);
+    }
+    const defines = project && project.defines.length ? project.defines : client.defines || [];
+    const timeout = (project && project.timeout) || client.timeout;
+    const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
+    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
+    return { key, config, defines, timeout, jobs };
+  }
+
+  #checker({ key, config, defines, timeout, jobs }) {
+    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs }));
+    return this.#checkers.get(key);
+  }
+
+  // Closes the checkers that no root uses any more.
+  #pruneCheckers() {
+    const used = new Set();
+    for (const root of this.#roots.values()) {
+      try {
+        used.add(this.#settingsFor(root.project).key);
+      } catch {
+        // such a root is not checked
+      }
+    }
+    for (const [key, checker] of this.#checkers) {
+      if (!used.has(key)) {
+        checker.close();
+        this.#checkers.delete(key);
+      }
+    }
+  }
+
+  async #check(key, signal) {
+    await this.#ready;
+    const root = this.#roots.get(key);
+    if (!root || signal.aborted) return;
+    let settings;
+    try {
+      settings = this.#settingsFor(root.project);
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      root.fingerprint = null;
+      this.#publisher.set(key, new Map([[root.path, failure(root.path, error.message)]]));
+      this.#publisher.flush();
+      return;
+    }
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshFromDisk(file) });
+    const fingerprint = [settings.key, ...[...everything].map((file) => {
+      const text = this.#openText(file);
+      return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
+    })].join('\n');
+    if (fingerprint === root.fingerprint) return;
+
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines });
+    let messages;
+    try {
+      const sections = rootSections(root.path, {
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
+      });
+      messages = await this.#checker(settings).check(sections, { signal });
+    } catch (error) {
+      if (error.name === 'AbortError' || error.code !== 'ENOENT') throw error;
+      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.message}` }];
+    }
+    if (signal.aborted || this.#roots.get(key) !== root) return;
+    root.fingerprint = fingerprint;
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
+    this.#publisher.flush();
+  }
+
+  #openText(file) {
+    const uri = this.#openUris.get(file);
+    return uri === undefined ? undefined : this.#documents.get(uri).getText();
+  }
+
+  // A file's bytes, which the engine's columns count.
+  #diskText(file) {
+    try {
+      return fs.readFileSync(file);
+    } catch {
+      return '';
+    }
+  }
+
+  // Brings the graph's entry of a file that is not open up to date.
+  #refreshFromDisk(file) {
+    if (this.#openUris.has(file)) return;
+    const { text, stamp } = readStamped(file, this.#graph.stamp(file));
+    if (text !== undefined) this.#graph.set(file, text, stamp);
+  }
+}
+
+module.exports = { Server, DEBOUNCE };

@@ -1,0 +1,136 @@
+'use strict';
+// The command line's output formats. Each takes the grouped results
+// (lib/diagnostics.js) and a `where` that says how to name a section.
+const fs = require('fs');
+const { pathToFileURL } = require('url');
+const { flattenDiagnostics } = require('./diagnostics');
+const { version } = require('../package.json');
+
+const KINDS = ['error', 'warning', 'info'];
+const COLOURS = ['\x1b[1;31m', '\x1b[1;35m', '\x1b[1;36m'];
+
+function textLine(m, name, colour) {
+  let where = 'tolvi-check';
+  if (m.section !== '') {
+    where = name(m.section);
+    if (m.row > 0) where += `:${m.row}`;
+    if (m.row > 0 && m.col > 0) where += `:${m.col}`;
+  }
+  const kind = KINDS[m.type] || `type ${m.type}`;
+  const label = colour && COLOURS[m.type] ? `${COLOURS[m.type]}${kind}:\x1b[0m` : `${kind}:`;
+  return `${where}: ${label} ${m.message}`;
+}
+
+// gcc-style lines, the engine's lines in its order.
+function text(results, { name, colour }) {
+  return flattenDiagnostics(results).map((m) => `${textLine(m, name, colour)}\n`).join('');
+}
+
+// The diagnostics as messages() returns them, sections by their names.
+function json(results) {
+  return `${JSON.stringify(flattenDiagnostics(results))}\n`;
+}
+
+// GitHub Actions workflow commands: one annotation per result, with the
+// lines that go with it in its text.
+const escapeData = (s) => s.replace(/%/g, '%25').replace(/\r/g, '%0D').replace(/\n/g, '%0A');
+const escapeProperty = (s) => escapeData(s).replace(/:/g, '%3A').replace(/,/g, '%2C');
+const COMMANDS = ['error', 'warning', 'notice'];
+
+function github(results, { name }) {
+  return results.map((r) => {
+    const properties = [];
+    if (r.section !== '') {
+      properties.push(`file=${escapeProperty(name(r.section))}`);
+      if (r.row > 0) properties.push(`line=${r.row}`);
+      if (r.row > 0 && r.col > 0) properties.push(`col=${r.col}`);
+    }
+    const lines = [r.message, ...r.related.map((m) => textLine(m, name, false))];
+    const command = COMMANDS[r.type] || 'notice';
+    return `::${command}${properties.length ? ` ${properties.join(',')}` : ''}::${escapeData(lines.join('\n'))}\n`;
+  }).join('');
+}
+
+// A SARIF 2.1.0 log: a rule for each kind of diagnostic, files by URIs
+// relative to `base` (the project's folder).
+const RULES = [
+  { id: 'error', level: 'error', text: 'An error of the AngelScript compiler or the script builder' },
+  { id: 'warning', level: 'warning', text: 'A warning of the AngelScript compiler' },
+  { id: 'info', level: 'note', text: 'Information from the AngelScript compiler' },
+];
+
+// SARIF counts columns in UTF-16 code units, the engine in bytes: the
+// bytes before the column are read off the file (each byte that is not
+// UTF-8 counts as one, as a Latin-1 reader sees it).
+function utf16Column(lines, m) {
+  const line = lines(m.section)?.[m.row - 1];
+  if (!line || m.col - 1 > line.length) return m.col;
+  return new TextDecoder().decode(line.subarray(0, m.col - 1)).length + 1;
+}
+
+function splitLines(bytes) {
+  const lines = [];
+  for (let start = 0; start <= bytes.length;) {
+    let end = bytes.indexOf(0x0a, start);
+    if (end < 0) end = bytes.length;
+    lines.push(bytes.subarray(start, end));
+    start = end + 1;
+  }
+  return lines;
+}
+
+function sarif(results, { base }) {
+  const baseUri = pathToFileURL(base).href.replace(/\/?$/, '/');
+  const files = new Map();
+  const lines = (file) => {
+    if (!files.has(file)) {
+      try {
+        files.set(file, splitLines(fs.readFileSync(file)));
+      } catch {
+        files.set(file, null);
+      }
+    }
+    return files.get(file);
+  };
+  const location = (m) => {
+    const href = pathToFileURL(m.section).href;
+    const artifactLocation = href.startsWith(baseUri)
+      ? { uri: href.slice(baseUri.length), uriBaseId: 'PROJECTROOT' }
+      : { uri: href };
+    const physicalLocation = { artifactLocation };
+    if (m.row > 0) {
+      physicalLocation.region = m.col > 0
+        ? { startLine: m.row, startColumn: utf16Column(lines, m) } : { startLine: m.row };
+    }
+    return { physicalLocation };
+  };
+  const log = {
+    $schema: 'https://json.schemastore.org/sarif-2.1.0.json',
+    version: '2.1.0',
+    runs: [{
+      tool: {
+        driver: {
+          name: 'tolvi-check',
+          version,
+          rules: RULES.map(({ id, level, text: description }) => ({
+            id, shortDescription: { text: description }, defaultConfiguration: { level },
+          })),
+        },
+      },
+      originalUriBaseIds: { PROJECTROOT: { uri: baseUri } },
+      results: results.map((r) => {
+        const type = RULES[r.type] ? r.type : 0;
+        const result = { ruleId: RULES[type].id, ruleIndex: type, level: RULES[type].level, message: { text: r.message } };
+        if (r.section !== '') result.locations = [location(r)];
+        const related = r.related.filter((m) => m.section !== '');
+        if (related.length > 0) {
+          result.relatedLocations = related.map((m, id) => ({ id, message: { text: m.message }, ...location(m) }));
+        }
+        return result;
+      }),
+    }],
+  };
+  return `${JSON.stringify(log, null, 2)}\n`;
+}
+
+module.exports = { formats: { text, json, github, sarif } };

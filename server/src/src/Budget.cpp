@@ -1,0 +1,108 @@
+#include "Budget.h"
+
+#include <cstddef>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// What one outermost context may spend.
+constexpr long kStatementBudget = 1000000;
+constexpr long long kMemoryBudget = 64LL << 20;
+// Discarding a module frees its garbage-collected objects in time that
+// grows with the square of their number (a linked list of 10,000 takes
+// about a second), so that number is capped too.
+constexpr asUINT kLiveObjectBudget = 10000;
+// The engine grows a context's call stack ten calls at a time, copying it
+// whole: recursing N calls deep takes time that grows with N squared
+// (30,000 take 1.6 s), far before what the calls hold reaches the memory
+// budget. Constructing a value member is two calls, so this lets 10,000
+// classes nest by value.
+constexpr asUINT kCallDepthBudget = 20000;
+
+// Bytes the engine holds, counted on the thread that allocates or frees
+// them: script code runs on one thread, so what it holds between two of its
+// statements is the change since its context started. Blocks freed on
+// another thread than the one that allocated them make a thread's count
+// drift, never a context's change. The engine allocates often:
+// initial-exec keeps each count a plain load instead of a call to look the
+// variable up.
+__attribute__((tls_model("initial-exec"))) thread_local long long engineHeld = 0;
+
+// Each block starts with its size, so that freeing it counts it off; the
+// header keeps the alignment malloc gives.
+constexpr size_t kHeader = alignof(std::max_align_t);
+
+void* EngineAlloc(size_t size) {
+  auto* block = static_cast<char*>(std::malloc(size + kHeader));
+  if (block == nullptr) return nullptr;
+  *reinterpret_cast<size_t*>(block) = size;
+  engineHeld += static_cast<long long>(size);
+  return block + kHeader;
+}
+
+void EngineFree(void* memory) {
+  if (memory == nullptr) return;
+  char* block = static_cast<char*>(memory) - kHeader;
+  engineHeld -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+  std::free(block);
+}
+
+const char* const kLimitReached = ", the limit for script code run while checking";
+
+}  // namespace
+
+void CountEngineMemory() {
+  asSetGlobalMemoryFunctions(EngineAlloc, EngineFree);
+}
+
+TeardownBudget::TeardownBudget() : statementsLeft(kStatementBudget) {}
+
+void ScriptBudget::Enter() {
+  if (activeContexts++ != 0) return;
+  statementsRun = 0;
+  heldAtStart = engineHeld;
+}
+
+void ScriptBudget::Leave() { activeContexts--; }
+
+bool ScriptBudget::Exceeded(asIScriptContext* context) {
+  Stop reason = Stop::None;
+  asUINT liveObjects = 0;
+  context->GetEngine()->GetGCStatistics(&liveObjects);
+  if (++statementsRun > kStatementBudget ||
+      (teardown && --teardown->statementsLeft < 0))
+    reason = Stop::Statements;
+  else if (engineHeld - heldAtStart > kMemoryBudget)
+    reason = Stop::Memory;
+  else if (liveObjects > kLiveObjectBudget)
+    reason = Stop::Objects;
+  else if (context->GetCallstackSize() > kCallDepthBudget)
+    reason = Stop::Calls;
+  if (reason == Stop::None) return false;
+  if (stop == Stop::None) stop = reason;
+  return true;
+}
+
+void ScriptBudget::TearDownWith(std::shared_ptr<TeardownBudget> budget) {
+  teardown = std::move(budget);
+}
+
+std::string ScriptBudget::StopText(Stop reason) {
+  std::string what;
+  switch (reason) {
+    case Stop::Statements:
+      what = std::to_string(kStatementBudget) + " statements";
+      break;
+    case Stop::Memory:
+      what = "allocating " + std::to_string(kMemoryBudget >> 20) + " MiB";
+      break;
+    case Stop::Objects:
+      what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
+      break;
+    default:
+      what = "nesting " + std::to_string(kCallDepthBudget) + " calls";
+      break;
+  }
+  return "The initialization was stopped after " + what + kLimitReached;
+}

@@ -1,0 +1,183 @@
+'use strict';
+// Checking against a host's interface dump, and words for #if.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { Database } = require('..');
+const { errors, sdkDir } = require('./helpers');
+
+const samples = path.join(sdkDir(), 'samples');
+const runnerDump = fs.readFileSync(path.join(samples, 'asbuild', 'bin', 'config.txt'), 'utf8');
+
+function checkWith(options, sections) {
+  const db = new Database(options);
+  for (const [name, code] of sections) db.loadScript(name, code);
+  db.build();
+  return db.messages();
+}
+
+const brief = (messages) => messages.map((m) => [m.row, m.col, m.type, m.message]);
+
+test('options of the wrong type are a TypeError naming the option', () => {
+  const cases = [
+    [{ config: 1 }, /'config'/],
+    [{ config: null }, /'config'/],
+    [{ config: Buffer.from('') }, /'config'/],
+    [{ defines: 'A' }, /'defines'/],
+    [{ defines: [1] }, /'defines'/],
+    [{ defines: ['A', null] }, /'defines'/],
+    [{ config: '', defines: {} }, /'defines'/],
+  ];
+  for (const [options, message] of cases) {
+    assert.throws(() => new Database(options), { name: 'TypeError', message },
+      JSON.stringify(options));
+  }
+});
+
+test('arguments that are not an options object are ignored', () => {
+  for (const args of [[], [undefined], [null], [1], ['config'], [() => {}], [{}], [[]],
+    [{ config: undefined, defines: undefined }]]) {
+    // Still a bare engine that runs initialisers.
+    const messages = checkWith(args[0], [['a', 'int f() { return 1 / 0; } int x = f();\nstring s;']]);
+    assert.deepStrictEqual(errors(messages).map((m) => m.message),
+      ["Identifier 'string' is not a data type in global namespace"], String(args));
+    const db = new Database(...args);
+    db.loadScript('a', 'int f() { int z = 0; return 1 / z; } int x = f();');
+    db.build();
+    assert.match(db.messages()[0].message, /^Failed to initialize global variable 'x'/);
+  }
+});
+
+test('with a dump, scripts see the host interface and no script code runs', () => {
+  const code = 'int f() { int z = 0; return 1 / z; }\nint x = f();\n' +
+    'void main() { string s = "\\xe9"; array<int> a = {1}; print(s + a[0]); }';
+  assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', code]]), []);
+  // The same script on a bare engine knows neither string nor array.
+  assert.ok(errors(checkWith(undefined, [['a', code]])).length > 0);
+});
+
+test('the dump\'s engine properties apply', () => {
+  const code = 'string s;';
+  assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', code]]), []);
+  // asEP_DISALLOW_GLOBAL_VARS (17)
+  const noGlobals = runnerDump.replace(/^ep 17 0$/m, 'ep 17 1');
+  assert.deepStrictEqual(brief(checkWith({ config: noGlobals }, [['a', code]])),
+    [[1, 1, 0, 'Global variables have been disabled by the application']]);
+});
+
+test('an invalid dump is an Error naming its line and the engine\'s reason', () => {
+  const cases = [
+    ['func "void f("', 1, /global function: Expected data type.*'void f\('/],
+    ['objtype "Foo" 1\n\nobjmthd "Bar" "void f()"', 3,
+      /object method: Identifier 'Bar' is not a data type/],
+    ['func "Missing g()"\n', 1, /Identifier 'Missing' is not a data type/],
+    ['typedef int8 "notatype"', 1, /Failed to register typedef/],
+    ['enum E\nenumval E a 1\nenumval F b 2', 3, /Failed to register enum value/],
+    ['objtype "T" 1\nobjprop "U" "int x" 0 0', 2, /Type doesn't exist for property/],
+    ['prop "int"', 1, /Failed to register global property/],
+    ['namespace "1x"', 1, /Failed to set namespace/],
+    // Cut short at the end: nothing is read past the dump.
+    ['objtype', 1, /The dump ends inside an entry$/],
+    ['objtype "A" 1\nobjprop "A"', 2, /The dump ends inside an entry$/],
+    ['enum E\nenumval', 2, /Failed to register enum value: .* with '' and '' /],
+    ['objtype "A" 1\nobjmthd "A" "array<int"', 2, /Failed to register object method: Expected identifier/],
+    [`// comment\nfunc "void f(${'int, '.repeat(200)}int)"`, 2, /longer than 999 bytes/],
+  ];
+  for (const [dump, line, reason] of cases) {
+    assert.throws(() => new Database({ config: dump }), (error) => {
+      assert.strictEqual(error.constructor, Error);
+      assert.match(error.message, new RegExp(`^Invalid interface dump, line ${line}: `));
+      assert.match(error.message, reason);
+      return true;
+    }, dump);
+  }
+  // The process is healthy: bare and configured objects work as before.
+  assert.deepStrictEqual(brief(errors(checkWith(undefined, [['a', 'void f() { x; }']]))),
+    [[1, 12, 0, "No matching symbol 'x'"]]);
+  assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', 'string s;']]), []);
+});
+
+test('code that ends inside a template argument list', () => {
+  // The parser looks for the closing '>' of a registered template's
+  // arguments; at the end of the code there is none to look at.
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const cases = [
+    ['array<int', [[1, 10, 0, "Expected '>'"], [1, 10, 0, "Instead found '<end of file>'"]]],
+    ['array<array<int>', [[1, 17, 0, "Expected '>'"], [1, 17, 0, "Instead found '<end of file>'"]]],
+    ['void f() { array<int', [[1, 21, 0, 'Unexpected end of file'],
+      [1, 10, 2, 'While parsing statement block']]],
+  ];
+  for (const [code, expected] of cases) {
+    assert.deepStrictEqual(brief(checkWith({ config: standard }, [['a', code]])), expected, code);
+  }
+});
+
+test('#if words: defined blocks are compiled, others dropped, across reset', () => {
+  const code = '#if A\nvoid a() { x; }\n#endif\n#if B\nvoid b() { y; }\n#endif\n' +
+    '#if A\n#if B\nvoid ab() { z; }\n#endif\n#endif\nvoid main() {}';
+  const db = new Database({ defines: ['A'], config: runnerDump });
+  for (let round = 0; round < 2; round++) {
+    db.reset();
+    db.loadScript('s', code);
+    db.build();
+    assert.deepStrictEqual(brief(errors(db.messages())), [[2, 12, 0, "No matching symbol 'x'"]]);
+    // The config stays too.
+    db.reset();
+    db.loadScript('t', 'string s;');
+    db.build();
+    assert.deepStrictEqual(db.messages(), []);
+  }
+  assert.deepStrictEqual(brief(errors(checkWith({ defines: ['A', 'B'] }, [['s', code]]))), [
+    [2, 12, 0, "No matching symbol 'x'"],
+    [5, 12, 0, "No matching symbol 'y'"],
+    [9, 13, 0, "No matching symbol 'z'"],
+  ]);
+  assert.deepStrictEqual(brief(errors(checkWith({}, [['s', code]]))), []);
+});
+
+test('a defined #if block is counted for its nesting like any code', () => {
+  const deep = `#if DEEP\nint f() { return ${'('.repeat(100001)}1${')'.repeat(100001)}; }\n#endif\n`;
+  assert.match(checkWith({ defines: ['DEEP'] }, [['d', deep]])[0].message,
+    /^Nesting too deep to check safely/);
+  assert.deepStrictEqual(checkWith({}, [['d', deep + 'void g() {}']]), []);
+});
+
+test('the SDK\'s samples for its script runner check clean against the runner\'s dump', () => {
+  // The runner handles "#pragma debug" itself; for this module it is any
+  // other pragma, so it is blanked out, keeping rows and columns.
+  const load = (file) => fs.readFileSync(path.join(samples, file), 'utf8')
+    .replace(/^#pragma .*$/m, (line) => ' '.repeat(line.length));
+  const scripts = [['asrun/bin/script.as', load('asrun/bin/script.as')],
+    ['asbuild/bin/script.as', load('asbuild/bin/script.as')]];
+  // The shipped dump was written by an older engine: its accessors carry
+  // no "property" keyword and it asks for accessor mode 2, under which this
+  // engine reads `links.length()` as a call of the virtual property.
+  const current = runnerDump.replace(/^ep 14 2$/m, 'ep 14 3');
+  for (const [name, code] of scripts) {
+    assert.deepStrictEqual(errors(checkWith({ config: current }, [[name, code]])), [], name);
+  }
+  assert.deepStrictEqual(brief(errors(checkWith({ config: runnerDump }, [scripts[0]]))), [
+    [73, 57, 0, "Expression doesn't form a function call. 'length' evaluates to the non-function type 'uint'"],
+  ]);
+});
+
+test('the package\'s standard interface holds the SDK\'s add-ons and print', () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const uses = `void main() {
+    string s = "a,b"; array<string>@ parts = s.split(","); print(join(parts, ";"));
+    print(formatInt(parseInt("12")) + formatFloat(sqrt(2.0) + cos(0.5f)));
+    dictionary d = {{"k", 1}}; int v = int(d["k"]); array<string>@ keys = d.getKeys();
+    complex c(1, 2); c = c * c; any a(v); ref@ r = d; weakref<dictionary> w(d);
+    datetime now; uint y = now.year; grid<int> g(2, 3); g[1, 2] = 5;
+    file f; f.open("x", "r"); filesystem fs; array<string>@ files = fs.getFiles();
+    datetime made = fs.getCreateDateTime("x");
+  }`;
+  assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
+  // As a host on Windows writes it, with CRLF line ends.
+  assert.deepStrictEqual(checkWith({ config: standard.replace(/\n/g, '\r\n') },
+    [['uses', uses]]), []);
+  // What the add-on says while configuring (warnings about template
+  // callbacks) is no diagnostic of the scripts.
+  assert.deepStrictEqual(new Database({ config: standard }).messages(), []);
+});

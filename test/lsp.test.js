@@ -1,0 +1,349 @@
+'use strict';
+// tolvi-lsp at the protocol level, through a client connection over pipes.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { Client, uri, messages } = require('./lsp-client');
+const { fixtureDir, childPids } = require('./helpers');
+
+// Compiles for minutes: the engine's time grows steeply with such chains.
+const SLOW = `int a = 1;\nint f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }\n`;
+const read = (file) => fs.readFileSync(file, 'utf8');
+const errorsOf = (diagnostics) => messages(diagnostics.filter((d) => d.severity === 1));
+const hasMessage = (text) => (diagnostics) => diagnostics.some((d) => d.message === text);
+
+// Runs `body(client)` against a fresh server, which is shut down afterwards.
+async function withServer(options, body) {
+  const client = new Client(options);
+  try {
+    await body(client);
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+}
+
+test('positions are in the encoding agreed, with non-ASCII text before the error', async () => {
+  const prefix = 'void f() { /* é😀ünï */ ';
+  const text = `int x;\n${prefix}nope; }\n`;
+  const cases = [
+    [undefined, 'utf-16', prefix.length],
+    [['utf-16'], 'utf-16', prefix.length],
+    [['utf-8', 'utf-16'], 'utf-8', Buffer.byteLength(prefix)],
+  ];
+  for (const [offered, agreed, column] of cases) {
+    const dir = fixtureDir();
+    await withServer({}, async (client) => {
+      const { capabilities } = await client.initialize({ folder: dir, encodings: offered });
+      assert.strictEqual(capabilities.positionEncoding, agreed);
+      const file = `${dir}/main.as`;
+      await client.open(file, text);
+      const [error] = await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+      assert.deepStrictEqual(error.range, {
+        start: { line: 1, character: column }, end: { line: 1, character: column + 4 } }, agreed);
+      // An edit's range is read in the same encoding.
+      await client.change(file, [{ range: {
+        start: { line: 1, character: column }, end: { line: 1, character: column + 4 } }, text: 'zz' }]);
+      const [changed] = await client.waitFor(file, hasMessage("No matching symbol 'zz'"));
+      assert.deepStrictEqual(changed.range.start, { line: 1, character: column });
+      assert.deepStrictEqual(changed.range.end, { line: 1, character: column + 2 });
+    });
+  }
+});
+
+test('columns in a file on disk that is not UTF-8 count its bytes as the client shows them', async () => {
+  const dir = fixtureDir();
+  // Latin-1: each accented letter is one byte, which a client shows as one character.
+  fs.writeFileSync(`${dir}/latin.as`, Buffer.from('void l() { /* d\xe9j\xe0 */ nope; }\n', 'latin1'));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(`${dir}/main.as`, '#include "latin.as"\n');
+    const [error] = await client.waitFor(`${dir}/latin.as`, hasMessage("No matching symbol 'nope'"));
+    assert.deepStrictEqual(error.range, { start: { line: 0, character: 22 }, end: { line: 0, character: 26 } });
+  });
+});
+
+test('a diagnostic carries the lines that introduce and explain it', async () => {
+  const dir = fixtureDir();
+  const text = 'void g(int) {}\nvoid g(float) {}\nvoid f() { g(true); }\n';
+  for (const related of [true, false]) {
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir, related });
+      const file = `${dir}/main.as`;
+      await client.open(file, text);
+      const diagnostics = await client.waitFor(file, (d) => d.length > 0);
+      assert.strictEqual(diagnostics.length, 1, JSON.stringify(diagnostics));
+      const [d] = diagnostics;
+      assert.strictEqual(d.severity, 1);
+      const lines = related ? d.relatedInformation.map((r) => r.message) : d.message.split('\n').slice(1);
+      assert.deepStrictEqual(lines.slice(0, 1), ['Compiling void f()']);
+      assert.ok(lines.some((line) => line.startsWith('void g(')), lines.join('\n'));
+      if (related) {
+        assert.strictEqual(d.message, "No matching signatures to 'g(const bool)'");
+        assert.deepStrictEqual(d.relatedInformation[0].location,
+          { uri: uri(file), range: { start: { line: 2, character: 0 }, end: { line: 2, character: 4 } } });
+      }
+    });
+  }
+});
+
+test('an include that is not open gets its diagnostics, once for all roots, cleared when unused', async () => {
+  const dir = fixtureDir({ 'lib.as': 'void lib() { broken; }\n' });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const lib = `${dir}/lib.as`;
+    await client.open(`${dir}/a.as`, '#include "lib.as"\nvoid a() { lib(); }\n');
+    await client.open(`${dir}/b.as`, '#include "lib.as"\nvoid b() { lib(); }\n');
+    await client.waitFor(`${dir}/a.as`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/b.as`, (d) => d.length === 0);
+    const diagnostics = await client.waitFor(lib, (d) => d.length > 0);
+    assert.deepStrictEqual(messages(diagnostics), ["No matching symbol 'broken'"]);
+    assert.deepStrictEqual(diagnostics[0].range, { start: { line: 0, character: 13 }, end: { line: 0, character: 19 } });
+
+    // One root lets go of the include: the other still reports it.
+    await client.change(`${dir}/a.as`, [{ text: 'void a() {}\n' }]);
+    await client.waitFor(`${dir}/a.as`, (d) => d.length === 0);
+    await client.change(`${dir}/b.as`, [{ text: 'void b() { x; }\n' }]);
+    await client.waitFor(`${dir}/b.as`, (d) => d.length === 1);
+    await client.waitFor(lib, (d) => d.length === 0, 'cleared diagnostics');
+  });
+});
+
+test('an open document that others include is checked through each of them', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'void helper() {}\n',
+    'one.as': '#include "lib.as"\nvoid one() { helper(); }\n',
+    'sub/two.as': '#include "../mid.as"\nvoid two() { helper(); }\n',
+    'mid.as': '#include "lib.as"\n',
+    'other.as': 'void other() { unrelated; }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const lib = `${dir}/lib.as`;
+    await client.open(lib, read(lib));
+    await client.waitFor(lib, (d) => d.length === 0);
+    await client.change(lib, [{ text: 'void renamed() {}\n' }]);
+    // Neither includer is open: the scan of the workspace found them.
+    for (const root of [`${dir}/one.as`, `${dir}/sub/two.as`]) {
+      await client.waitFor(root, hasMessage("No matching symbol 'helper'"));
+    }
+    assert.strictEqual(client.diagnostics.get(uri(`${dir}/other.as`)), undefined);
+    assert.strictEqual(client.diagnostics.get(uri(`${dir}/mid.as`)), undefined);
+  });
+});
+
+test('the unsaved text of an included file is what the roots are checked with', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'void helper() {}\n',
+    'main.as': '#include "lib.as"\nvoid main() { helper(); }\n',
+    // Open documents that include each other: neither is read from disk.
+    'a.as': '#include "b.as"\nvoid a() { b(); }\n',
+    'b.as': '#include "a.as"\nvoid b() { a(); }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const main = `${dir}/main.as`;
+    const lib = `${dir}/lib.as`;
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    await client.open(lib, read(lib));
+    await client.change(lib, [{ range: { start: { line: 0, character: 5 }, end: { line: 0, character: 11 } },
+      text: 'renamed' }]);
+    await client.waitFor(main, hasMessage("No matching symbol 'helper'"));
+    assert.strictEqual(read(lib), 'void helper() {}\n');
+    await client.change(lib, [{ text: 'void helper() {}\nvoid extra() { y; }\n' }]);
+    await client.waitFor(main, (d) => d.length === 0);
+    await client.waitFor(lib, hasMessage("No matching symbol 'y'"));
+    // Closed, the file on disk counts again.
+    await client.close(lib);
+    await client.waitFor(lib, (d) => d.length === 0);
+
+    const a = `${dir}/a.as`;
+    const b = `${dir}/b.as`;
+    await client.open(a, read(a));
+    await client.open(b, read(b));
+    await client.change(b, [{ text: '#include "a.as"\nvoid b() { a(); }\nvoid c() { unsaved; }\n' }]);
+    await client.waitFor(b, hasMessage("No matching symbol 'unsaved'"));
+    await client.change(a, [{ text: '#include "b.as"\nvoid a() { b(); c(); d(); }\n' }]);
+    await client.waitFor(a, (d) => errorsOf(d).join() === "No matching symbol 'd'");
+  });
+});
+
+test('an include that cannot be opened is shown at its #include line', async () => {
+  const dir = fixtureDir({ 'mid.as': '// the library\n  #include "lib/missing.as"\nvoid mid() {}\n' });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const main = `${dir}/main.as`;
+    await client.open(main, '#include "mid.as"\n#include \'gone.as\'\nvoid main() { mid(); }\n');
+    const [shown] = await client.waitFor(`${dir}/mid.as`, (d) => d.length > 0);
+    assert.deepStrictEqual(shown, {
+      range: { start: { line: 1, character: 2 }, end: { line: 1, character: 27 } },
+      severity: 1,
+      source: 'tolvi',
+      message: `Failed to open script file '${dir}/lib/missing.as'`,
+    });
+    // The first failure stops the includes after it: gone.as is not tried.
+    await client.waitFor(main, (d) => d.length === 0);
+
+    fs.mkdirSync(`${dir}/lib`);
+    fs.writeFileSync(`${dir}/lib/missing.as`, 'void found() {}\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/lib/missing.as`), type: 1 }] });
+    await client.waitFor(`${dir}/mid.as`, (d) => d.length === 0);
+    const [gone] = await client.waitFor(main, (d) => d.length > 0);
+    assert.deepStrictEqual(gone.range, { start: { line: 1, character: 0 }, end: { line: 1, character: 18 } });
+    assert.strictEqual(gone.message, `Failed to open script file '${dir}/gone.as'`);
+  });
+});
+
+test('a check that runs into its timeout is shown on the root, and the server keeps answering', async () => {
+  const dir = fixtureDir();
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 2500, jobs: 2 } });
+    const slow = `${dir}/slow.as`;
+    const quick = `${dir}/quick.as`;
+    await client.open(slow, SLOW);
+    // Another document is not held up by the slow one.
+    await client.open(quick, 'void q() { late; }\n');
+    await client.waitFor(quick, hasMessage("No matching symbol 'late'"));
+    assert.strictEqual(client.diagnostics.get(uri(slow)), undefined);
+    // Requests are answered at once until the slow check gives up.
+    let answered = 0;
+    while (!client.diagnostics.has(uri(slow))) {
+      const started = Date.now();
+      await assert.rejects(client.connection.sendRequest('tolvi/unknown', {}), /Unhandled method/);
+      assert.ok(Date.now() - started < 1000, 'a request is answered while the check runs');
+      answered++;
+      await new Promise((resolve) => setTimeout(resolve, 50));
+    }
+    assert.ok(answered > 5, `${answered} requests answered meanwhile`);
+    const [timeout] = await client.waitFor(slow, (d) => d.length > 0);
+    assert.deepStrictEqual(timeout, {
+      range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      severity: 1,
+      source: 'tolvi',
+      message: 'The check was stopped after 2500 ms: the scripts took too long to compile',
+    });
+  });
+});
+
+test('a newer version gives up the checks of older ones, queued or running', async () => {
+  const dir = fixtureDir();
+  // One process, so that the slow check would hold up the next one.
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 600000, jobs: 1 } });
+    const file = `${dir}/main.as`;
+    await client.open(file, 'void f() { v1; }\n');
+    await client.change(file, [{ text: 'void f() { v2; }\n' }]);
+    await client.change(file, [{ text: 'void f() { v3; }\n' }]);
+    await client.waitFor(file, hasMessage("No matching symbol 'v3'"));
+
+    await client.change(file, [{ text: SLOW }]);
+    await new Promise((resolve) => setTimeout(resolve, 600)); // the slow check is under way
+    await client.change(file, [{ text: 'void f() { v5; }\n' }]);
+    await client.waitFor(file, hasMessage("No matching symbol 'v5'"));
+    const published = client.history.filter((p) => p.uri === uri(file)).map((p) => messages(p.diagnostics));
+    assert.deepStrictEqual(published, [["No matching symbol 'v3'"], ["No matching symbol 'v5'"]]);
+  });
+});
+
+test('a root whose files did not change is not checked again', async () => {
+  const dir = fixtureDir();
+  // One process: a second check of the slow root would hold up the quick one.
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 2000, jobs: 1 } });
+    const slow = `${dir}/slow.as`;
+    await client.open(slow, SLOW);
+    await client.waitFor(slow, (d) => d.length > 0);
+    // A new version with the same text, and a save.
+    await client.change(slow, [{ text: SLOW }]);
+    await client.connection.sendNotification('textDocument/didSave', { textDocument: { uri: uri(slow) } });
+    const started = Date.now();
+    await client.open(`${dir}/quick.as`, 'void q() { x; }\n');
+    await client.waitFor(`${dir}/quick.as`, (d) => d.length > 0);
+    assert.ok(Date.now() - started < 1500, `the quick check waited ${Date.now() - started} ms`);
+  });
+});
+
+test('settings come from the client, and a project file holds for its project', async () => {
+  const dir = fixtureDir({
+    'game/tolvi.json': JSON.stringify({ roots: ['maps/*.as'], config: 'standard', defines: ['GAME'] }),
+    'game/maps/one.as': '#include "../shared.as"\nvoid one() { greet(); }\n',
+    'game/maps/two.as': '#include "../shared.as"\nvoid two() { greet(); }\n',
+    'game/shared.as': '#if GAME\nvoid greet() { string s = "hi"; print(s); missing; }\n#endif\n',
+    'loose/alone.as': 'void base() {}\n#if EDITOR\nvoid alone() { array<int> a; nope; }\n#endif\n',
+  });
+  // The project's roots are checked with nothing open; the error they share shows once.
+  const settings = { defines: ['EDITOR'], config: 'standard' };
+  await withServer({ settings }, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { defines: ['IGNORED'] } });
+    const shared = await client.waitFor(`${dir}/game/shared.as`, (d) => d.length > 0);
+    assert.deepStrictEqual(errorsOf(shared), ["No matching symbol 'missing'"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${dir}/game/maps/one.as`)), undefined);
+    // Outside the project, the client's settings hold (the pulled ones over the initial ones).
+    const alone = `${dir}/loose/alone.as`;
+    await client.open(alone, read(alone));
+    assert.deepStrictEqual(errorsOf(await client.waitFor(alone, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    // Changed settings are pulled again: without the word the block is dropped.
+    settings.defines = [];
+    await client.connection.sendNotification('workspace/didChangeConfiguration', { settings: null });
+    await client.waitFor(alone, (d) => d.length === 0);
+  });
+  // A project file that is not valid says so on itself.
+  fs.writeFileSync(`${dir}/game/tolvi.json`, '{ "roots": ["maps/*.as"], "colour": 1 }');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const [bad] = await client.waitFor(`${dir}/game/tolvi.json`, (d) => d.length > 0);
+    assert.match(bad.message, /colour/);
+    // Mended, it is read again when the client says it changed.
+    fs.writeFileSync(`${dir}/game/tolvi.json`, JSON.stringify({ roots: ['maps/*.as'], config: 'standard',
+      defines: ['GAME'] }));
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/game/tolvi.json`), type: 2 }] });
+    await client.waitFor(`${dir}/game/tolvi.json`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/game/shared.as`, hasMessage("No matching symbol 'missing'"));
+  });
+});
+
+test('shutdown and exit end the server and its checker processes', async () => {
+  const dir = fixtureDir();
+  const client = new Client();
+  await client.initialize({ folder: dir });
+  await client.open(`${dir}/main.as`, 'void f() { x; }\n');
+  await client.waitFor(`${dir}/main.as`, (d) => d.length > 0);
+  const children = childPids(client.process.pid);
+  assert.ok(children.length > 0);
+  assert.strictEqual(await client.shutdown(), 0);
+  for (let tries = 0; children.some((pid) => fs.existsSync(`/proc/${pid}`)) && tries < 100; tries++) {
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  assert.deepStrictEqual(children.filter((pid) => fs.existsSync(`/proc/${pid}`)), []);
+
+  // Exit without shutdown first is an error exit.
+  const rude = new Client();
+  await rude.initialize({ folder: dir });
+  await rude.connection.sendNotification('exit');
+  assert.strictEqual(await rude.exited, 1);
+  rude.connection.dispose();
+});
+
+test('the command asks for --stdio, and knows --help and --version', () => {
+  const server = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
+  const run = (...args) => spawnSync(process.execPath, [server, ...args], { encoding: 'utf8', input: '' });
+  const cases = [
+    [[], 2, '', /give --stdio/],
+    [['--help'], 0, /^usage: tolvi-lsp --stdio/, ''],
+    [['--version'], 0, `${require('../package.json').version}\n`, ''],
+  ];
+  for (const [args, status, stdout, stderr] of cases) {
+    const result = run(...args);
+    assert.strictEqual(result.status, status, args.join(' '));
+    if (stdout instanceof RegExp) assert.match(result.stdout, stdout);
+    else assert.strictEqual(result.stdout, stdout);
+    if (stderr instanceof RegExp) assert.match(result.stderr, stderr);
+    else assert.strictEqual(result.stderr, stderr);
+  }
+});

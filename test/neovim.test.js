@@ -1,0 +1,40 @@
+'use strict';
+// tolvi-lsp with a real editor: Neovim's built-in client, headless.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { execFile } = require('child_process');
+const { fixtureDir } = require('./helpers');
+
+const SCRIPT = path.join(__dirname, 'fixtures', 'lsp', 'neovim.lua');
+const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
+
+test('Neovim shows the diagnostics and clears them after edits, also of an included file left unsaved', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'void helper() {}\n',
+    'main.as': '#include "lib.as"\n// é😀\nvoid main() { helper(); nope; }\n',
+  });
+  const out = path.join(dir, 'steps.json');
+  // Neovim's own state and logs stay in the fixture.
+  const xdg = Object.fromEntries(['CONFIG', 'DATA', 'STATE', 'CACHE']
+    .map((kind) => [`XDG_${kind}_HOME`, path.join(dir, kind)]));
+  const env = { ...process.env, ...xdg, TOLVI_DIR: dir, TOLVI_OUT: out,
+    TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER };
+  await new Promise((resolve, reject) => {
+    execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', SCRIPT], { env, timeout: 60000 },
+      (error, stdout, stderr) => (fs.existsSync(out) ? resolve() : reject(error || new Error(stderr))));
+  });
+  const steps = JSON.parse(fs.readFileSync(out, 'utf8'));
+  assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
+  assert.deepStrictEqual(steps.map((s) => s.step),
+    ['opened', 'fixed', 'include edited', 'include broken', 'include broken, its includer', 'include restored']);
+  assert.deepStrictEqual(steps[0].diagnostics, [{ line: 2, col: 24, end_col: 28, severity: 1,
+    message: "No matching symbol 'nope'" }]);
+  assert.deepStrictEqual(steps[2].diagnostics.map((d) => [d.line, d.message]),
+    [[2, "No matching symbol 'helper'"]]);
+  assert.deepStrictEqual(steps[3].diagnostics, [{ line: 0, col: 16, end_col: 20, severity: 1,
+    message: "No matching symbol 'oops'" }]);
+  // The edits were never written to disk.
+  assert.strictEqual(fs.readFileSync(path.join(dir, 'lib.as'), 'utf8'), 'void helper() {}\n');
+});
