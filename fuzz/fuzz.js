@@ -98,16 +98,6 @@ const isDirectory = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isDi
 const onPurpose = (result) => result.some((read) => read.some((m) => ON_PURPOSE.test(m[4]) ||
   (m[4].startsWith('Failed to load script file') && isDirectory(m[0]))));
 
-// Faults already known and being fixed: chains of default arguments, each
-// calling the next function, overflow the stack; a script destructor run
-// while an engine shuts down runs without the statement budget.
-function known(finding, calls) {
-  const code = calls.filter((c) => c[0] === 'load').map((c) => c[2]).join('\n');
-  if (finding.kind === 'crash' && /\([^(){};]*=\s*[\w:]+\s*\(/.test(code)) return 'default-argument chain';
-  if (finding.kind === 'hang' && /~\s*\w+\s*\(/.test(code)) return 'destructor at shutdown';
-  return null;
-}
-
 const moduleChild = new ModuleChild();
 let compared = 0;
 
@@ -210,7 +200,7 @@ async function main() {
   }
 
   const seeds = loadSeeds();
-  const stats = { cases: 0, crash: 0, hang: 0, difference: 0, slow: 0, unconfirmed: 0, known: {}, saved: [] };
+  const stats = { cases: 0, crash: 0, hang: 0, difference: 0, slow: 0, unconfirmed: 0, saved: [] };
   const started = Date.now();
   const end = started + minutes * 60000;
   const seen = new Set();
@@ -224,22 +214,17 @@ async function main() {
     } else if (finding?.kind === 'slow') {
       if (stats.slow++ < 20) save(outDir, finding, calls, seed);
     } else if (finding) {
-      const why = known(finding, calls);
-      if (why) {
-        stats.known[why] = (stats.known[why] || 0) + 1;
-      } else {
-        stats[finding.kind]++;
-        console.log(`${new Date().toISOString()} seed ${seed}: ${finding.kind} (${finding.detail}), minimising`);
-        const small = await minimise(calls, finding.kind, Date.now() + 120000);
-        const again = await judge(small);
-        const final = again?.kind === finding.kind ? again : { ...finding, detail: `${finding.detail} (before minimising)` };
-        const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');
-        if (!known(final, small) && !seen.has(key + JSON.stringify(small).length)) {
-          seen.add(key + JSON.stringify(small).length);
-          const file = save(outDir, final, small, seed);
-          stats.saved.push(path.basename(file));
-          console.log(`${new Date().toISOString()} seed ${seed}: ${final.kind} (${final.detail}) -> ${file}`);
-        }
+      stats[finding.kind]++;
+      console.log(`${new Date().toISOString()} seed ${seed}: ${finding.kind} (${finding.detail}), minimising`);
+      const small = await minimise(calls, finding.kind, Date.now() + 120000);
+      const again = await judge(small);
+      const final = again?.kind === finding.kind ? again : { ...finding, detail: `${finding.detail} (before minimising)` };
+      const key = `${final.kind} ${final.detail}`.replace(/\d+ ms/g, '');
+      if (!seen.has(key + JSON.stringify(small).length)) {
+        seen.add(key + JSON.stringify(small).length);
+        const file = save(outDir, final, small, seed);
+        stats.saved.push(path.basename(file));
+        console.log(`${new Date().toISOString()} seed ${seed}: ${final.kind} (${final.detail}) -> ${file}`);
       }
     }
     if (Date.now() - lastReport > 60000) {
