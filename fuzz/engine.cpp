@@ -1,6 +1,7 @@
 // The coverage-guided fuzzer (`make fuzz-coverage`): libFuzzer drives the
 // engine calls the module makes, through the module's own nesting bound,
-// include resolution and engine thread, under AddressSanitizer.
+// include resolution, script budget and engine thread, under
+// AddressSanitizer.
 //
 // An input is up to three scripts separated by the byte 0x01. Its first
 // byte picks the order of calls: bit 1 builds twice, bit 2 resets and
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "Budget.h"
 #include "EngineThread.h"
 #include "Includes.h"
 #include "Message.h"
@@ -21,17 +23,11 @@
 
 namespace {
 
-// The module's budgets, but statements counted ten times tighter: under the
-// sanitizer each statement costs far more, and an input should take
-// milliseconds.
-constexpr long kStatementBudget = 100000;
-constexpr asUINT kLiveObjectBudget = 10000;
-
 struct Checker {
   asIScriptEngine* engine = asCreateScriptEngine(ANGELSCRIPT_VERSION);
   CScriptBuilder builder;
   std::vector<Message> messages;
-  long statements = 0;
+  ScriptBudget budget;
 
   Checker() {
     engine->SetMessageCallback(asMETHOD(Checker, Callback), this, asCALL_THISCALL);
@@ -58,7 +54,7 @@ struct Checker {
 
   // As the module loads a section: refused when it nests too deep.
   int Load(const char* name, const std::string& code) {
-    NestingReport nesting = BoundNesting(engine, code.c_str(), code.size());
+    NestingReport nesting = BoundNesting(engine, code.c_str(), code.size(), DefinedWords());
     if (nesting.tooDeep) return -1;
     return builder.AddSectionFromMemory(name, code.c_str(), unsigned(code.size()), 0);
   }
@@ -71,31 +67,34 @@ struct Checker {
     return checker->Load(path.c_str(), code);
   }
 
+  // The module's budget for script code run while building.
   static void CountStatement(asIScriptContext* context, Checker* self) {
-    asUINT live = 0;
-    self->engine->GetGCStatistics(&live);
-    if (++self->statements > kStatementBudget || live > kLiveObjectBudget) context->Abort();
+    if (self->budget.Exceeded(context)) context->Abort();
   }
 
   static asIScriptContext* RequestContext(asIScriptEngine* engine, void* self) {
     asIScriptContext* context = engine->CreateContext();
-    static_cast<Checker*>(self)->statements = 0;
+    static_cast<Checker*>(self)->budget.Enter();
     context->SetLineCallback(asFUNCTION(CountStatement), self, asCALL_CDECL);
     return context;
   }
 
-  static void ReturnContext(asIScriptEngine*, asIScriptContext* context, void*) {
+  static void ReturnContext(asIScriptEngine*, asIScriptContext* context, void* self) {
+    static_cast<Checker*>(self)->budget.Leave();
     context->Release();
   }
 };
 
 EngineThread* engineThread = new EngineThread();
-// More levels than any stack holds, so that every input runs on the engine
-// thread: the sanitizer's frames are larger than the module's figures per
-// nesting level assume.
-constexpr long kAlwaysHandOff = 1L << 30;
 
 }  // namespace
+
+// The engine allocates through the module's counting functions, as in the
+// module, before any engine exists.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  CountEngineMemory();
+  return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -121,6 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       checker.builder.BuildModule();
     }
   };
-  engineThread->Run(work, kAlwaysHandOff);
+  // Always on the engine thread: the sanitizer's frames are larger than the
+  // module's figures per nesting level assume.
+  engineThread->Run(work, EngineThread::kUnbounded);
   return 0;
 }
