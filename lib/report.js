@@ -4,6 +4,7 @@
 const fs = require('fs');
 const { pathToFileURL } = require('url');
 const { flattenDiagnostics } = require('./diagnostics');
+const { indexAtColumn, splitLines } = require('./positions');
 const { version } = require('../package.json');
 
 const KINDS = ['error', 'warning', 'info'];
@@ -65,18 +66,7 @@ const RULES = [
 function utf16Column(lines, m) {
   const line = lines(m.section)?.[m.row - 1];
   if (!line || m.col - 1 > line.length) return m.col;
-  return new TextDecoder().decode(line.subarray(0, m.col - 1)).length + 1;
-}
-
-function splitLines(bytes) {
-  const lines = [];
-  for (let start = 0; start <= bytes.length;) {
-    let end = bytes.indexOf(0x0a, start);
-    if (end < 0) end = bytes.length;
-    lines.push(bytes.subarray(start, end));
-    start = end + 1;
-  }
-  return lines;
+  return indexAtColumn(line, m.col) + 1;
 }
 
 function sarif(results, { base }) {

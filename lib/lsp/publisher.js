@@ -3,7 +3,7 @@
 // distinct one once however many roots report it, and clears a file's when
 // they go away.
 const { uniqueDiagnostics } = require('../diagnostics');
-const { characterAt, engineRange, splitLines, textOf } = require('./positions');
+const { characterAt, engineRange, splitLines, textOf } = require('../positions');
 
 const SOURCE = 'tolvi';
 

@@ -21,7 +21,7 @@ const { rootResult } = require('./root-result');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
-const { UTF8, chooseEncoding, toUtf16Position } = require('./positions');
+const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
 
 // How long edits must pause before a check starts.

@@ -1,5 +1,5 @@
 'use strict';
-// Positions between the engine and the client. The engine counts rows from 1
+// Positions between the engine and an editor or a report. The engine counts rows from 1
 // and columns in bytes of the UTF-8 line, from 1; the client counts lines and
 // characters from 0, characters in UTF-16 code units unless it agreed to
 // UTF-8 (then in bytes).
@@ -117,4 +117,7 @@ function toUtf16Position(text, position, encoding) {
   return { line: position.line, character: indexAtCharacter(line, position.character, encoding) };
 }
 
-module.exports = { UTF8, UTF16, chooseEncoding, characterAt, engineRange, splitLines, textOf, toUtf16Position };
+module.exports = {
+  UTF8, UTF16, chooseEncoding, characterAt, engineRange, indexAtColumn, splitLines, textOf,
+  toUtf16Position,
+};
