@@ -44,9 +44,9 @@ class ModuleChild {
   }
 
   // { ms, result } | { ms, error } | { crash: { code, signal, stderr } } | { hang: true }
-  // Big cases get longer: passing their messages to and fro through JSON
-  // and a pipe costs this process time too.
-  run(calls, timeout = MODULE_TIMEOUT + codeSize(calls) / 100) {
+  // The timeout ends when the child says the case is done; passing its
+  // messages through JSON and a pipe may take a while longer.
+  run(calls, timeout = MODULE_TIMEOUT) {
     // A fresh process now and then, so that no state builds up over a campaign.
     if (!this.proc || this.proc.exit || this.proc.cases >= 300) {
       this.stop();
@@ -56,15 +56,19 @@ class ModuleChild {
     proc.cases++;
     proc.child.stdin.write(JSON.stringify(calls) + '\n');
     return new Promise((resolve) => {
-      const timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, timeout);
+      let timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, timeout);
+      let done = false;
       proc.wake = () => {
-        const newline = proc.stdout.indexOf('\n');
-        if (newline >= 0) {
+        let newline;
+        while ((newline = proc.stdout.indexOf('\n')) >= 0) {
           const reply = JSON.parse(proc.stdout.slice(0, newline));
           proc.stdout = proc.stdout.slice(newline + 1);
           clearTimeout(timer);
-          resolve(reply);
-        } else if (proc.exit) {
+          if (done) return resolve(reply);
+          done = true;
+          timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, 10 * timeout);
+        }
+        if (proc.exit) {
           clearTimeout(timer);
           resolve({ crash: { ...proc.exit, stderr: proc.stderr.slice(-1000) } });
         }
@@ -72,8 +76,6 @@ class ModuleChild {
     });
   }
 }
-
-const codeSize = (calls) => calls.reduce((sum, call) => sum + (call[0] === 'load' ? call[2].length : 0), 0);
 
 let driver;
 const driverCase = path.join(root, 'build-fuzz', 'case.calls');

@@ -1,7 +1,7 @@
 'use strict';
 // A child process of the fuzzer: reads one JSON case per line on stdin, runs
-// it through the module and answers one JSON line { ms, result } or
-// { ms, error }. A crash or a hang takes only this process with it. Each
+// it through the module and answers a line { ms } once it is done, then one
+// JSON line { ms, result } or { ms, error }. A crash or a hang takes only this process with it. Each
 // case's Database is collected and finalised before its answer, so that the
 // teardown counts with the case that caused it. The fuzzer sends a case
 // only once the last one is answered.
@@ -25,5 +25,7 @@ lines.on('line', async (line) => {
   await turn();
   await turn();
   reply.ms = Number(process.hrtime.bigint() - started) / 1e6;
-  process.stdout.write(JSON.stringify(reply) + '\n');
+  // First that the case is done, since turning a few hundred thousand
+  // messages into JSON takes time of its own; then what it read.
+  process.stdout.write(`${JSON.stringify({ ms: reply.ms })}\n${JSON.stringify(reply)}\n`);
 });

@@ -33,6 +33,7 @@ test('fuzz reproducers neither crash nor hang, and read the expected messages', 
     const fixture = fromSaved(fs.readFileSync(path.join(dir, name), 'utf8'));
     const { code, signal, stdout, stderr } = await runCase(fixture.calls);
     assert.deepStrictEqual({ code, signal }, { code: 0, signal: null }, stderr);
-    assert.deepStrictEqual(JSON.parse(stdout).result, fixture.expected);
+    // The runner says it is done, then answers.
+    assert.deepStrictEqual(JSON.parse(stdout.trim().split('\n').pop()).result, fixture.expected);
   })));
 });
