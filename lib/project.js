@@ -17,6 +17,9 @@ class ProjectError extends Error {
   }
 }
 
+// Why a file could not be read, as a user would put it.
+const unreadable = (error) => (error.code === 'EISDIR' ? 'is a directory' : error.message);
+
 // The nearest tolvi.json in startDir or one of its parents, or null.
 function findProject(startDir) {
   let dir = path.resolve(startDir);
@@ -44,8 +47,7 @@ function readConfig(spec, baseDir) {
   try {
     text = fs.readFileSync(file, 'utf8');
   } catch (error) {
-    throw new ProjectError(`${file}: cannot read the interface dump: ` +
-      `${error.code === 'EISDIR' ? 'is a directory' : error.message}`);
+    throw new ProjectError(`${file}: cannot read the interface dump: ${unreadable(error)}`);
   }
   const { Database } = require('./index');
   try {
@@ -57,12 +59,17 @@ function readConfig(spec, baseDir) {
 }
 
 const isWord = (value) => typeof value === 'string' && value !== '';
-const KEYS = {
-  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isWord), 'a non-empty array of globs'],
+// The checker's settings, as a project file and an editor's settings give
+// them: for each, a test of its value and what the test wants.
+const SETTINGS = {
   config: [isWord, 'a path or "standard"'],
   defines: [(v) => Array.isArray(v) && v.every(isWord), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
+};
+const KEYS = {
+  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isWord), 'a non-empty array of globs'],
+  ...SETTINGS,
 };
 
 function loadProject(file) {
@@ -73,7 +80,7 @@ function loadProject(file) {
   try {
     text = fs.readFileSync(projectFile, 'utf8');
   } catch (error) {
-    fail(`cannot read: ${error.code === 'EISDIR' ? 'is a directory' : error.message}`);
+    fail(`cannot read: ${unreadable(error)}`);
   }
   let settings;
   try {
@@ -119,4 +126,6 @@ function loadProject(file) {
   };
 }
 
-module.exports = { findProject, loadProject, readConfig, ProjectError, PROJECT_FILE };
+module.exports = {
+  findProject, loadProject, readConfig, ProjectError, PROJECT_FILE, SETTINGS, unreadable,
+};

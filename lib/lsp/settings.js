@@ -3,18 +3,7 @@
 // client (initializationOptions, then the `tolvi` section of
 // workspace/configuration); a project file overrides them for its project.
 
-const CHECKS = {
-  config: (v) => typeof v === 'string' && v !== '',
-  defines: (v) => Array.isArray(v) && v.every((word) => typeof word === 'string'),
-  timeout: (v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1,
-  jobs: (v) => Number.isInteger(v) && v > 0,
-};
-const EXPECTED = {
-  config: "a path or 'standard'",
-  defines: 'an array of words',
-  timeout: 'a positive whole number of milliseconds',
-  jobs: 'a positive whole number',
-};
+const { SETTINGS } = require('../project');
 
 // { settings, errors }: the known settings of `raw` that are valid, and a
 // message for each that is not. Unset (null) values are left out, so that a
@@ -28,11 +17,11 @@ function readSettings(raw, source) {
   }
   // Some clients pass the section itself, others the whole settings tree.
   const values = raw.tolvi && typeof raw.tolvi === 'object' ? raw.tolvi : raw;
-  for (const [key, check] of Object.entries(CHECKS)) {
+  for (const [key, [valid, what]] of Object.entries(SETTINGS)) {
     const value = values[key];
     if (value === undefined || value === null) continue;
-    if (check(value)) settings[key] = value;
-    else errors.push(`${source}: '${key}' must be ${EXPECTED[key]}, not ${JSON.stringify(value)}`);
+    if (valid(value)) settings[key] = value;
+    else errors.push(`${source}: '${key}' must be ${what}, not ${JSON.stringify(value)}`);
   }
   return { settings, errors };
 }
