@@ -11,7 +11,7 @@ export interface Project {
   /** The root scripts' absolute paths, sorted (a byte of a name that is not UTF-8 as U+FFFD). */
   roots: string[];
   /** The same roots as paths to read them by: a Buffer for a name that is not UTF-8. */
-  rootFiles: Array<string | Buffer>;
+  rootFiles: Array<string | Uint8Array>;
   /** The text of the interface dump, when the project names one. */
   config: string | undefined;
   /** The dump's absolute path. */
