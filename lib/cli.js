@@ -7,8 +7,9 @@ const path = require('path');
 const { Checker } = require('./checker');
 const { groupDiagnostics, uniqueDiagnostics } = require('./diagnostics');
 const {
-  findProject, loadProject, readConfig, unreadable, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfig, ProjectError, PROJECT_FILE,
 } = require('./project');
+const { readFile } = require('./files');
 const { formats } = require('./report');
 const { version } = require('../package.json');
 
@@ -56,9 +57,9 @@ const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpu
 
 function read(file) {
   try {
-    return fs.readFileSync(file);
+    return readFile(file);
   } catch (error) {
-    return fail(`cannot read ${file}: ${unreadable(error)}`);
+    return fail(error.message);
   }
 }
 
@@ -86,7 +87,7 @@ function plan(values, positionals) {
   }
   const project = loadProject(file);
   return {
-    checks: project.roots.map((root) => [{ name: root, code: read(root) }]),
+    checks: project.roots.map((root, i) => [{ name: root, code: read(project.rootFiles[i]) }]),
     base: project.dir,
     given: new Map(),
     config: config === undefined ? project.config : config,

@@ -22,7 +22,7 @@ export interface DatabaseOptions {
    */
   config?: string;
   /** Words defined for `#if`. */
-  defines?: string[];
+  defines?: readonly string[];
 }
 
 /** An AngelScript engine with one module, fed section by section. */
