@@ -1,0 +1,26 @@
+// The JavaScript class "IncludeResolver": the module's include search for
+// tools that follow includes without building, such as the language server.
+#pragma once
+
+#include <napi.h>
+
+#include "Includes.h"
+
+// The include options of `given` (`includePaths`, `includeExtension`), as
+// `new Database(options)` and `new IncludeResolver(options)` take them;
+// relative folders are taken from the current directory. Values of the
+// wrong type throw a TypeError naming the option.
+IncludeOptions ReadIncludeOptions(Napi::Object given);
+
+class IncludeResolver : public Napi::ObjectWrap<IncludeResolver> {
+ public:
+  static void Init(Napi::Env env, Napi::Object exports);
+
+  explicit IncludeResolver(const Napi::CallbackInfo& info);
+
+ private:
+  Napi::Value Resolve(const Napi::CallbackInfo& info);
+  Napi::Value Forget(const Napi::CallbackInfo& info);
+
+  IncludeSearch search;
+};
