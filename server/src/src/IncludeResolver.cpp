@@ -44,12 +44,16 @@ IncludeOptions ReadIncludeOptions(Napi::Object given) {
 }
 
 void IncludeResolver::Init(Napi::Env env, Napi::Object exports) {
-  exports.Set("IncludeResolver",
-              DefineClass(env, "IncludeResolver",
-                          {
-                              InstanceMethod("resolve", &IncludeResolver::Resolve),
-                              InstanceMethod("forget", &IncludeResolver::Forget),
-                          }));
+  Napi::Function constructor =
+      DefineClass(env, "IncludeResolver",
+                  {
+                      InstanceMethod("resolve", &IncludeResolver::Resolve),
+                      InstanceMethod("forget", &IncludeResolver::Forget),
+                  });
+  // For the package's own tools: not enumerable, so the exports stay
+  // { Database } to whoever lists them.
+  exports.DefineProperty(
+      Napi::PropertyDescriptor::Value("IncludeResolver", constructor, napi_default));
 }
 
 IncludeResolver::IncludeResolver(const Napi::CallbackInfo& info)

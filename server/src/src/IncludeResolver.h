@@ -1,5 +1,6 @@
 // The JavaScript class "IncludeResolver": the module's include search for
-// tools that follow includes without building, such as the language server.
+// the package's tools that follow includes without building (the language
+// server's include graph, the command line's placing of failed includes).
 #pragma once
 
 #include <napi.h>
