@@ -72,6 +72,22 @@ function groupDiagnostics(engineMessages) {
   return results;
 }
 
+// The builder names a file it cannot open or read, at no position.
+const UNREADABLE = /^Failed to (?:open|load) script file '/;
+const isFailedInclude = (m) => m.type === 0 && m.row === 0 && UNREADABLE.test(m.message);
+
+// `results` with each include that failed where it is written, the
+// builder's text kept: `placesOf(missing)` gives the places ({ section,
+// row, col, ... }) of the `#include` lines that name the missing file, and
+// the result is given at each. One that names no place stays as it is.
+function placeFailedIncludes(results, placesOf) {
+  return results.flatMap((result) => {
+    if (!isFailedInclude(result)) return [result];
+    const places = placesOf(result.section);
+    return places.length ? places.map((place) => ({ ...result, ...place })) : [result];
+  });
+}
+
 const identity = (d) => JSON.stringify([d.section, d.row, d.col, d.type, d.message,
   (d.related || []).map((r) => [r.section, r.row, r.col, r.type, r.message])]);
 
@@ -107,4 +123,6 @@ function flattenDiagnostics(results) {
   return lines;
 }
 
-module.exports = { groupDiagnostics, uniqueDiagnostics, flattenDiagnostics };
+module.exports = {
+  groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, placeFailedIncludes,
+};
