@@ -31,7 +31,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     rootFiles: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
     config: fs.readFileSync(runnerDump, 'utf8').length,
     configPath: path.join(dir, 'host.cfg'),
-    defines: ['A'], timeout: 500, jobs: 2,
+    defines: ['A'], timeout: 500, jobs: 2, includePaths: undefined, includeExtension: undefined,
   });
   assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
   // The package's own standard interface.
