@@ -199,10 +199,13 @@ async function run(values, files) {
   const lines = values.format === 'text' || values.format === 'json';
   const shown = values.quiet ? results.filter(fails).map((r) => (lines ? { ...r, related: [] } : r)) : results;
   const cwd = process.cwd();
+  const names = new Map(work.given);
   const name = (section) => {
-    if (work.given.has(section)) return work.given.get(section);
-    const relative = path.relative(cwd, section);
-    return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section;
+    if (!names.has(section)) {
+      const relative = path.relative(cwd, section);
+      names.set(section, relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section);
+    }
+    return names.get(section);
   };
   const colour = Boolean(process.stdout.isTTY) && !process.env.NO_COLOR;
   let output = formats[values.format](shown, { name, colour, base: reportBase(cwd) });

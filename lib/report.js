@@ -2,7 +2,7 @@
 // The command line's output formats. Each takes the grouped results
 // (lib/diagnostics.js) and a `where` that says how to name a section.
 const { pathToFileURL } = require('url');
-const { flattenDiagnostics } = require('./diagnostics');
+const { eachLine, flattenDiagnostics } = require('./diagnostics');
 const { readFile } = require('./files');
 const { indexAtColumn, splitLines } = require('./positions');
 const { version } = require('../package.json');
@@ -24,7 +24,9 @@ function textLine(m, name, colour) {
 
 // gcc-style lines, the engine's lines in its order.
 function text(results, { name, colour }) {
-  return flattenDiagnostics(results).map((m) => `${textLine(m, name, colour)}\n`).join('');
+  let output = '';
+  eachLine(results, (m) => { output += `${textLine(m, name, colour)}\n`; });
+  return output;
 }
 
 const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
