@@ -4,9 +4,11 @@
 const fs = require('fs');
 const path = require('path');
 const { Checker } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics } = require('./diagnostics');
+const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { IncludeResolver } = require('./index');
+const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfig, boundJobs, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
 const { readFile, FileError } = require('./files');
 const { formats, summary } = require('./report');
@@ -29,6 +31,12 @@ options:
   --config FILE       check against this interface dump; 'standard' for the
                       one this package ships
   -D, --define WORD   define WORD for #if; may be repeated
+  -I DIR, --include-path DIR
+                      look for included files in DIR too, after the including
+                      file's folder; DIR/** searches DIR's whole tree; may be
+                      repeated
+  --include-extension EXT
+                      add EXT (.as) to an include without an extension
   --project PATH      the project file, or the folder that holds it; with
                       FILE arguments, the project whose settings they take
   --no-project        use no project file; check the FILE arguments alone
@@ -65,9 +73,14 @@ function namedProject(spec) {
 // The settings of one checker: the command line's options over a project's.
 function settings(options, project, roots) {
   if (!project) return { ...options, jobs: options.jobs || 1 };
+  const { includePaths, includeExtension } = options;
   return {
     config: options.config === undefined ? project.config : options.config,
     defines: [...new Set([...project.defines, ...options.defines])],
+    // Folders of the command line are searched first.
+    includePaths: includePaths || project.includePaths
+      ? [...new Set([...includePaths || [], ...project.includePaths || []])] : undefined,
+    includeExtension: includeExtension ?? project.includeExtension,
     timeout: options.timeout === undefined ? project.timeout : options.timeout,
     jobs: options.jobs || project.jobs || boundJobs(roots),
   };
@@ -78,9 +91,17 @@ function settings(options, project, roots) {
 // how the command line named a file.
 function plan(values, files) {
   const cwd = process.cwd();
+  const extension = values['include-extension'];
+  if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
+    fail(`--include-extension takes an extension such as .as, not '${extension}'`);
+  }
   const options = {
     config: values.config === undefined ? undefined : readConfig(values.config, cwd),
     defines: values.define,
+    ...includeOptions({
+      includePaths: values['include-path'].length ? values['include-path'] : undefined,
+      includeExtension: extension,
+    }, cwd),
     timeout: values.timeout,
     jobs: values.jobs && boundJobs(values.jobs),
   };
@@ -140,6 +161,36 @@ function progressLine(total) {
   };
 }
 
+// For the sections of a check, the places of the `#include` lines that name
+// a file: the includes the module follows from them, with its resolution,
+// read when a failed include is to be placed.
+function includePlaces({ includePaths, includeExtension, defines }) {
+  const resolver = new IncludeResolver({ includePaths, includeExtension });
+  const live = new Set(defines);
+  return (sections) => {
+    let graph = null;
+    let files;
+    return (missing) => {
+      if (!graph) {
+        graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
+        for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
+        const visit = (file) => graph.has(file) || graph.set(file, readText(file), 'read');
+        files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
+      }
+      return graph.sites(missing, files, live).map(({ from, include }) =>
+        ({ section: from, row: include.line + 1, col: include.col }));
+    };
+  };
+}
+
+const readText = (file) => {
+  try {
+    return readFile(file).toString();
+  } catch {
+    return '';
+  }
+};
+
 // Each check's messages, in the order of the checks.
 async function checkAll(groups, progress) {
   const checkers = groups.map(({ settings: s }) => new Checker(s));
@@ -181,7 +232,10 @@ async function run(values, files) {
   }
 
   const work = plan(values, files);
-  const checks = work.groups.flatMap((group) => group.checks);
+  const checks = work.groups.flatMap((group) => {
+    const places = includePlaces(group.settings);
+    return group.checks.map((check) => ({ ...check, places: places(check.sections) }));
+  });
   const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
@@ -191,7 +245,8 @@ async function run(values, files) {
     const { root } = checks[i];
     return root === null ? messages : messages.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = uniqueDiagnostics(named.flatMap(groupDiagnostics));
+  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+    placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps

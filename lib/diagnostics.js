@@ -91,6 +91,22 @@ function sameResult(a, b) {
   return sameLine(a, b) && ra.length === rb.length && ra.every((r, i) => sameLine(r, rb[i]));
 }
 
+// The builder names a file it cannot open or read, at no position.
+const UNREADABLE = /^Failed to (?:open|load) script file '/;
+const isFailedInclude = (m) => m.type === 0 && m.row === 0 && UNREADABLE.test(m.message);
+
+// `results` with each include that failed where it is written, the
+// builder's text kept: `placesOf(missing)` gives the places ({ section,
+// row, col, ... }) of the `#include` lines that name the missing file, and
+// the result is given at each. One that names no place stays as it is.
+function placeFailedIncludes(results, placesOf) {
+  return results.flatMap((result) => {
+    if (!isFailedInclude(result)) return [result];
+    const places = placesOf(result.section);
+    return places.length ? places.map((place) => ({ ...result, ...place })) : [result];
+  });
+}
+
 // The list without exact repeats (related lines included), first ones kept.
 // Looked up by section and position, which seldom hold more than one
 // diagnostic, so that no key string is built for each.
@@ -137,4 +153,6 @@ function flattenDiagnostics(results) {
   return lines;
 }
 
-module.exports = { groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, eachLine };
+module.exports = {
+  groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, eachLine, placeFailedIncludes,
+};

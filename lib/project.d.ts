@@ -19,6 +19,10 @@ export interface Project {
   defines: string[];
   timeout: number | undefined;
   jobs: number | undefined;
+  /** The folders includes are looked for in, absolute; a searched tree ends in "/**". */
+  includePaths: string[] | undefined;
+  /** Added to an include without an extension. */
+  includeExtension: string | undefined;
 }
 
 export declare const PROJECT_FILE: 'tolvi.json';
@@ -28,3 +32,10 @@ export declare function findProject(startDir: string): string | null;
 export declare function loadProject(file: string): Project;
 /** The text of an interface dump: 'standard' or a path relative to baseDir; throws ProjectError. */
 export declare function readConfig(spec: string, baseDir: string): string;
+/**
+ * `includePaths` and `includeExtension` for the module, the folders made
+ * absolute from baseDir; throws ProjectError for a folder that does not exist.
+ */
+export declare function includeOptions(
+  settings: { includePaths?: readonly string[]; includeExtension?: string },
+  baseDir: string): { includePaths?: string[]; includeExtension?: string };

@@ -62,10 +62,30 @@ function readConfig(spec, baseDir) {
 const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
 const boundJobs = (jobs) => Math.max(1, Math.min(jobs, cpus()));
 
+// The include options for the module: `includePaths` made absolute from
+// baseDir, each a folder that exists ("dir/**", dir's tree, keeps its "/**").
+function includeOptions({ includePaths, includeExtension }, baseDir) {
+  const options = {};
+  if (includePaths !== undefined) {
+    options.includePaths = [...new Set(includePaths.map((folder) => {
+      const tree = /(?:^|[/\\])\*\*$/.test(folder);
+      const dir = path.resolve(baseDir, tree ? folder.slice(0, -2) || '.' : folder);
+      if (!fs.statSync(dir, { throwIfNoEntry: false })?.isDirectory()) {
+        throw new ProjectError(`the include folder ${dir} does not exist`);
+      }
+      return tree ? path.join(dir, '**') : dir;
+    }))];
+  }
+  if (includeExtension !== undefined) options.includeExtension = includeExtension;
+  return options;
+}
+
 const isWord = (value) => typeof value === 'string' && value !== '';
 // A word for #if: the builder reads a name there, so text with blanks in
 // it could never be matched.
 const isDefine = (value) => isWord(value) && !/\s/.test(value);
+// ".as" or "as": what the module adds to an include without an extension.
+const isExtension = (value) => typeof value === 'string' && /^\.?[^./\\][^/\\]*$/.test(value);
 // The checker's settings, as a project file and an editor's settings give
 // them: for each, a test of its value and what the test wants.
 const SETTINGS = {
@@ -73,6 +93,8 @@ const SETTINGS = {
   defines: [(v) => Array.isArray(v) && v.every(isDefine), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
+  includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
+  includeExtension: [isExtension, 'an extension such as ".as"'],
 };
 // tolvi.schema.json says the same for editors.
 const KEYS = {
@@ -185,6 +207,12 @@ function loadProject(file) {
       fail(`"config": ${error.message}`);
     }
   }
+  let includes;
+  try {
+    includes = includeOptions(settings, dir);
+  } catch (error) {
+    fail(`"includePaths": ${error.message}`);
+  }
   return {
     file: projectFile,
     dir,
@@ -195,9 +223,11 @@ function loadProject(file) {
     defines: settings.defines || [],
     timeout: settings.timeout,
     jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
+    includePaths: includes.includePaths,
+    includeExtension: includes.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 };

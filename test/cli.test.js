@@ -261,7 +261,7 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'includer.as': '#include "latin1.as"\n',
   });
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
-    stdout: `missing.as: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n1 error, 0 warnings\n` });
+    stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n1 error, 0 warnings\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
     stdout: 'pragma.as: error: Invalid #pragma directive\n1 error, 0 warnings\n' });
   // The same column whether the file is named or included.

@@ -31,7 +31,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     rootFiles: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
     config: fs.readFileSync(runnerDump, 'utf8').length,
     configPath: path.join(dir, 'host.cfg'),
-    defines: ['A'], timeout: 500, jobs: 2,
+    defines: ['A'], timeout: 500, jobs: 2, includePaths: undefined, includeExtension: undefined,
   });
   assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
   // The package's own standard interface.
@@ -63,12 +63,14 @@ test('the shipped schema and loadProject agree on project files', () => {
   const good = [
     { roots: ['*.as'] },
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+    { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
     { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
     { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
     { roots: ['*.as'], jobs: 1.5 },
+    { roots: ['*.as'], includePaths: [''] }, { roots: ['*.as'], includeExtension: 'a/b' },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));
