@@ -80,6 +80,8 @@ test('every server setting is contributed, and the defaults mean what the server
 
 test('the bundled server, copied away from this tree, checks with its own module, child and dump', async (t) => {
   execFileSync(process.execPath, [path.join(extension, 'scripts', 'bundle.js')], { stdio: 'inherit' });
+  const schema = read(manifest.contributes.jsonValidation[0].url);
+  assert.ok(schema.properties.roots, 'the project file\'s schema is laid out for VS Code');
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-vscode-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   fs.cpSync(path.join(extension, 'server'), path.join(dir, 'server'), { recursive: true });
