@@ -22,6 +22,7 @@ const vsix = path.join(root, 'dist', `tolvi-vscode-${version}-${process.platform
 // How long the workbench may take to show what a step waits for: the first
 // check starts checker processes and a fresh code-server builds caches.
 const PATIENCE = Number(process.env.PATIENCE) || 60000;
+// A copy of test/workspace/, which the steps edit.
 const workspace = path.join(run, 'workspace');
 const screenshots = path.join(run, 'screenshots');
 
@@ -59,8 +60,7 @@ function prepare() {
     'chat.disableAIFeatures': true,
     'git.enabled': false,
   }, null, 2));
-  fs.writeFileSync(path.join(workspace, 'main.as'), 'void main() {\n  int count = undefinedName;\n}\n');
-  fs.writeFileSync(path.join(workspace, 'text.as'), 'string greeting = "hello";\n');
+  fs.cpSync(path.join(__dirname, 'workspace'), workspace, { recursive: true });
 }
 
 // Starts code-server on a free port of 127.0.0.1; resolves with its address.
@@ -201,4 +201,20 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await problems().filter({ hasText: "No matching symbol 'missing'" }).waitFor();
     await shoot('restart');
   });
+
+  it('colours AngelScript by the grammar', async () => {
+    await open('pickups.as');
+    // The colour the theme gives the first token that matches (Monaco shows
+    // spaces as no-break spaces).
+    const colour = (text) => page.locator('.view-line span span', { hasText: new RegExp(`^${text}$`) })
+      .first().evaluate((span) => getComputedStyle(span).color);
+    const [keyword, name, comment, number, identifier] = await Promise.all(
+      ['class', 'Health', '//.*', '0x32', '\\s*amount;'].map(colour));
+    assert.strictEqual(new Set([keyword, name, comment, number, identifier]).size, 5,
+      JSON.stringify({ keyword, name, comment, number, identifier }));
+    await page.locator('.squiggly-error').waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+J'); // the panel out of the way
+    await shoot('highlighting');
+  });
 });
+
