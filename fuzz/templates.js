@@ -2,24 +2,17 @@
 // Template-heavy scripts through two builds of the package, bare and with
 // the standard interface: every message must be the same. Run by hand when
 // the parser's handling of types changes, against a build without the change.
-//   node fuzz/templates.js BEFORE AFTER [--count N] [--seed N]
+//   node fuzz/templates.js BEFORE AFTER [COUNT [SEED]]
 const fs = require('fs');
 const path = require('path');
 const { random } = require('./mutate');
 
-const args = process.argv.slice(2);
-const option = (name, fallback) => {
-  const i = args.indexOf(name);
-  return i >= 0 ? Number(args[i + 1]) : fallback;
-};
-const [before, after] = args.filter((arg, i) => !arg.startsWith('--') && !args[i - 1]?.startsWith('--'));
+const [before, after, count = 10000, seed = 1] = process.argv.slice(2);
 if (!before || !after) {
-  console.error('usage: node fuzz/templates.js BEFORE AFTER [--count N] [--seed N]');
+  console.error('usage: node fuzz/templates.js BEFORE AFTER [COUNT [SEED]]');
   process.exit(2);
 }
-const count = option('--count', 10000);
-const seed = option('--seed', 1);
-const { pick, int, next } = random(seed);
+const { pick, int, next } = random(Number(seed));
 
 const TEMPLATES = ['array', 'grid', 'weakref', 'const_weakref', 'ns::array', '::array', 'array<int>::', 'A', 'ns', 'x'];
 const LEAVES = ['int', 'float', 'string', 'A', 'ns::B', '?', 'auto', 'double', 'dictionary', 'const int', 'int[]', 'A@', 'x'];
@@ -70,7 +63,7 @@ const config = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standar
 const builds = [before, after].map((dir) => require(path.resolve(dir)).Database);
 const pairs = [undefined, { config }].map((options) => builds.map((Database) => new Database(options)));
 let differences = 0;
-for (let i = 0; i < count; i++) {
+for (let i = 0; i < Number(count); i++) {
   const code = script();
   for (const pair of pairs) {
     const [a, b] = pair.map((db) => {
