@@ -236,8 +236,9 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'latin1.as': Buffer.from('void f() { /*\xe9\xe9*/ x; }', 'latin1'),
     'includer.as': '#include "latin1.as"\n',
   });
+  // A failed include is shown at the line that names it.
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
-    stdout: `missing.as: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
+    stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
     stdout: 'pragma.as: error: Invalid #pragma directive\n' });
   // The same column whether the file is named or included.

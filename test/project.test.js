@@ -17,6 +17,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const file = path.join(dir, 'tolvi.json');
   fs.writeFileSync(file, JSON.stringify({
     roots: ['b/*.as', 'a/**/*.as', 'a/one.as'], config: 'host.cfg', defines: ['A'], timeout: 500, jobs: 2,
+    includePaths: ['a', 'b/**', 'a/'], includeExtension: '.as',
   }));
   assert.strictEqual(findProject(path.join(dir, 'sub', 'deeper')), file);
   assert.strictEqual(findProject(dir), file);
@@ -29,6 +30,8 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     config: fs.readFileSync(runnerDump, 'utf8').length,
     configPath: path.join(dir, 'host.cfg'),
     defines: ['A'], timeout: 500, jobs: 2,
+    // Absolute, each once, a searched tree keeping its "/**".
+    includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
   });
   assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
   // The package's own standard interface.

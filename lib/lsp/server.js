@@ -13,7 +13,10 @@ const {
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker } = require('../checker');
-const { findProject, loadProject, readConfig, ProjectError } = require('../project');
+const { IncludeResolver } = require('../index');
+const {
+  findProject, loadProject, readConfig, includeOptions, ProjectError,
+} = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
@@ -45,10 +48,13 @@ class Server {
   #connection;
   #documents;
   #encoding = 'utf-16';
-  #graph = new IncludeGraph();
+  // Each file's includes resolve as the checks of its project resolve them.
+  #graph = new IncludeGraph({ resolve: (include, from) => this.#resolverFor(from).resolve(include, from) });
+  #resolvers = new Map(); // include options (JSON) -> IncludeResolver
   #folders = [];
   #initSettings = {};
   #clientSettings = {};
+  #clientIncludes = {}; // the client's include options, folders made absolute
   #canPullSettings = false;
   #pushSettings = false;
   #watchFiles = false;
@@ -169,6 +175,7 @@ class Server {
         if (nearest) found.push(nearest);
       }
       for (const file of new Set(found)) this.#readProject(file);
+      this.#retarget();
     } catch (error) {
       this.#log(error);
     }
@@ -197,6 +204,13 @@ class Server {
     }
     this.#clientSettings = settings;
     this.#configs.clear();
+    try {
+      this.#clientIncludes = includeOptions(settings, this.#folders[0] || process.cwd());
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      this.#reportSettingErrors([`includePaths: ${error.message}`]);
+      this.#clientIncludes = {};
+    }
   }
 
   #reportSettingErrors(errors) {
@@ -206,6 +220,7 @@ class Server {
   async #reconfigure() {
     await this.#ready;
     await this.#pullSettings();
+    this.#retarget();
     this.#refreshRoots();
     for (const key of this.#roots.keys()) this.#scheduler.schedule(key);
     this.#pruneCheckers();
@@ -229,6 +244,8 @@ class Server {
   }
 
   #filesChanged(changes) {
+    // A file that comes or goes may be what an include search finds.
+    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     for (const { uri, type } of changes) {
       const file = pathOf(uri);
       if (!file) continue;
@@ -261,6 +278,7 @@ class Server {
 
   #loadProject(file) {
     this.#readProject(file);
+    this.#retarget();
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
@@ -287,6 +305,7 @@ class Server {
   #dropProject(file) {
     this.#projects.delete(file);
     this.#publisher.delete(`project\n${file}`);
+    this.#retarget();
     this.#refreshRoots();
   }
 
@@ -327,6 +346,31 @@ class Server {
     this.#publisher.flush();
   }
 
+  // The include options for the files of `projectFile` (null outside any):
+  // the project's, else the client's.
+  #includeOptionsFor(projectFile) {
+    const entry = projectFile && this.#projects.get(projectFile);
+    const project = (entry && entry.project) || {};
+    return {
+      includePaths: project.includePaths ?? this.#clientIncludes.includePaths,
+      includeExtension: project.includeExtension ?? this.#clientIncludes.includeExtension,
+    };
+  }
+
+  #resolverFor(file) {
+    const options = this.#includeOptionsFor(this.#projectOf(file));
+    const key = JSON.stringify(options);
+    if (!this.#resolvers.has(key)) this.#resolvers.set(key, new IncludeResolver(options));
+    return this.#resolvers.get(key);
+  }
+
+  // Resolves the graph's includes again (options changed, or a file came or
+  // went), the include trees listed afresh.
+  #retarget() {
+    this.#resolvers.clear();
+    this.#graph.retarget();
+  }
+
   // The checker options for a root of `projectFile` (null outside any).
   // Throws ProjectError when the client's config cannot be read.
   #settingsFor(projectFile) {
@@ -342,12 +386,13 @@ class Server {
     const defines = project && project.defines.length ? project.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
-    return { key, config, defines, timeout, jobs };
+    const includes = this.#includeOptionsFor(projectFile);
+    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
+    return { key, config, defines, timeout, jobs, includes };
   }
 
-  #checker({ key, config, defines, timeout, jobs }) {
-    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs }));
+  #checker({ key, config, defines, timeout, jobs, includes }) {
+    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
     return this.#checkers.get(key);
   }
 

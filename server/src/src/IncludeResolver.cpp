@@ -1,23 +1,5 @@
 #include "IncludeResolver.h"
 
-namespace {
-
-// A folder of `includePaths`: "dir/**" (or "**") stands for dir's tree.
-IncludeOptions::Folder ReadFolder(const std::string& given) {
-  IncludeOptions::Folder folder{given, false};
-  if (given == "**" || (given.size() > 2 && given.compare(given.size() - 3, 3, "/**") == 0) ||
-      (given.size() > 2 && given.compare(given.size() - 3, 3, "\\**") == 0)) {
-    folder.tree = true;
-    folder.dir = given.substr(0, given.size() - 2);
-  }
-  // Made absolute and folded as an included path is; "dir/" folds "dir/.".
-  folder.dir = ResolveIncludePath(folder.dir + "/", "");
-  while (!folder.dir.empty() && folder.dir.back() == '/') folder.dir.pop_back();
-  return folder;
-}
-
-}  // namespace
-
 IncludeOptions ReadIncludeOptions(Napi::Object given) {
   Napi::Env env = given.Env();
   IncludeOptions options;
@@ -29,7 +11,7 @@ IncludeOptions ReadIncludeOptions(Napi::Object given) {
     for (uint32_t i = 0; i < folders.Length(); i++) {
       Napi::Value folder = folders.Get(i);
       if (!folder.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.folders.push_back(ReadFolder(folder.As<Napi::String>()));
+      options.folders.push_back(IncludeFolder(folder.As<Napi::String>()));
     }
   }
   Napi::Value extension = given.Get("includeExtension");
