@@ -194,6 +194,11 @@ test('a bad project file exits with 2, naming the file and the reason', async ()
     ['{ "roots": ["maps/*.as"], "config": 3 }', /"config" must be a path or "standard"/],
     ['{ "roots": ["maps/*.as", "mods/*.as"] }', /the root "mods\/\*\.as" matches no file/],
     ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface dump: ENOENT/],
+    ['{ "roots": ["maps/*.as"], "includePaths": "lib" }', /"includePaths" must be an array of folders/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["lib", "mods/**"] }',
+      /"includePaths": the include folder .*\/mods does not exist/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["maps/a.as"] }', /"includePaths": the include folder .*\/maps\/a\.as is not a folder/],
+    ['{ "roots": ["maps/*.as"], "includeExtension": "" }', /"includeExtension" must be an extension such as "\.as"/],
   ];
   for (const [text, reason] of cases) {
     fs.writeFileSync(file, text);
@@ -322,4 +327,62 @@ test('progress on a terminal only, once a project check takes a second', async (
   assert.match(onTerminal, /\r0\/1 roots checked/);
   // A check's own failure is named by its root.
   assert.match(onTerminal, /\r\x1b\[Kslow\.as: .*error:.* The check was stopped after 1500 ms/);
+});
+
+test('a host project: its include folders and extension from tolvi.json, or from -I and --include-extension', async () => {
+  const dir = path.join(root, 'test', 'fixtures', 'includes');
+  const failed = (file, missing, more = '') => `${file}: error: Failed to open script file '${missing}'\n${more}`;
+  const cases = [
+    // As files, without the options: the first include fails, and hides what the rest declare.
+    [['main.as'], 1, failed('main.as:3:1', `${dir}/Scripts/Utilities/Sample.as`, "main.as:7:15: error: No matching symbol 'sample'\n")],
+    [['-I', 'data', '-I', 'mod/**', '--include-extension', '.as', 'main.as'], 0, ''],
+    [['--include-path', `${dir}/data`, '-I', 'mod/**', '--include-extension', 'as', 'main.as'], 0, ''],
+    // A name from the root is tried under each folder, then as written.
+    [['-I', 'data', 'main.as'], 1, failed('main.as:4:1', '/Entities/Common/Attacks/Hitters.as')],
+    // The project, with its own.
+    [[], 0, ''],
+    [['--format', 'json'], 0, '[]\n'],
+  ];
+  for (const [args, code, stdout] of cases) {
+    const result = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(result.code, code, args.join(' '));
+    assert.ok(result.stdout.startsWith(stdout), `${args.join(' ')}: ${result.stdout}`);
+    assert.strictEqual(result.stderr, '');
+  }
+  const usage = [
+    [['-I', 'nowhere', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['-I', 'nowhere/**', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['--include-extension', 'a/b', 'main.as'], "--include-extension takes an extension such as .as, not 'a/b'"],
+    [['-I'], "Option '-I, --include-path <value>' argument missing"],
+  ];
+  for (const [args, message] of usage) {
+    const result = await run(args, {}, dir);
+    assert.strictEqual(result.code, 2, args.join(' '));
+    assert.ok(result.stderr.startsWith(`tolvi-check: ${message}`), result.stderr);
+  }
+});
+
+test('a failed include is shown at the #include line that names it, in every format', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'] }),
+    'main.as': '#include "lib/mid.as"\nvoid main() { mid(); }\n',
+    'lib/mid.as': '// the library\n  #include "../missing.as"\nvoid mid() {}\n',
+  });
+  const text = `Failed to open script file '${dir}/missing.as'`;
+  const formats = [
+    ['text', (out) => out, `lib/mid.as:2:3: error: ${text}\n`],
+    ['json', JSON.parse, [{ section: `${dir}/lib/mid.as`, row: 2, col: 3, type: 0, message: text }]],
+    ['github', (out) => out, `::error file=lib/mid.as,line=2,col=3::${text}\n`],
+    ['sarif', (out) => JSON.parse(out).runs[0].results.map((r) => [r.message.text, r.locations[0].physicalLocation]),
+      [[text, { artifactLocation: { uri: 'lib/mid.as', uriBaseId: 'PROJECTROOT' }, region: { startLine: 2, startColumn: 3 } }]]],
+  ];
+  for (const [format, parse, expected] of formats) {
+    const { code, stdout } = await run(['--format', format], {}, dir);
+    assert.strictEqual(code, 1, format);
+    assert.deepStrictEqual(parse(stdout), expected, format);
+  }
+  // In a file that only a search finds.
+  fs.writeFileSync(path.join(dir, 'other.as'), '#include "mid"\n');
+  assert.deepStrictEqual(await run(['-I', '**', '--include-extension', '.as', 'other.as'], {}, dir),
+    { code: 1, stdout: `lib/mid.as:2:3: error: ${text}\n`, stderr: '' });
 });
