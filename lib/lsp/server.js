@@ -9,7 +9,7 @@ const fs = require('fs');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
-  DidChangeConfigurationNotification, FileChangeType,
+  DidChangeConfigurationNotification, FileChangeType, ShowMessageNotification, MessageType,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker } = require('../checker');
@@ -213,8 +213,13 @@ class Server {
     }
   }
 
+  // A notification: the request that window.showErrorMessage sends fails
+  // with clients that do not answer it.
   #reportSettingErrors(errors) {
-    if (errors.length) this.#connection.window.showErrorMessage(`tolvi: ${errors.join('; ')}`);
+    if (errors.length) {
+      this.#connection.sendNotification(ShowMessageNotification.type,
+        { type: MessageType.Error, message: `tolvi: ${errors.join('; ')}` });
+    }
   }
 
   async #reconfigure() {
