@@ -9,8 +9,9 @@ const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./
 const { IncludeResolver } = require('./index');
 const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfig, includeOptions, unreadable, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
+const { readFile } = require('./files');
 const { formats } = require('./report');
 const { version } = require('../package.json');
 
@@ -64,9 +65,9 @@ const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpu
 
 function read(file) {
   try {
-    return fs.readFileSync(file);
+    return readFile(file);
   } catch (error) {
-    return fail(`cannot read ${file}: ${unreadable(error)}`);
+    return fail(error.message);
   }
 }
 
@@ -104,7 +105,7 @@ function plan(values, positionals) {
   }
   const project = loadProject(file);
   return {
-    checks: project.roots.map((root) => [{ name: root, code: read(root) }]),
+    checks: project.roots.map((root, i) => [{ name: root, code: read(project.rootFiles[i]) }]),
     base: project.dir,
     given: new Map(),
     config: config === undefined ? project.config : config,
@@ -167,7 +168,7 @@ function includePlaces({ includes, defines }) {
 
 const readText = (file) => {
   try {
-    return fs.readFileSync(file, 'utf8');
+    return readFile(file).toString();
   } catch {
     return '';
   }

@@ -36,7 +36,7 @@ export interface DatabaseOptions extends IncludeOptions {
    */
   config?: string;
   /** Words defined for `#if`. */
-  defines?: string[];
+  defines?: readonly string[];
 }
 
 /** An AngelScript engine with one module, fed section by section. */

@@ -8,8 +8,10 @@ export interface Project {
   file: string;
   /** Its folder, which its paths are relative to. */
   dir: string;
-  /** The root scripts' absolute paths, sorted. */
+  /** The root scripts' absolute paths, sorted (a byte of a name that is not UTF-8 as U+FFFD). */
   roots: string[];
+  /** The same roots as paths to read them by: a Buffer for a name that is not UTF-8. */
+  rootFiles: Array<string | Uint8Array>;
   /** The text of the interface dump, when the project names one. */
   config: string | undefined;
   /** The dump's absolute path. */

@@ -386,3 +386,27 @@ test('a failed include is shown at the #include line that names it, in every for
   assert.deepStrictEqual(await run(['-I', '**', '--include-extension', '.as', 'other.as'], {}, dir),
     { code: 1, stdout: `lib/mid.as:2:3: error: ${text}\n`, stderr: '' });
 });
+
+test('what a default argument reports is shown at the call, in every format', async () => {
+  const dir = fixtureDir({ 'calls.as': 'void h(int a = undefinedX) {}\nvoid k() { h(); }\n' });
+  const inner = "No matching symbol 'undefinedX'";
+  const outer = "Failed while compiling default arg for parameter 0 in function 'void h(int = undefinedX)'";
+  const outputs = {};
+  for (const format of ['text', 'json', 'sarif', 'github']) {
+    const result = await run(['--format', format, 'calls.as'], {}, dir);
+    assert.strictEqual(result.code, 1, format);
+    assert.doesNotMatch(result.stdout, /default%20arg|default arg:|"default arg"|file=default arg/, format);
+    outputs[format] = result.stdout;
+  }
+  assert.deepStrictEqual(lines(outputs.text),
+    ['calls.as:2:1: info: Compiling void k()', `calls.as:2:12: error: ${inner}`, `calls.as:2:12: error: ${outer}`]);
+  assert.deepStrictEqual(JSON.parse(outputs.json).map((m) => [m.section, m.row, m.col]),
+    [[path.join(dir, 'calls.as'), 2, 1], [path.join(dir, 'calls.as'), 2, 12], [path.join(dir, 'calls.as'), 2, 12]]);
+  assert.deepStrictEqual(JSON.parse(outputs.sarif).runs[0].results.map((r) => [r.message.text,
+    r.locations[0].physicalLocation.artifactLocation.uri, r.locations[0].physicalLocation.region]), [
+    [inner, 'calls.as', { startLine: 2, startColumn: 12 }],
+    [outer, 'calls.as', { startLine: 2, startColumn: 12 }],
+  ]);
+  assert.deepStrictEqual(lines(outputs.github).map((line) => line.split('::').slice(0, 2)),
+    [['', 'error file=calls.as,line=2,col=12'], ['', 'error file=calls.as,line=2,col=12']]);
+});
