@@ -4,9 +4,9 @@
 #include <mutex>
 
 #include "Config.h"
-#include "IncludeResolver.h"
 #include "Includes.h"
 #include "Messages.h"
+#include "Options.h"
 
 namespace {
 
@@ -50,17 +50,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
     options.config = config.As<Napi::String>();
   }
 
-  Napi::Value defines = given.Get("defines");
-  if (!defines.IsUndefined()) {
-    const char* const wrong = "The option 'defines' must be an array of strings";
-    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array words = defines.As<Napi::Array>();
-    for (uint32_t i = 0; i < words.Length(); i++) {
-      Napi::Value word = words.Get(i);
-      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.defines.push_back(word.As<Napi::String>());
-    }
-  }
+  options.defines = ReadStringsOption(given, "defines");
   options.includes = ReadIncludeOptions(given);
   return options;
 }

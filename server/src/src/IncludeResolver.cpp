@@ -1,29 +1,6 @@
 #include "IncludeResolver.h"
 
-IncludeOptions ReadIncludeOptions(Napi::Object given) {
-  Napi::Env env = given.Env();
-  IncludeOptions options;
-  Napi::Value paths = given.Get("includePaths");
-  if (!paths.IsUndefined()) {
-    const char* const wrong = "The option 'includePaths' must be an array of strings";
-    if (!paths.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array folders = paths.As<Napi::Array>();
-    for (uint32_t i = 0; i < folders.Length(); i++) {
-      Napi::Value folder = folders.Get(i);
-      if (!folder.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.folders.push_back(IncludeFolder(folder.As<Napi::String>()));
-    }
-  }
-  Napi::Value extension = given.Get("includeExtension");
-  if (!extension.IsUndefined()) {
-    if (!extension.IsString())
-      throw Napi::TypeError::New(env, "The option 'includeExtension' must be a string");
-    options.extension = extension.As<Napi::String>();
-    if (!options.extension.empty() && options.extension[0] != '.')
-      options.extension.insert(0, ".");
-  }
-  return options;
-}
+#include "Options.h"
 
 void IncludeResolver::Init(Napi::Env env, Napi::Object exports) {
   Napi::Function constructor =
