@@ -96,9 +96,15 @@ test('a host project fails without its options and checks clean with them', () =
   assert.deepStrictEqual(configured.messages(), []);
 });
 
-test('relative folders are taken from the current directory', () => {
+test('relative folders are taken from the current directory', async () => {
   const cwd = process.cwd();
+  let checker;
   try {
+    process.chdir(project);
+    // The checker's, when it is made.
+    checker = new Checker({ includePaths: ['data', 'mod/**'], includeExtension: '.as' });
+    process.chdir(cwd);
+    assert.deepStrictEqual(await checker.check([{ name: projectMain, code: fs.readFileSync(projectMain) }]), []);
     process.chdir(project);
     const db = new Database({ includePaths: ['data/**'] });
     db.loadScript('/nowhere/main.as', '#include "Sample.as"\nvoid main() { sample(); }\n');
@@ -108,6 +114,7 @@ test('relative folders are taken from the current directory', () => {
       `${project}/mod/Entities/Characters/Knight.as`);
   } finally {
     process.chdir(cwd);
+    if (checker) checker.close();
   }
 });
 
