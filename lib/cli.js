@@ -112,8 +112,8 @@ function plan(values, positionals) {
     defines: [...new Set([...project.defines, ...defines])],
     // Folders of the command line are searched first.
     includes: {
-      includePaths: includes.includePaths || project.includePaths
-        ? [...new Set([...includes.includePaths || [], ...project.includePaths || []])] : undefined,
+      includePaths: (includes.includePaths || project.includePaths)
+        && [...new Set([...includes.includePaths || [], ...project.includePaths || []])],
       includeExtension: includes.includeExtension ?? project.includeExtension,
     },
     timeout: values.timeout === undefined ? project.timeout : values.timeout,

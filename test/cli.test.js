@@ -362,6 +362,25 @@ test('a host project: its include folders and extension from tolvi.json, or from
   }
 });
 
+test('include folders of the command line are searched before the project\'s, its extension wins', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], includePaths: ['project'], includeExtension: '.txt' }),
+    'main.as': '#include "lib"\nvoid main() { lib(); }\n',
+    'project/lib.txt': 'void lib() { fromProject; }\n',
+    'flags/lib.txt': 'void lib() { fromFlags; }\n',
+    'flags/lib.as': 'void lib() { fromFlagsAs; }\n',
+  });
+  const cases = [
+    [[], "project/lib.txt:1:14: error: No matching symbol 'fromProject'"],
+    [['-I', 'flags'], "flags/lib.txt:1:14: error: No matching symbol 'fromFlags'"],
+    [['-I', 'flags', '--include-extension', 'as'], "flags/lib.as:1:14: error: No matching symbol 'fromFlagsAs'"],
+  ];
+  for (const [args, error] of cases) {
+    const { stdout } = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(stdout, `${error}\n`, args.join(' '));
+  }
+});
+
 test('a failed include is shown at the #include line that names it, in every format', async () => {
   const dir = fixtureDir({
     'tolvi.json': JSON.stringify({ roots: ['main.as'] }),
