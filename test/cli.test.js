@@ -400,6 +400,10 @@ test('a failed include is shown at the #include line that names it, in every for
     assert.strictEqual(code, 1, format);
     assert.deepStrictEqual(parse(stdout), expected, format);
   }
+  // One that cannot be read, a folder here, too.
+  fs.writeFileSync(path.join(dir, 'folder.as'), 'void f() {}\n#include "lib"\n');
+  assert.strictEqual((await run(['folder.as'], {}, dir)).stdout,
+    `folder.as:2:1: error: Failed to load script file '${dir}/lib'\n`);
   // In a file that only a search finds.
   fs.writeFileSync(path.join(dir, 'other.as'), '#include "mid"\n');
   assert.deepStrictEqual(await run(['-I', '**', '--include-extension', '.as', 'other.as'], {}, dir),
