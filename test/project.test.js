@@ -68,6 +68,7 @@ test('the shipped schema and loadProject agree on project files', () => {
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
     { roots: ['*.as'], includePaths: ['.', '**'], includeExtension: '.as' },
     { roots: ['*.as'], includePaths: [], includeExtension: 'as' },
+    { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
