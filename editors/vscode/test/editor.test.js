@@ -164,8 +164,18 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.keyboard.type('42');
     await page.locator('.squiggly-error').waitFor({ state: 'detached' });
-    await page.locator('.markers-panel-container', { hasText: 'No problems have been detected' }).waitFor();
-    assert.strictEqual(await problems().count(), 0);
+    await problems().filter({ hasText: 'undefinedName' }).waitFor({ state: 'detached' });
+    assert.strictEqual(await problems().filter({ hasText: 'main.as' }).count(), 0);
+  });
+
+  it('checks a project against the interface its tolvi.json names', async () => {
+    await open('mod.as');
+    await status().filter({ hasText: '· standard' }).waitFor();
+    assert.match(await status().getAttribute('aria-label'), /tolvi\.json/);
+    // Its one error, once checked, is the real one: string is known there.
+    await page.keyboard.press('Control+Shift+M');
+    await problems().filter({ hasText: "No matching symbol 'lives'" }).waitFor();
+    assert.strictEqual(await problems().filter({ hasText: 'not a data type' }).count(), 0);
   });
 
   it('checks against the interface named by tolvi.config once it is set', async () => {
