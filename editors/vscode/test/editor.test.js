@@ -126,12 +126,14 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.keyboard.press('Enter');
   }
 
+  // Opens a file of the workspace by its path there, through Quick Open.
   async function open(file) {
+    const name = path.basename(file);
     await page.keyboard.press('Control+P');
     await page.keyboard.type(file);
-    await page.locator('.quick-input-list .monaco-list-row', { hasText: file }).first().waitFor();
+    await page.locator('.quick-input-list .monaco-list-row', { hasText: name }).first().waitFor();
     await page.keyboard.press('Enter');
-    await page.locator(`.tab.active[aria-label^="${file}"]`).waitFor();
+    await page.locator(`.tab.active[aria-label^="${name}"]`).waitFor();
     await page.locator('.monaco-editor .view-lines').first().click();
   }
 
@@ -176,6 +178,12 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.keyboard.press('Control+Shift+M');
     await problems().filter({ hasText: "No matching symbol 'lives'" }).waitFor();
     assert.strictEqual(await problems().filter({ hasText: 'not a data type' }).count(), 0);
+  });
+
+  it('checks tolvi.json against its schema', async () => {
+    await open('broken/tolvi.json');
+    // VS Code's JSON support, from the schema the extension contributes.
+    await problems().filter({ hasText: 'Incorrect type. Expected "integer"' }).waitFor();
   });
 
   it('checks against the interface named by tolvi.config once it is set', async () => {
