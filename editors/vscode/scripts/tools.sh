@@ -4,6 +4,8 @@
 # later), @vscode/vsce, and for `editor` also code-server, playwright-core
 # and Debian's chromium and libkrb5-dev (code-server compiles kerberos
 # against it). The npm packages go into build-editor/tools (git-ignored).
+# The versions are pinned: the editor test finds its way through the
+# workbench by its markup, which changes between VS Code releases.
 # usage: tools.sh vsce|editor
 set -eu
 root=$(cd "$(dirname "$0")/../../.." && pwd)
@@ -29,7 +31,7 @@ if [ ! -x "$node24/bin/node" ]; then
 fi
 if [ ! -f "$tools/vsce/node_modules/@vscode/vsce/vsce" ]; then
   echo "tools: installing @vscode/vsce"
-  npm24 install --no-save --prefix "$tools/vsce" @vscode/vsce@3
+  npm24 install --no-save --prefix "$tools/vsce" @vscode/vsce@3.9.2
 fi
 [ "${1:-}" = editor ] || exit 0
 
@@ -48,6 +50,6 @@ if [ ! -f "$tools/editor/installed" ]; then
   echo "tools: installing code-server and playwright-core (a few minutes)"
   rm -rf "$tools/editor"
   npm_config_dangerously_allow_all_scripts=true \
-    npm24 install --no-save --prefix "$tools/editor" code-server@4 playwright-core@1
+    npm24 install --no-save --prefix "$tools/editor" code-server@4.139.1 playwright-core@1.66.1
   touch "$tools/editor/installed"
 fi
