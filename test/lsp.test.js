@@ -244,6 +244,12 @@ test('include folders and the extension, from the client or a project, are what 
     await client.open(other, read(other).replace('int h =', 'int h = nope +'));
     assert.deepStrictEqual(errorsOf(await client.waitFor(other, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
     assert.deepStrictEqual(client.diagnostics.get(uri(`${project}/main.as`)), undefined);
+    // Without them the project's root fails; the file is no longer reached.
+    fs.writeFileSync(`${project}/tolvi.json`, JSON.stringify({ roots: ['main.as'] }));
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${project}/tolvi.json`), type: 2 }] });
+    await client.waitFor(`${project}/main.as`, hasMessage(failure(`${project}/Scripts/Utilities/Sample.as`)));
+    await client.waitFor(other, (d) => d.length === 0);
   });
 
   // A folder that does not exist is shown, and the check goes on without it.

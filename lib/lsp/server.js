@@ -282,8 +282,11 @@ class Server {
   }
 
   #loadProject(file) {
+    // Reloaded for each script that comes or goes in it: the includes are
+    // resolved again only when its include options changed.
+    const includes = JSON.stringify(this.#includeOptionsFor(file));
     this.#readProject(file);
-    this.#retarget();
+    if (JSON.stringify(this.#includeOptionsFor(file)) !== includes) this.#retarget();
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
