@@ -38,8 +38,10 @@
         "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
+        "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
         "server/src/src/Includes.cpp",
+        "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",
         "server/src/src/Nesting.cpp"
       ],
