@@ -4,16 +4,17 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { Checker } = require('./checker');
+const { Checker, ConfigError } = require('./checker');
 const { groupDiagnostics, uniqueDiagnostics } = require('./diagnostics');
 const {
-  findProject, loadProject, readConfig, unreadable, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfigs, unreadable, ProjectError, PROJECT_FILE,
 } = require('./project');
 const { formats } = require('./report');
 const { version } = require('../package.json');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
+       tolvi-check --print-interface SPEC...
 
 Loads each FILE as a script section named by its absolute path, builds them
 together and prints every diagnostic of the AngelScript compiler. With no
@@ -24,8 +25,11 @@ options:
   --format FORMAT     text (gcc-style lines, the default), json, sarif or github
   --werror            warnings fail the check too
   --quiet             print errors only (and warnings, with --werror)
-  --config FILE       check against this interface dump; 'standard' for the
-                      one this package ships
+  --config FILE       check against this interface dump or declaration file;
+                      'standard' for the one this package ships; may be
+                      repeated, applied in order
+  --print-interface   print the interface of the SPECs (dumps, declaration
+                      files, 'standard') as one declaration file
   -D, --define WORD   define WORD for #if; may be repeated
   --project PATH      the project file, or the folder that holds it
   --jobs N            checks run at once (default: the number of CPUs)
@@ -34,7 +38,7 @@ options:
   --version           show the version
 
 exit status: 0 no errors, 1 errors, 2 bad usage, an unreadable file or a bad
-project file or interface dump`;
+project file, interface dump or declaration file`;
 
 // Bad usage, an unreadable file, a bad project: exit status 2.
 class UsageError extends Error {}
@@ -62,11 +66,12 @@ function read(file) {
   }
 }
 
-// What to check: one module of the files named, or one per project root.
+// What to check: one module of the files named, or one per project root,
+// each check with the config and words it is checked with.
 function plan(values, positionals) {
   const cwd = process.cwd();
   const defines = values.define;
-  const config = values.config === undefined ? undefined : readConfig(values.config, cwd);
+  const config = values.config.length === 0 ? undefined : readConfigs(values.config, cwd);
   if (positionals.length > 0) {
     if (values.project !== undefined) fail('--project cannot be used with FILE arguments');
     // A file's section is named by its absolute path, the path that an
@@ -77,7 +82,7 @@ function plan(values, positionals) {
       if (!given.has(name)) given.set(name, file);
       return { name, code: read(file) };
     });
-    return { checks: [sections], base: cwd, given, config, defines, timeout: values.timeout, jobs: 1 };
+    return { checks: [{ sections, config, defines }], base: cwd, given, timeout: values.timeout, jobs: 1 };
   }
   let file = values.project === undefined ? findProject(cwd) : path.resolve(values.project);
   if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent\n${USAGE}`);
@@ -86,15 +91,52 @@ function plan(values, positionals) {
   }
   const project = loadProject(file);
   return {
-    checks: project.roots.map((root) => [{ name: root, code: read(root) }]),
+    // The command line's config wins over the project's; its words are added.
+    checks: project.checks.map((check) => ({
+      sections: [{ name: check.root, code: read(check.root) }],
+      config: config === undefined ? check.config : config,
+      defines: [...new Set([...check.defines, ...defines])],
+    })),
     base: project.dir,
     given: new Map(),
-    config: config === undefined ? project.config : config,
-    defines: [...new Set([...project.defines, ...defines])],
     timeout: values.timeout === undefined ? project.timeout : values.timeout,
     jobs: values.jobs || project.jobs || Math.min(cpus(), project.roots.length),
     project: true,
   };
+}
+
+// The checkers of a plan: one pool for each config (the project reads each
+// once) and set of words.
+function pools(work) {
+  const byConfig = new Map();
+  const all = [];
+  const poolOf = ({ config, defines }) => {
+    if (!byConfig.has(config)) byConfig.set(config, new Map());
+    const byWords = byConfig.get(config);
+    const words = JSON.stringify(defines);
+    if (!byWords.has(words)) {
+      const checker = new Checker({ timeout: work.timeout, config, defines, jobs: work.jobs });
+      byWords.set(words, checker);
+      all.push(checker);
+    }
+    return byWords.get(words);
+  };
+  return { poolOf, close: () => all.forEach((checker) => checker.close()) };
+}
+
+// The interface of config entries, as one declaration file.
+function printInterface(specs) {
+  if (specs.length === 0) fail(`--print-interface takes at least one SPEC\n${USAGE}`);
+  const { Database } = require('./index');
+  let printed;
+  try {
+    printed = new Database({ config: readConfigs(specs, process.cwd()) }).printInterface();
+  } catch (error) {
+    if (typeof error.section !== 'string') throw error;
+    fail(error.message);
+  }
+  process.stdout.write(printed);
+  return 0;
 }
 
 // "3/16 roots checked" on a terminal's stderr, once a check takes a second.
@@ -132,26 +174,31 @@ async function run(values, positionals) {
   values.timeout = positive('timeout', values.timeout, 'a positive number of milliseconds');
   values.jobs = positive('jobs', values.jobs, 'a positive number');
 
+  if (values['print-interface']) return printInterface([...values.config, ...positionals]);
   const work = plan(values, positionals);
-  const checker = new Checker({ timeout: work.timeout, config: work.config, defines: work.defines, jobs: work.jobs });
+  const checkers = pools(work);
   const progress = progressLine(work.project ? work.checks.length : 0);
   let perCheck;
   try {
-    perCheck = await Promise.all(work.checks.map(async (sections) => {
-      const messages = await checker.check(sections);
+    perCheck = await Promise.all(work.checks.map(async (check) => {
+      const messages = await checkers.poolOf(check).check(check.sections);
       progress.step();
       return messages;
     }));
+  } catch (error) {
+    // A config the engine refused: the message names the file and line.
+    if (error instanceof ConfigError) fail(error.message);
+    throw error;
   } finally {
     progress.end();
-    checker.close();
+    checkers.close();
   }
 
   // Roots in sorted order, the engine's order within each; a result that
   // several roots share is given once. In a project, what belongs to no
   // section (nothing built, a check stopped) is named by its root.
   const named = work.project
-    ? perCheck.map((messages, i) => messages.map((m) => (m.section === '' ? { ...m, section: work.checks[i][0].name } : m)))
+    ? perCheck.map((messages, i) => messages.map((m) => (m.section === '' ? { ...m, section: work.checks[i].sections[0].name } : m)))
     : perCheck;
   const results = uniqueDiagnostics(named.flatMap(groupDiagnostics));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);

@@ -150,4 +150,8 @@ test('declarations printed from a dump check every script as the dump does', () 
     // Printing again gives the same declarations: nothing was lost or added.
     assert.strictEqual(fromDeclarations.printInterface(), printed, label);
   }
+  // The shipped declarations, printed from the add-ons' own registrations.
+  const shipped = require.resolve('tolvi/interfaces/standard.d.as');
+  const declared = new Database({ config: [{ name: shipped, text: fs.readFileSync(shipped, 'utf8') }] });
+  assert.deepStrictEqual(checkEach(declared, samples), checkEach(new Database({ config: standard }), samples));
 });
