@@ -248,7 +248,7 @@ test('declaration files: a list of configs, a refused declaration, a text that i
       "Identifier 'string' is not a data type"],
     [['--config', 'standard', '--config', 'bad.d.as'], `${path.join(dir, 'bad.d.as')}:3:3: Failed to register ` +
       "global function: Identifier 'Vec3' is not a data type in namespace 'game'"],
-    [['--config', 'README.md'], `${path.join(dir, 'README.md')}:1:1: Unexpected character '#'`],
+    [['--config', 'README.md'], `${path.join(dir, 'README.md')}:1:1: Unknown directive '# Game'`],
     [['--config', 'notes.cfg'], `${path.join(dir, 'notes.cfg')}: Invalid interface dump, line 2: ` +
       "not an entry of an interface dump: 'The end.'"],
   ];
@@ -294,7 +294,7 @@ test('roots with settings of their own are checked with them', async () => {
   });
   assert.deepStrictEqual(await run([], {}, dir), { code: 1, stderr: '', stdout:
     'maps/forest.as:2:1: info: Compiling void main()\n' +
-    "maps/forest.as:2:31: error: No matching symbol 'showMenu'\n" });
+    "maps/forest.as:2:32: error: No matching symbol 'showMenu'\n" });
 });
 
 test('load-time errors fail the check, and files are read as their bytes', async () => {
