@@ -40,6 +40,7 @@
         "server/src/src/Database.cpp",
         "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
+        "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",

@@ -5,10 +5,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Checker, ConfigError } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics } = require('./diagnostics');
+const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { IncludeResolver } = require('./index');
+const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfigs, unreadable, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfigs, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
+const { readFile } = require('./files');
 const { formats } = require('./report');
 const { version } = require('../package.json');
 
@@ -31,6 +34,12 @@ options:
   --print-interface   print the interface of the SPECs (dumps, declaration
                       files, 'standard') as one declaration file
   -D, --define WORD   define WORD for #if; may be repeated
+  -I DIR, --include-path DIR
+                      look for included files in DIR too, after the including
+                      file's folder; DIR/** searches DIR's whole tree; may be
+                      repeated
+  --include-extension EXT
+                      add EXT (.as) to an include without an extension
   --project PATH      the project file, or the folder that holds it
   --jobs N            checks run at once (default: the number of CPUs)
   --timeout MS        stop a check that takes longer (default 10000)
@@ -60,9 +69,9 @@ const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpu
 
 function read(file) {
   try {
-    return fs.readFileSync(file);
+    return readFile(file);
   } catch (error) {
-    return fail(`cannot read ${file}: ${unreadable(error)}`);
+    return fail(error.message);
   }
 }
 
@@ -72,6 +81,14 @@ function plan(values, positionals) {
   const cwd = process.cwd();
   const defines = values.define;
   const config = values.config.length === 0 ? undefined : readConfigs(values.config, cwd);
+  const extension = values['include-extension'];
+  if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
+    fail(`--include-extension takes an extension such as .as, not '${extension}'`);
+  }
+  const includes = includeOptions({
+    includePaths: values['include-path'].length ? values['include-path'] : undefined,
+    includeExtension: extension,
+  }, cwd);
   if (positionals.length > 0) {
     if (values.project !== undefined) fail('--project cannot be used with FILE arguments');
     // A file's section is named by its absolute path, the path that an
@@ -82,7 +99,9 @@ function plan(values, positionals) {
       if (!given.has(name)) given.set(name, file);
       return { name, code: read(file) };
     });
-    return { checks: [{ sections, config, defines }], base: cwd, given, timeout: values.timeout, jobs: 1 };
+    return {
+      checks: [{ sections, config, defines, includes }], base: cwd, given, timeout: values.timeout, jobs: 1,
+    };
   }
   let file = values.project === undefined ? findProject(cwd) : path.resolve(values.project);
   if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent\n${USAGE}`);
@@ -91,11 +110,17 @@ function plan(values, positionals) {
   }
   const project = loadProject(file);
   return {
-    // The command line's config wins over the project's; its words are added.
+    // The command line's config wins over the project's; its words are
+    // added, and its include folders searched first.
     checks: project.checks.map((check) => ({
-      sections: [{ name: check.root, code: read(check.root) }],
+      sections: [{ name: check.root, code: read(check.file) }],
       config: config === undefined ? check.config : config,
       defines: [...new Set([...check.defines, ...defines])],
+      includes: {
+        includePaths: includes.includePaths || check.includePaths
+          ? [...new Set([...includes.includePaths || [], ...check.includePaths || []])] : undefined,
+        includeExtension: includes.includeExtension ?? check.includeExtension,
+      },
     })),
     base: project.dir,
     given: new Map(),
@@ -106,20 +131,20 @@ function plan(values, positionals) {
 }
 
 // The checkers of a plan: one pool for each config (the project reads each
-// once) and set of words.
+// once), set of words and include options.
 function pools(work) {
   const byConfig = new Map();
   const all = [];
-  const poolOf = ({ config, defines }) => {
+  const poolOf = ({ config, defines, includes }) => {
     if (!byConfig.has(config)) byConfig.set(config, new Map());
-    const byWords = byConfig.get(config);
-    const words = JSON.stringify(defines);
-    if (!byWords.has(words)) {
-      const checker = new Checker({ timeout: work.timeout, config, defines, jobs: work.jobs });
-      byWords.set(words, checker);
+    const bySettings = byConfig.get(config);
+    const settings = JSON.stringify([defines, includes]);
+    if (!bySettings.has(settings)) {
+      const checker = new Checker({ timeout: work.timeout, config, defines, jobs: work.jobs, ...includes });
+      bySettings.set(settings, checker);
       all.push(checker);
     }
-    return byWords.get(words);
+    return bySettings.get(settings);
   };
   return { poolOf, close: () => all.forEach((checker) => checker.close()) };
 }
@@ -161,6 +186,34 @@ function progressLine(total) {
   };
 }
 
+// For the sections of a check, the places of the `#include` lines that name
+// a file: the includes the module follows from them, with its resolution,
+// read when a failed include is to be placed.
+function includePlaces({ sections, includes, defines }) {
+  const resolver = new IncludeResolver(includes);
+  const live = new Set(defines);
+  let graph = null;
+  let files;
+  return (missing) => {
+    if (!graph) {
+      graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
+      for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
+      const visit = (file) => graph.has(file) || graph.set(file, readText(file), 'read');
+      files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
+    }
+    return graph.sites(missing, files, live).map(({ from, include }) =>
+      ({ section: from, row: include.line + 1, col: include.col }));
+  };
+}
+
+const readText = (file) => {
+  try {
+    return readFile(file).toString();
+  } catch {
+    return '';
+  }
+};
+
 async function run(values, positionals) {
   if (values.help) {
     process.stdout.write(`${USAGE}\n`);
@@ -200,7 +253,8 @@ async function run(values, positionals) {
   const named = work.project
     ? perCheck.map((messages, i) => messages.map((m) => (m.section === '' ? { ...m, section: work.checks[i].sections[0].name } : m)))
     : perCheck;
-  const results = uniqueDiagnostics(named.flatMap(groupDiagnostics));
+  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+    placeFailedIncludes(groupDiagnostics(messages), includePlaces(work.checks[i]))));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps

@@ -4,7 +4,8 @@
 // with paths relative to it; a group of roots may have settings of its own.
 const fs = require('fs');
 const path = require('path');
-const { globSync } = require('tinyglobby');
+const { readFile } = require('./files');
+const { findRoots } = require('./roots');
 
 const PROJECT_FILE = 'tolvi.json';
 const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
@@ -17,9 +18,6 @@ class ProjectError extends Error {
     this.name = 'ProjectError';
   }
 }
-
-// Why a file could not be read, as a user would put it.
-const unreadable = (error) => (error.code === 'EISDIR' ? 'is a directory' : error.message);
 
 // The nearest tolvi.json in startDir or one of its parents, or null.
 function findProject(startDir) {
@@ -48,9 +46,9 @@ const configFile = (spec, baseDir) => (spec === 'standard' ? STANDARD : path.res
 function readConfig(spec, baseDir) {
   const file = configFile(spec, baseDir);
   try {
-    return fs.readFileSync(file, 'utf8');
+    return readFile(file).toString('utf8');
   } catch (error) {
-    throw new ProjectError(`${file}: cannot read the interface: ${unreadable(error)}`);
+    throw new ProjectError(`${file}: cannot read the interface: ${error.reason}`);
   }
 }
 
@@ -59,33 +57,127 @@ function readConfig(spec, baseDir) {
 const readConfigs = (specs, baseDir) => [].concat(specs)
   .map((spec) => ({ name: configFile(spec, baseDir), text: readConfig(spec, baseDir) }));
 
+// The include options for the module: `includePaths` made absolute from
+// baseDir, each a folder that exists ("dir/**", dir's tree, keeps its "/**").
+function includeOptions({ includePaths, includeExtension }, baseDir) {
+  const options = {};
+  if (includePaths !== undefined) {
+    options.includePaths = [...new Set(includePaths.map((folder) => {
+      const tree = /(?:^|[/\\])\*\*$/.test(folder);
+      const dir = path.resolve(baseDir, tree ? folder.slice(0, -2) || '.' : folder);
+      if (!fs.statSync(dir, { throwIfNoEntry: false })?.isDirectory()) {
+        throw new ProjectError(`the include folder ${dir} does not exist`);
+      }
+      return tree ? path.join(dir, '**') : dir;
+    }))];
+  }
+  if (includeExtension !== undefined) options.includeExtension = includeExtension;
+  return options;
+}
+
 const isWord = (value) => typeof value === 'string' && value !== '';
-const isConfig = (v) => isWord(v) || (Array.isArray(v) && v.every(isWord));
-const isWords = (v) => Array.isArray(v) && v.every(isWord);
+// A word for #if: the builder reads a name there, so text with blanks in
+// it could never be matched.
+const isDefine = (value) => isWord(value) && !/\s/.test(value);
+// ".as" or "as": what the module adds to an include without an extension.
+const isExtension = (value) => typeof value === 'string' && /^\.?[^./\\][^/\\]*$/.test(value);
 // The checker's settings, as a project file and an editor's settings give
 // them: for each, a test of its value and what the test wants.
 const SETTINGS = {
-  config: [isConfig, 'a path or "standard", or a list of them'],
-  defines: [isWords, 'an array of words'],
+  config: [(v) => isWord(v) || (Array.isArray(v) && v.every(isWord)), 'a path or "standard", or a list of them'],
+  defines: [(v) => Array.isArray(v) && v.every(isDefine), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
+  includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
+  includeExtension: [isExtension, 'an extension such as ".as"'],
 };
-// What an entry of "roots" that is an object may hold: its globs, and the
+const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
+// What an entry of "roots" that is an object holds: its globs, and the
 // settings that replace the project's for the roots they match.
 const ROOT_KEYS = {
-  files: [(v) => Array.isArray(v) && v.length > 0 && v.every(isWord), 'a non-empty array of globs'],
+  files: [isGlobs, 'a non-empty array of globs'],
   config: SETTINGS.config,
   defines: SETTINGS.defines,
+  includePaths: SETTINGS.includePaths,
+  includeExtension: SETTINGS.includeExtension,
 };
+const ROOT_SETTINGS = Object.keys(ROOT_KEYS).filter((key) => key !== 'files');
 const isRoot = (v) => isWord(v) || (v !== null && typeof v === 'object' && !Array.isArray(v));
+// tolvi.schema.json says the same for editors.
 const KEYS = {
+  $schema: [(v) => typeof v === 'string', 'a string'],
   roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isRoot),
-    'a non-empty array of globs and { "files", "config", "defines" } objects'],
+    `a non-empty array of globs and { "files", ${ROOT_SETTINGS.map((k) => `"${k}"`).join(', ')} } objects`],
   ...SETTINGS,
 };
 
-// Declaration files describe the host; they are never roots.
-const NOT_ROOTS = ['**/*.d.as'];
+// Declaration files describe the host: they are never roots.
+const NOT_ROOTS = '!**/*.d.as';
+
+// The offset of the first character of `text` that is not valid JSON
+// (its length when the text ends too soon). JSON.parse's message gives no
+// position for some errors, and words that vary by Node version.
+function badJsonOffset(text) {
+  let i = 0;
+  const fail = () => { throw i; };
+  const blanks = () => { while (' \t\n\r'.includes(text[i] || '!')) i++; };
+  const take = (pattern) => {
+    pattern.lastIndex = i;
+    const match = pattern.exec(text);
+    if (!match) fail();
+    i += match[0].length;
+  };
+  const list = (close, item) => {
+    i++;
+    blanks();
+    if (text[i] === close) { i++; return; }
+    for (;;) {
+      item();
+      blanks();
+      if (text[i] === close) { i++; return; }
+      if (text[i] !== ',') fail();
+      i++;
+    }
+  };
+  const string = () => take(/"(?:[^"\\\u0000-\u001f]|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*"/y);
+  const value = () => {
+    blanks();
+    const c = text[i];
+    if (c === '{') {
+      list('}', () => {
+        blanks();
+        if (text[i] !== '"') fail();
+        string();
+        blanks();
+        if (text[i] !== ':') fail();
+        i++;
+        value();
+      });
+    } else if (c === '[') {
+      list(']', value);
+    } else if (c === '"') {
+      string();
+    } else {
+      take(/true|false|null|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y);
+    }
+  };
+  try {
+    value();
+    blanks();
+    if (i < text.length) fail();
+  } catch (offset) {
+    if (typeof offset === 'number') return offset;
+  }
+  return text.length;
+}
+
+// "line 3, column 7: <reason>" for the JSON error of `text`.
+function jsonError(text, error) {
+  const before = text.slice(0, badJsonOffset(text)).split(/\r\n|\r|\n/);
+  const reason = error.message.replace(/ at position \d+[^]*$/, '').replace(/ in JSON$/, '')
+    .replace(/, (?:\.\.\.)?"[^]*$/, '');
+  return `line ${before.length}, column ${before[before.length - 1].length + 1}: ${reason}`;
+}
 
 function loadProject(file) {
   const projectFile = path.resolve(file);
@@ -93,15 +185,15 @@ function loadProject(file) {
   const fail = (reason) => { throw new ProjectError(`${projectFile}: ${reason}`); };
   let text;
   try {
-    text = fs.readFileSync(projectFile, 'utf8');
+    text = readFile(projectFile).toString('utf8').replace(/^\uFEFF/, '');
   } catch (error) {
-    fail(`cannot read: ${unreadable(error)}`);
+    fail(`cannot read: ${error.reason}`);
   }
   let settings;
   try {
     settings = JSON.parse(text);
   } catch (error) {
-    fail(`not valid JSON: ${error.message}`);
+    fail(`not valid JSON at ${jsonError(text, error)}`);
   }
   if (settings === null || typeof settings !== 'object' || Array.isArray(settings)) {
     fail('must hold a JSON object');
@@ -113,71 +205,77 @@ function loadProject(file) {
   }
   if (!settings.roots) fail('"roots" is missing');
 
-  // Each root with the settings it is checked with: the project's, or
-  // those of the object entry that names it.
+  // The project's settings, then each root with those it is checked with:
+  // the project's, or those of the object entry that names it.
   const configs = new Map(); // config spec (JSON) -> entries, read once
-  const configOf = (spec, where) => {
-    const key = JSON.stringify(spec);
-    if (!configs.has(key)) {
+  const settingsOf = (given, where, base) => {
+    const own = { ...base };
+    if (given.config !== undefined) {
+      const key = JSON.stringify(given.config);
       try {
-        configs.set(key, readConfigs(spec, dir));
+        if (!configs.has(key)) configs.set(key, readConfigs(given.config, dir));
       } catch (error) {
-        fail(`${where}: ${error.message}`);
+        fail(`${where}"config": ${error.message}`);
+      }
+      own.config = configs.get(key);
+    }
+    if (given.defines !== undefined) own.defines = given.defines;
+    if (given.includePaths !== undefined || given.includeExtension !== undefined) {
+      try {
+        Object.assign(own, includeOptions(given, dir));
+      } catch (error) {
+        fail(`${where}"includePaths": ${error.message}`);
       }
     }
-    return configs.get(key);
+    return own;
   };
-  const config = settings.config === undefined ? undefined : configOf(settings.config, '"config"');
-  const defines = settings.defines || [];
-  const checks = new Map(); // root -> { root, config, defines }
+  const project = settingsOf(settings, '', {
+    config: undefined, defines: [], includePaths: undefined, includeExtension: undefined,
+  });
+  const checks = new Map(); // root -> { root, file, ...settings }
   const byObject = new Set();
+  const find = (patterns, where) => {
+    const { files, unmatched } = findRoots([...patterns, NOT_ROOTS], dir);
+    if (unmatched.length > 0) fail(`${where}the root "${unmatched[0]}" matches no file`);
+    if (files.length === 0) fail(`${where}every root is left out by a "!" glob or is a declaration file (*.d.as)`);
+    return files;
+  };
+  const plain = settings.roots.filter((entry) => typeof entry === 'string');
+  if (plain.length > 0) {
+    for (const { name, file } of find(plain, '')) checks.set(name, { root: name, file, ...project });
+  }
   settings.roots.forEach((entry, index) => {
-    const where = `"roots"[${index}]`;
-    let patterns = [entry];
-    let own = { config, defines };
-    if (typeof entry === 'object') {
-      for (const [key, value] of Object.entries(entry)) {
-        if (!Object.hasOwn(ROOT_KEYS, key)) fail(`${where}: unknown key "${key}"`);
-        const [valid, what] = ROOT_KEYS[key];
-        if (!valid(value)) fail(`${where}: "${key}" must be ${what}`);
-      }
-      if (!entry.files) fail(`${where}: "files" is missing`);
-      patterns = entry.files;
-      own = {
-        config: entry.config === undefined ? config : configOf(entry.config, `${where}: "config"`),
-        defines: entry.defines === undefined ? defines : entry.defines,
-      };
+    if (typeof entry === 'string') return;
+    const where = `"roots"[${index}]: `;
+    for (const [key, value] of Object.entries(entry)) {
+      if (!Object.hasOwn(ROOT_KEYS, key)) fail(`${where}unknown key "${key}"`);
+      const [valid, what] = ROOT_KEYS[key];
+      if (!valid(value)) fail(`${where}"${key}" must be ${what}`);
     }
-    for (const pattern of patterns) {
-      const found = globSync(pattern, {
-        cwd: dir, absolute: true, onlyFiles: true, expandDirectories: false, ignore: NOT_ROOTS,
-      });
-      if (found.length === 0) fail(`the root "${pattern}" matches no file`);
-      for (const match of found) {
-        const root = path.normalize(match);
-        if (typeof entry === 'object') {
-          if (byObject.has(root)) fail(`${where}: ${root} is a root of an earlier entry with settings of its own`);
-          byObject.add(root);
-          checks.set(root, { root, ...own });
-        } else if (!checks.has(root)) {
-          checks.set(root, { root, ...own });
-        }
-      }
+    if (!entry.files) fail(`${where}"files" is missing`);
+    const own = settingsOf(entry, where, project);
+    for (const { name, file } of find(entry.files, where)) {
+      if (byObject.has(name)) fail(`${where}${name} is a root of an earlier entry with settings of its own`);
+      byObject.add(name);
+      checks.set(name, { root: name, file, ...own });
     }
   });
-  const roots = [...checks.keys()].sort();
+  const sorted = [...checks.values()].sort((a, b) => (a.root < b.root ? -1 : a.root > b.root ? 1 : 0));
   return {
     file: projectFile,
     dir,
-    roots,
-    checks: roots.map((root) => checks.get(root)),
-    config,
-    defines,
+    roots: sorted.map((check) => check.root),
+    rootFiles: sorted.map((check) => check.file),
+    checks: sorted,
+    config: project.config,
+    defines: project.defines,
     timeout: settings.timeout,
     jobs: settings.jobs,
+    includePaths: project.includePaths,
+    includeExtension: project.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, readConfigs, ProjectError, PROJECT_FILE, SETTINGS, unreadable,
+  findProject, loadProject, readConfig, readConfigs, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
 };

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Config.h"
+#include "IncludeResolver.h"
 #include "Includes.h"
 #include "InterfaceWriter.h"
 #include "Messages.h"
@@ -32,6 +33,7 @@ struct Options {
   bool configured = false;
   std::vector<ConfigSource> config;
   std::vector<std::string> defines;
+  IncludeOptions includes;
 };
 
 // `config` is one entry or a list of them; an entry is a text, or
@@ -85,6 +87,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
       options.defines.push_back(word.As<Napi::String>());
     }
   }
+  options.includes = ReadIncludeOptions(given);
   return options;
 }
 
@@ -154,6 +157,7 @@ Database::Database(const Napi::CallbackInfo& info)
   engine->SetContextCallbacks(&Database::RequestContext,
                               &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
+  includes = IncludeSearch(std::move(options.includes));
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
   for (const std::string& word : options.defines) {
     // The builder compares the word as far as its first NUL.
@@ -192,6 +196,7 @@ Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
   });
   sectionNames.clear();
   refusals.clear();
+  includes.Forget();
   return info.Env().Undefined();
 }
 
@@ -302,7 +307,7 @@ void Database::MessageCallback(const asSMessageInfo* msg) {
 int Database::IncludeCallback(const char* include, const char* from,
                               CScriptBuilder*, void* database) {
   auto* self = static_cast<Database*>(database);
-  std::string path = ResolveIncludePath(include, from);
+  std::string path = self->includes.Resolve(include, from);
   if (self->sectionNames.count(path) != 0) return 0;
 
   std::string code;
