@@ -173,6 +173,7 @@ void Tokenize(asIScriptEngine* engine, File& file) {
   int row = 1;
   int col = 1;
   std::string comment;
+  size_t breaks = 0;  // line breaks since the comment
   int lastRow = 0;  // the row of the last token: a comment after it is its own
   bool lineStart = true;
   auto advance = [&](size_t length) {
@@ -204,9 +205,8 @@ void Tokenize(asIScriptEngine* engine, File& file) {
     if (length == 0) length = 1;
     std::string token = text.substr(pos, length);
     if (kind == asTC_WHITESPACE) {
-      size_t breaks = 0;
       for (char c : token) breaks += c == '\n';
-      if (breaks > 0) lineStart = true;
+      if (token.find('\n') != std::string::npos) lineStart = true;
       // A blank line parts a comment from what follows.
       if (breaks > 1) comment.clear();
     } else if (kind == asTC_COMMENT) {
@@ -214,7 +214,9 @@ void Tokenize(asIScriptEngine* engine, File& file) {
         std::string said = CommentText(token);
         comment += (comment.empty() ? "" : "\n") + said;
       }
-      if (token.compare(0, 2, "//") == 0) lineStart = true;
+      // A line comment holds the line break that ends it.
+      breaks = token.back() == '\n' ? 1 : 0;
+      if (breaks > 0) lineStart = true;
     } else if (kind == asTC_UNKNOWN) {
       throw Unreadable(place, "Unexpected character '" + token + "'");
     } else {
@@ -284,7 +286,7 @@ class Reader {
     const File& read = *files.back();
     size_t at = 0;
     access = 0xFFFFFFFF;
-    ReadItems(read, at, "", false);
+    ReadItems(read, at, "", nullptr);
   }
 
   std::vector<Item> items;
@@ -434,7 +436,8 @@ class Reader {
     }
   }
 
-  void ReadItems(const File& file, size_t& at, const std::string& ns, bool inBlock) {
+  // The items up to the end of the file, or to the '}' that closes `open`.
+  void ReadItems(const File& file, size_t& at, const std::string& ns, const Token* open) {
     while (at < file.tokens.size()) {
       const Token& first = file.tokens[at];
       if (first.kind == Kind::Directive) {
@@ -447,7 +450,7 @@ class Reader {
         continue;
       }
       if (first.text == "}") {
-        if (!inBlock) Fail(first, "Unexpected '}'");
+        if (open == nullptr) Fail(first, "Unexpected '}'");
         at++;
         return;
       }
@@ -467,8 +470,8 @@ class Reader {
           if (At(file, at, start).text != "::") break;
           at++;
         }
-        Expect(file, at, "{");
-        ReadItems(file, at, inner, true);
+        const Token& brace = Expect(file, at, "{");
+        ReadItems(file, at, inner, &brace);
         continue;
       }
       if (start.text == "class") {
@@ -502,7 +505,7 @@ class Reader {
       }
       items.push_back(std::move(item));
     }
-    if (inBlock) Fail(file.tokens.back(), "Expected '}' at the end of the file");
+    if (open != nullptr) Fail(*open, "The '{' here is not closed by the end of the file");
   }
 
   void ReadEnum(const File& file, size_t& at, Item& item) {
@@ -773,7 +776,7 @@ class Registrar {
       if (item.kind != ItemKind::Function) continue;
       Enter(item.ns, item.access);
       Call(item.place, "global function",
-           engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0), asCALL_GENERIC));
+           engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0), asCALL_GENERIC), true);
       Record("function", item, item.declaration, "");
     }
     for (const Item& item : items) {
@@ -782,7 +785,7 @@ class Registrar {
       // Each property needs an address of its own, never null.
       void* address = reinterpret_cast<void*>(asPWORD(engine->GetGlobalPropertyCount() + 1));
       Call(item.place, "global property",
-           engine->RegisterGlobalProperty(item.declaration.c_str(), address));
+           engine->RegisterGlobalProperty(item.declaration.c_str(), address), true);
       Record("property", item, item.declaration, "");
     }
     Enter("", 0xFFFFFFFF);
@@ -803,12 +806,22 @@ class Registrar {
     said.clear();
   }
 
-  void Call(const Place& place, const std::string& what, int result) {
+  // `written` says the engine was given the declaration as it is written
+  // at `place`: its messages about a position in it then point into the file.
+  void Call(const Place& place, const std::string& what, int result, bool written = false) {
     if (result >= 0) {
       said.clear();
       return;
     }
-    throw RefusedAt{RefusalAt(place, "Failed to register " + what + ": " + Why(said))};
+    Place at = place;
+    for (const Message& message : said) {
+      if (!written || message.type != asMSGTYPE_ERROR || message.row < 1) continue;
+      if (message.section != "System function" && message.section != "Property") continue;
+      at.row = place.row + message.row - 1;
+      at.col = message.row == 1 ? place.col + message.col - 1 : message.col;
+      break;
+    }
+    throw RefusedAt{RefusalAt(at, "Failed to register " + what + ": " + Why(said))};
   }
 
   void Record(const char* kind, const Item& item, const std::string& declaration,
@@ -858,9 +871,10 @@ class Registrar {
       const char* decl = member.declaration.c_str();
       const char* kind = "method";
       if (item.kind == ItemKind::Interface) {
-        Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl));
+        Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl), true);
       } else if (member.kind == MemberKind::Method) {
-        Call(member.place, "method", engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC));
+        Call(member.place, "method", engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC),
+             true);
       } else if (member.kind == MemberKind::Property) {
         kind = "property";
         asITypeInfo* info = engine->GetTypeInfoByDecl(type);
@@ -868,7 +882,8 @@ class Registrar {
         // Distinct offsets keep the properties apart, as the dump reader does.
         Call(member.place, "property",
              engine->RegisterObjectProperty(type, decl, offset, member.composite ? offset : 0,
-                                            member.indirect));
+                                            member.indirect),
+             true);
       } else if (member.kind == MemberKind::Funcdef) {
         kind = "funcdef";
         Call(member.place, "funcdef", engine->RegisterFuncdef(decl));
