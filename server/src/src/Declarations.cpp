@@ -83,6 +83,17 @@ const std::vector<EngineProperty> kEngineProperties = {
 };
 #undef PROPERTY
 
+bool AffectsChecking(asEEngineProp property) {
+  switch (property) {
+    case asEP_COPY_SCRIPT_SECTIONS: case asEP_MAX_STACK_SIZE:
+    case asEP_INIT_GLOBAL_VARS_AFTER_BUILD: case asEP_EXPAND_DEF_ARRAY_TO_TMPL:
+    case asEP_AUTO_GARBAGE_COLLECT:
+      return false;
+    default:
+      return true;
+  }
+}
+
 std::vector<std::pair<asEBehaviours, std::string>> DemandedBehaviours(asDWORD flags) {
   std::vector<std::pair<asEBehaviours, std::string>> demanded;
   if (flags & asOBJ_REF) {
@@ -413,15 +424,7 @@ class Reader {
       asPWORD value = words[3] == "true" ? 1 : words[3] == "false" ? 0 : std::strtoull(words[3].c_str(), &end, 0);
       if (end != nullptr && (*end != '\0' || end == words[3].c_str()))
         Fail(token, "Expected true, false or a number as the value of " + words[2] + ", found '" + words[3] + "'");
-      // What only matters to running scripts stays as it is: no script runs.
-      switch (property->property) {
-        case asEP_COPY_SCRIPT_SECTIONS: case asEP_MAX_STACK_SIZE:
-        case asEP_INIT_GLOBAL_VARS_AFTER_BUILD: case asEP_EXPAND_DEF_ARRAY_TO_TMPL:
-        case asEP_AUTO_GARBAGE_COLLECT:
-          return;
-        default:
-          break;
-      }
+      if (!AffectsChecking(property->property)) return;
       if (engine->SetEngineProperty(property->property, value) < 0)
         Fail(token, "The engine refused " + words[2] + " " + words[3]);
     } else if (what == "access") {
@@ -436,19 +439,21 @@ class Reader {
     }
   }
 
+  // Takes what may stand between declarations at `at`: a directive, or an
+  // empty ';'.
+  bool Between(const File& file, size_t& at) {
+    const Token& token = file.tokens[at];
+    if (token.kind != Kind::Directive && token.text != ";") return false;
+    at++;
+    if (token.kind == Kind::Directive) Directive(token);
+    return true;
+  }
+
   // The items up to the end of the file, or to the '}' that closes `open`.
   void ReadItems(const File& file, size_t& at, const std::string& ns, const Token* open) {
     while (at < file.tokens.size()) {
+      if (Between(file, at)) continue;
       const Token& first = file.tokens[at];
-      if (first.kind == Kind::Directive) {
-        at++;
-        Directive(first);
-        continue;
-      }
-      if (first.text == ";") {
-        at++;
-        continue;
-      }
       if (first.text == "}") {
         if (open == nullptr) Fail(first, "Unexpected '}'");
         at++;
@@ -547,16 +552,8 @@ class Reader {
     item.declaration = item.name;
     Expect(file, at, "{");
     while (At(file, at, file.tokens[at - 1]).text != "}") {
+      if (Between(file, at)) continue;
       const Token& first = file.tokens[at];
-      if (first.kind == Kind::Directive) {
-        at++;
-        Directive(first);
-        continue;
-      }
-      if (first.text == ";") {
-        at++;
-        continue;
-      }
       size_t end = StatementEnd(file, at);
       if (OpenParen(file, at, end) == end) Fail(first, "An interface declares methods only");
       Member member;
@@ -601,16 +598,8 @@ class Reader {
     item.declaration = isTemplate ? name + "<" + subtypes + ">" : name;
     Expect(file, at, "{");
     while (At(file, at, file.tokens[at - 1]).text != "}") {
+      if (Between(file, at)) continue;
       const Token& first = file.tokens[at];
-      if (first.kind == Kind::Directive) {
-        at++;
-        Directive(first);
-        continue;
-      }
-      if (first.text == ";") {
-        at++;
-        continue;
-      }
       std::vector<Token> flags = ReadMetadata(file, at);
       const Token& start = At(file, at, first);
       size_t end = StatementEnd(file, at);

@@ -44,6 +44,11 @@ struct EngineProperty {
 };
 extern const std::vector<EngineProperty> kEngineProperties;
 
+// Whether an engine property changes how scripts are checked. The others
+// only matter to running scripts, and no script runs: they are left as they
+// are, as the SDK's dump reader leaves them.
+bool AffectsChecking(asEEngineProp property);
+
 // The behaviours, as "RETURN f(PARAMS)", that a type with `flags` is given
 // without being declared, because the engine demands them.
 std::vector<std::pair<asEBehaviours, std::string>> DemandedBehaviours(asDWORD flags);

@@ -106,14 +106,7 @@ class Writer {
     asIScriptEngine* fresh = asCreateScriptEngine();
     std::string out;
     for (const EngineProperty& property : kEngineProperties) {
-      switch (property.property) {
-        case asEP_COPY_SCRIPT_SECTIONS: case asEP_MAX_STACK_SIZE:
-        case asEP_INIT_GLOBAL_VARS_AFTER_BUILD: case asEP_EXPAND_DEF_ARRAY_TO_TMPL:
-        case asEP_AUTO_GARBAGE_COLLECT:
-          continue;
-        default:
-          break;
-      }
+      if (!AffectsChecking(property.property)) continue;
       asPWORD value = engine->GetEngineProperty(property.property);
       if (fresh != nullptr && value == fresh->GetEngineProperty(property.property)) continue;
       std::string shown = property.boolean && value <= 1 ? (value ? "true" : "false")
