@@ -4,6 +4,7 @@
 // the order they come. A check past its time limit, or one whose process
 // dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
+const { decodeDiagnostics } = require('./wire');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
@@ -157,7 +158,7 @@ class CheckerProcess {
         if (!ready) this.#stopChild();
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
       } else {
-        this.#finish('resolve', reply.messages);
+        this.#finish('resolve', decodeDiagnostics(reply.messages));
       }
     });
     child.on('exit', (code, signal) => {

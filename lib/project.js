@@ -3,6 +3,7 @@
 // (dumps and declaration files), the #if words and the checker's settings,
 // with paths relative to it; a group of roots may have settings of its own.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
 const { findRoots } = require('./roots');
@@ -57,6 +58,11 @@ function readConfig(spec, baseDir) {
 const readConfigs = (specs, baseDir) => [].concat(specs)
   .map((spec) => ({ name: configFile(spec, baseDir), text: readConfig(spec, baseDir) }));
 
+// How many checks may run at once: each is a process with an engine of its
+// own, and more of them than CPUs only share the CPUs and add memory.
+const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
+const boundJobs = (jobs) => Math.max(1, Math.min(jobs, cpus()));
+
 // The include options for the module: `includePaths` made absolute from
 // baseDir, each a folder that exists ("dir/**", dir's tree, keeps its "/**").
 function includeOptions({ includePaths, includeExtension }, baseDir) {
@@ -101,13 +107,12 @@ const ROOT_KEYS = {
   includePaths: SETTINGS.includePaths,
   includeExtension: SETTINGS.includeExtension,
 };
-const ROOT_SETTINGS = Object.keys(ROOT_KEYS).filter((key) => key !== 'files');
 const isRoot = (v) => isWord(v) || (v !== null && typeof v === 'object' && !Array.isArray(v));
 // tolvi.schema.json says the same for editors.
 const KEYS = {
   $schema: [(v) => typeof v === 'string', 'a string'],
-  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isRoot),
-    `a non-empty array of globs and { "files", ${ROOT_SETTINGS.map((k) => `"${k}"`).join(', ')} } objects`],
+  // Objects are checked key by key, below.
+  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isRoot), 'a non-empty array of globs'],
   ...SETTINGS,
 };
 
@@ -270,12 +275,13 @@ function loadProject(file) {
     config: project.config,
     defines: project.defines,
     timeout: settings.timeout,
-    jobs: settings.jobs,
+    jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
     includePaths: project.includePaths,
     includeExtension: project.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, readConfigs, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
+  SETTINGS,
 };

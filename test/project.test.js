@@ -86,7 +86,7 @@ test('roots with settings of their own, and roots that are never roots', () => {
     [{ roots: [{ files: ['shared.as'], config: 'none.d.as' }] }, /"roots"\[0\]: "config": .*none\.d\.as: cannot read/],
     [{ roots: [{ files: ['*.as'] }, { files: ['shared.as'], defines: ['B'] }] }, /"roots"\[1\]: .*shared\.as is a root of an earlier entry/],
     [{ roots: ['*.d.as'] }, /every root is left out by a "!" glob or is a declaration file/],
-    [{ roots: [3] }, /"roots" must be a non-empty array of globs and/],
+    [{ roots: [3] }, /"roots" must be a non-empty array of globs$/],
   ];
   for (const [settings, message] of cases) {
     write(settings);
@@ -110,12 +110,14 @@ test('the shipped schema and loadProject agree on project files', () => {
   const good = [
     { roots: ['*.as'] },
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+    { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
     { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
     { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
     { roots: ['*.as'], jobs: 1.5 },
+    { roots: ['*.as'], includePaths: [''] }, { roots: ['*.as'], includeExtension: 'a/b' },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));
