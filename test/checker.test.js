@@ -312,3 +312,26 @@ test('an aborted check is dropped when queued and given up when running', async 
     checker.close();
   }
 });
+
+test('template types nested 40 deep are checked, where each level once doubled the parse', async () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  // The point is that the check ends at all: 40 levels took hours.
+  const checker = new Checker({ config: standard, timeout: 600000 });
+  const deep = `${'array<'.repeat(40)}int${'>'.repeat(40)}`;
+  try {
+    const cases = [
+      [`${deep} a;`, []],
+      [`${deep}@ f(${deep} p) { return ${deep}(); }`, []],
+      [`void f() { ${deep} a; auto b = cast<${deep}>(null); ${deep}[] c; }`, []],
+      [`class C { ${deep} m; }`, []],
+      // Taken as a declaration of a variable of type x, in the scope of the template type.
+      [`void f() { ${deep}::x = 1; }`, [[1, 297, 0, "Identifier 'x' is not a data type"]]],
+    ];
+    for (const [code, expected] of cases) {
+      const messages = (await checker.check([{ name: 's', code }])).filter((m) => m.type !== 2);
+      assert.deepStrictEqual(messages.map((m) => [m.row, m.col, m.type, m.message]), expected, code);
+    }
+  } finally {
+    checker.close();
+  }
+});
