@@ -30,20 +30,21 @@ function realPath(file) {
 // Calls found(bytes, real) for each file below `top` (bytes) that `matches`
 // its path relative to `top`, at most `depth` folders down, with its real
 // path; node_modules and hidden folders only when the pattern names them.
-// Only links are resolved: below a real folder, a real name is real.
+// Each real folder is read once: the folders themselves first, then those
+// that only links reach, so a folder is found under its own path when it
+// has one below `top`, and no web of links makes the walk grow.
 function walk(top, { matches, depth, enter }, found) {
-  // The real paths of the folders being walked: a link back to one of them
-  // would go round for ever.
-  const walking = new Set();
+  const seen = new Set();
+  const links = []; // [bytes, relative, level] of linked folders, for later
   const visit = (dir, real, relative, level) => {
-    if (real === null || walking.has(real)) return;
+    if (real === null || seen.has(real)) return;
+    seen.add(real);
     let entries;
     try {
       entries = fs.readdirSync(dir, { withFileTypes: true, encoding: 'buffer' });
     } catch {
       return;
     }
-    walking.add(real);
     entries.sort((a, b) => Buffer.compare(a.name, b.name));
     for (const entry of entries) {
       const full = Buffer.concat([dir, SLASH, entry.name]);
@@ -51,16 +52,20 @@ function walk(top, { matches, depth, enter }, found) {
       const rel = relative ? `${relative}/${name}` : name;
       const link = entry.isSymbolicLink();
       const isDirectory = link ? statOf(full)?.isDirectory() : entry.isDirectory();
-      const realOf = () => (link ? realPath(full) : `${real}/${entry.name.toString('latin1')}`);
       if (isDirectory) {
-        if (level < depth && enter(name)) visit(full, realOf(), rel, level + 1);
+        if (level >= depth || !enter(name)) continue;
+        if (link) links.push([full, rel, level + 1]);
+        else visit(full, `${real}/${entry.name.toString('latin1')}`, rel, level + 1);
       } else if ((!link || statOf(full)) && matches(rel)) {
-        found(full, realOf());
+        found(full, link ? realPath(full) : `${real}/${entry.name.toString('latin1')}`);
       }
     }
-    walking.delete(real);
   };
   visit(top, realPath(top), '', 1);
+  for (let i = 0; i < links.length; i++) {
+    const [full, rel, level] = links[i];
+    visit(full, realPath(full), rel, level);
+  }
 }
 
 // { files: [{ name, file }] sorted by name, unmatched: the globs that match
