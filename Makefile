@@ -35,6 +35,7 @@ bench: build
 	node bench/child-memory.js
 	node bench/config.js
 	node bench/lsp.js
+	node bench/cli-messages.js
 
 # The fuzzer, run by hand (see FUZZING.md): the whole expression grid, then
 # FUZZ_MINUTES of mutated cases; findings under build-fuzz/findings.
