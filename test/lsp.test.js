@@ -252,6 +252,25 @@ test('include folders and the extension, from the client or a project, are what 
     await client.waitFor(other, (d) => d.length === 0);
   });
 
+  // A root with include options of its own is checked with them.
+  const sides = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['server/*.as', { files: ['client/*.as'], includePaths: ['client-lib'] }],
+      includePaths: ['server-lib'], includeExtension: '.as',
+    }),
+    'server/main.as': '#include "common"\nvoid main() { serverOnly(); }\n',
+    'client/main.as': '#include "common"\nvoid main() { clientOnly(); }\n',
+    'server-lib/common.as': 'void serverOnly() {}\n',
+    'client-lib/common.as': 'void clientOnly() {}\n#include "missing"\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: sides });
+    const [shown] = await client.waitFor(`${sides}/client-lib/common.as`, (d) => d.length > 0);
+    assert.deepStrictEqual([shown.message, shown.range.start], [failure(`${sides}/client-lib/missing`), { line: 1, character: 0 }]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/client/main.as`)) || [], []);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/server/main.as`)) || [], []);
+  });
+
   // A folder that does not exist is shown, and the check goes on without it.
   await withServer({ settings: { includePaths: ['nowhere'] } }, async (client) => {
     await client.initialize({ folder: dir });
