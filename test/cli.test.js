@@ -494,22 +494,11 @@ test('include folders of the command line are searched before the project\'s, it
 });
 
 test('a root with include options of its own is checked with them', async () => {
-  const dir = fixtureDir({
-    'tolvi.json': JSON.stringify({
-      roots: ['server/*.as', { files: ['client/*.as'], includePaths: ['client-lib'] }],
-      includePaths: ['server-lib'], includeExtension: '.as',
-    }),
-    'server/main.as': '#include "common"\nvoid main() { serverOnly(); }\n',
-    'client/main.as': '#include "common"\nvoid main() { clientOnly(); }\n',
-    'server-lib/common.as': 'void serverOnly() {}\n',
-    'client-lib/common.as': '#include "missing"\nvoid clientOnly() {}\n',
-  });
-  assert.deepStrictEqual(await run(['--quiet'], {}, dir), { code: 1, stderr: '',
-    stdout: `client-lib/common.as:1:1: error: Failed to open script file '${dir}/client-lib/missing'\n` +
-      '1 error, 0 warnings\n' });
+  const dir = path.join(root, 'test', 'fixtures', 'includes-by-root');
+  const failed = `client-lib/common.as:2:1: error: Failed to open script file '${dir}/client-lib/missing'`;
+  assert.deepStrictEqual(await run(['--quiet'], {}, dir), { code: 1, stderr: '', stdout: `${failed}\n1 error, 0 warnings\n` });
   // Named on the command line, a root takes them too.
-  assert.strictEqual((await run(['--quiet', 'client/main.as'], {}, dir)).stdout.split('\n')[0],
-    `client-lib/common.as:1:1: error: Failed to open script file '${dir}/client-lib/missing'`);
+  assert.strictEqual((await run(['--quiet', 'client/main.as'], {}, dir)).stdout.split('\n')[0], failed);
 });
 
 test('a failed include is shown at the #include line that names it, in every format', async () => {

@@ -253,16 +253,7 @@ test('include folders and the extension, from the client or a project, are what 
   });
 
   // A root with include options of its own is checked with them.
-  const sides = fixtureDir({
-    'tolvi.json': JSON.stringify({
-      roots: ['server/*.as', { files: ['client/*.as'], includePaths: ['client-lib'] }],
-      includePaths: ['server-lib'], includeExtension: '.as',
-    }),
-    'server/main.as': '#include "common"\nvoid main() { serverOnly(); }\n',
-    'client/main.as': '#include "common"\nvoid main() { clientOnly(); }\n',
-    'server-lib/common.as': 'void serverOnly() {}\n',
-    'client-lib/common.as': 'void clientOnly() {}\n#include "missing"\n',
-  });
+  const sides = path.join(__dirname, 'fixtures', 'includes-by-root');
   await withServer({}, async (client) => {
     await client.initialize({ folder: sides });
     const [shown] = await client.waitFor(`${sides}/client-lib/common.as`, (d) => d.length > 0);
