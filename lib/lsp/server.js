@@ -122,6 +122,10 @@ class Server {
     this.#connection.console.error(`tolvi: ${error.stack || error}`);
   }
 
+  get shutDown() {
+    return this.#shutDown;
+  }
+
   dispose() {
     this.#scheduler.dispose();
     for (const checker of this.#checkers.values()) checker.close();
