@@ -384,13 +384,14 @@ test('a root is checked with the settings of its project, whichever document led
   await withServer({}, async (client) => {
     await client.initialize({ folder: dir });
     const lib = `${dir}/shared/lib.as`;
+    const main = `${dir}/b/main.as`;
     await client.open(lib, read(lib));
-    // Published once every root that reaches it is checked.
     await client.waitFor(lib, (d) => d.length === 0);
-    await client.change(lib, [{ text: `${read(lib)}void more() {}\n` }]);
-    await client.waitFor(lib, (d) => d.length === 0);
-    const shown = client.history.filter((p) => p.uri !== uri(lib));
-    assert.deepStrictEqual(shown.filter((p) => p.diagnostics.length), []);
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    // Whatever else is checked has had its time.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.deepStrictEqual(client.history.filter((p) => p.diagnostics.length), []);
   });
 });
 
@@ -537,7 +538,10 @@ test('a header that cannot be read ends the server with the reason; a body that 
     const exited = new Promise((resolve) => child.on('exit', resolve));
     child.stdin.write(garbage + framed(initialize));
     if (reason) {
-      assert.strictEqual(await exited, 1);
+      // A server left deaf would never end by itself.
+      const deaf = setTimeout(() => child.kill(), 10000);
+      assert.strictEqual(await exited, 1, `ended on ${JSON.stringify(garbage)}`);
+      clearTimeout(deaf);
       assert.match(stderr, reason);
       assert.match(stderr, /^tolvi-lsp: cannot read the messages on standard input/);
     } else {
