@@ -2,9 +2,9 @@
 // The logic of tolvi-check: what to check, checking it on a pool, and the
 // report. bin/tolvi-check parses the arguments and calls run().
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { Checker } = require('./checker');
+const { availableCpus } = require('./cpus');
 const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
 const { IncludeResolver } = require('./index');
 const { IncludeGraph } = require('./lsp/include-graph');
@@ -61,7 +61,6 @@ function positive(option, value, what) {
   return number;
 }
 
-const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
 
 function read(file) {
   try {
@@ -117,7 +116,7 @@ function plan(values, positionals) {
       includeExtension: includes.includeExtension ?? project.includeExtension,
     },
     timeout: values.timeout === undefined ? project.timeout : values.timeout,
-    jobs: values.jobs || project.jobs || Math.min(cpus(), project.roots.length),
+    jobs: values.jobs || project.jobs || Math.min(availableCpus(), project.roots.length),
     project: true,
   };
 }

@@ -15,8 +15,9 @@ const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
 
 class Client {
-  constructor({ settings = null } = {}) {
-    this.process = spawn(process.execPath, [SERVER, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // `node`: the Node.js binary that runs the server.
+  constructor({ settings = null, node = process.execPath } = {}) {
+    this.process = spawn(node, [SERVER, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
     this.connection = createProtocolConnection(
       new StreamMessageReader(this.process.stdout), new StreamMessageWriter(this.process.stdin));
@@ -38,7 +39,8 @@ class Client {
     this.versions = new Map();
   }
 
-  async initialize({ folder, encodings, initializationOptions, related = true } = {}) {
+  // `versions`: the client takes the document version with diagnostics.
+  async initialize({ folder, encodings, initializationOptions, related = true, versions = false } = {}) {
     const result = await this.connection.sendRequest(InitializeRequest.type, {
       processId: process.pid,
       rootUri: folder ? uri(folder) : null,
@@ -47,7 +49,7 @@ class Client {
       capabilities: {
         general: encodings ? { positionEncodings: encodings } : undefined,
         workspace: { configuration: true },
-        textDocument: { publishDiagnostics: { relatedInformation: related } },
+        textDocument: { publishDiagnostics: { relatedInformation: related, versionSupport: versions } },
       },
     });
     await this.connection.sendNotification(InitializedNotification.type, {});
