@@ -4,7 +4,6 @@
 // processes (never in this process) and publishes their diagnostics.
 const crypto = require('crypto');
 const path = require('path');
-const fs = require('fs');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
@@ -13,6 +12,7 @@ const {
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker } = require('../checker');
 const { availableCpus } = require('../cpus');
+const { readFile, FileError } = require('../files');
 const { findProject, loadProject, readConfig, ProjectError } = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
@@ -548,8 +548,8 @@ class Server {
       });
       messages = await this.#checker(settings).check(sections, { signal });
     } catch (error) {
-      if (error.name === 'AbortError' || error.code !== 'ENOENT') throw error;
-      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.message}` }];
+      if (!(error instanceof FileError)) throw error;
+      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
     }
     if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
@@ -566,7 +566,7 @@ class Server {
   // A file's bytes, which the engine's columns count.
   #diskText(file) {
     try {
-      return fs.readFileSync(file);
+      return readFile(file);
     } catch {
       return '';
     }
