@@ -3,6 +3,7 @@
 // decides the roots to check, checks them through a pool of checker
 // processes (never in this process) and publishes their diagnostics.
 const crypto = require('crypto');
+const fs = require('fs');
 const path = require('path');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
