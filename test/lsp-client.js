@@ -15,9 +15,9 @@ const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
 
 class Client {
-  // `node`: the Node.js binary that runs the server.
-  constructor({ settings = null, node = process.execPath } = {}) {
-    this.process = spawn(node, [SERVER, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // `node`: the Node.js binary that runs the server; `server` its script.
+  constructor({ settings = null, node = process.execPath, server = SERVER } = {}) {
+    this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
     this.connection = createProtocolConnection(
       new StreamMessageReader(this.process.stdout), new StreamMessageWriter(this.process.stdin));
