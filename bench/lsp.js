@@ -249,6 +249,32 @@ async function perEdit() {
     'target <= 1.2');
 }
 
+// A chain of 5,000 files, every 17th of them open (295): 50 keystrokes in
+// the first open one, then the time until a request is answered.
+async function keystrokes() {
+  const count = 5000;
+  const files = {};
+  for (let i = 0; i < count; i++) {
+    files[`chain/f${i}.as`] = `${i ? `#include "f${i - 1}.as"\n` : ''}int f${i}() { return ${i}; }\n`;
+  }
+  const dir = folder(files);
+  const client = newClient();
+  await client.initialize({ folder: dir });
+  const open = Object.keys(files).filter((_, i) => i % 17 === 0);
+  for (const name of open) await client.open(`${dir}/${name}`, files[name]);
+  await client.waitFor(`${dir}/${open[0]}`, () => true);
+  const started = process.hrtime.bigint();
+  for (let i = 0; i < 50; i++) {
+    await client.change(`${dir}/${open[0]}`, [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      text: ' ' }]);
+  }
+  await client.connection.sendRequest('tolvi/unknown', {}).catch(() => {});
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  await client.shutdown();
+  console.log(`lsp keystrokes: ${open.length} files of a ${count}-file chain open, 50 keystrokes, then a request: ` +
+    `answered after ${ms.toFixed(0)} ms`);
+}
+
 const parts = {
   latency: async () => {
     await latency();
@@ -258,6 +284,7 @@ const parts = {
   startup,
   loose: looseDocuments,
   edit: perEdit,
+  keystrokes,
 };
 const named = process.argv.slice(2).filter((arg, i, all) => arg !== '--server' && all[i - 1] !== '--server');
 
