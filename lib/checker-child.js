@@ -4,6 +4,7 @@
 // configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
+const { encodeDiagnostics } = require('./wire');
 
 // A check can keep this thread busy for a long time. Should the parent die
 // meanwhile, this watchdog on a thread of its own ends the process.
@@ -41,11 +42,18 @@ let db = null;
 process.on('message', (request) => {
   try {
     if (request.engine) {
-      db = new Database(request.engine);
+      try {
+        db = new Database(request.engine);
+      } catch (error) {
+        // The engine's refusal of the config, with where it is.
+        const { section, row, col } = error;
+        reply({ error: String(error.message), refusal: typeof section === 'string' ? { section, row, col } : undefined });
+        return;
+      }
       reply({ ready: true });
     } else {
       try {
-        reply({ messages: check(db, request.sections) });
+        reply({ messages: encodeDiagnostics(check(db, request.sections)) });
       } finally {
         // Discarding the module is done while the answer travels, not when
         // the next check waits. With nothing loaded, the build only clears

@@ -2,7 +2,7 @@
 // The command line's output formats. Each takes the grouped results
 // (lib/diagnostics.js) and a `where` that says how to name a section.
 const { pathToFileURL } = require('url');
-const { flattenDiagnostics } = require('./diagnostics');
+const { eachLine, flattenDiagnostics } = require('./diagnostics');
 const { readFile } = require('./files');
 const { indexAtColumn, splitLines } = require('./positions');
 const { version } = require('../package.json');
@@ -10,21 +10,41 @@ const { version } = require('../package.json');
 const KINDS = ['error', 'warning', 'info'];
 const COLOURS = ['\x1b[1;31m', '\x1b[1;35m', '\x1b[1;36m'];
 
-function textLine(m, name, colour) {
+// `labels[type]` is the kind with its colon, coloured or not.
+function textLine(m, name, labels) {
   let where = 'tolvi-check';
   if (m.section !== '') {
     where = name(m.section);
-    if (m.row > 0) where += `:${m.row}`;
-    if (m.row > 0 && m.col > 0) where += `:${m.col}`;
+    if (m.row > 0) where += m.col > 0 ? `:${m.row}:${m.col}` : `:${m.row}`;
   }
-  const kind = KINDS[m.type] || `type ${m.type}`;
-  const label = colour && COLOURS[m.type] ? `${COLOURS[m.type]}${kind}:\x1b[0m` : `${kind}:`;
-  return `${where}: ${label} ${m.message}`;
+  return `${where}: ${labels[m.type] || `type ${m.type}:`} ${m.message}`;
 }
+
+const labelsOf = (colour) => KINDS.map((kind, type) => (colour ? `${COLOURS[type]}${kind}:\x1b[0m` : `${kind}:`));
+const PLAIN_LABELS = labelsOf(false);
 
 // gcc-style lines, the engine's lines in its order.
 function text(results, { name, colour }) {
-  return flattenDiagnostics(results).map((m) => `${textLine(m, name, colour)}\n`).join('');
+  const labels = labelsOf(colour);
+  let output = '';
+  eachLine(results, (m) => { output += `${textLine(m, name, labels)}\n`; });
+  return output;
+}
+
+const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+// The last line of text output: how many errors and warnings, and, when
+// warnings fail the check, that they do. Nothing when there are none.
+function summary(results, { werror }) {
+  let errors = 0;
+  let warnings = 0;
+  for (const r of results) {
+    if (r.type === 0) errors++;
+    else if (r.type === 1) warnings++;
+  }
+  if (errors === 0 && warnings === 0) return '';
+  const why = werror && warnings > 0 ? '; with --werror, warnings fail the check' : '';
+  return `${count(errors, 'error')}, ${count(warnings, 'warning')}${why}\n`;
 }
 
 // The diagnostics as messages() returns them, sections by their names.
@@ -46,14 +66,15 @@ function github(results, { name }) {
       if (r.row > 0) properties.push(`line=${r.row}`);
       if (r.row > 0 && r.col > 0) properties.push(`col=${r.col}`);
     }
-    const lines = [r.message, ...r.related.map((m) => textLine(m, name, false))];
+    const lines = [r.message, ...r.related.map((m) => textLine(m, name, PLAIN_LABELS))];
     const command = COMMANDS[r.type] || 'notice';
     return `::${command}${properties.length ? ` ${properties.join(',')}` : ''}::${escapeData(lines.join('\n'))}\n`;
   }).join('');
 }
 
 // A SARIF 2.1.0 log: a rule for each kind of diagnostic, files by URIs
-// relative to `base` (the project's folder).
+// relative to `base` (the top of the git work tree, where code scanning
+// resolves them).
 const RULES = [
   { id: 'error', level: 'error', text: 'An error of the AngelScript compiler or the script builder' },
   { id: 'warning', level: 'warning', text: 'A warning of the AngelScript compiler' },
@@ -84,8 +105,9 @@ function sarif(results, { base }) {
   };
   const location = (m) => {
     const href = pathToFileURL(m.section).href;
+    // A ':' would make a relative URI's first segment a scheme.
     const artifactLocation = href.startsWith(baseUri)
-      ? { uri: href.slice(baseUri.length), uriBaseId: 'PROJECTROOT' }
+      ? { uri: href.slice(baseUri.length).replace(/:/g, '%3A'), uriBaseId: 'SRCROOT' }
       : { uri: href };
     const physicalLocation = { artifactLocation };
     if (m.row > 0) {
@@ -107,7 +129,7 @@ function sarif(results, { base }) {
           })),
         },
       },
-      originalUriBaseIds: { PROJECTROOT: { uri: baseUri } },
+      originalUriBaseIds: { SRCROOT: { uri: baseUri } },
       results: results.map((r) => {
         const type = RULES[r.type] ? r.type : 0;
         const result = { ruleId: RULES[type].id, ruleIndex: type, level: RULES[type].level, message: { text: r.message } };
@@ -123,4 +145,4 @@ function sarif(results, { base }) {
   return `${JSON.stringify(log, null, 2)}\n`;
 }
 
-module.exports = { formats: { text, json, github, sarif } };
+module.exports = { formats: { text, json, github, sarif }, summary };

@@ -15,7 +15,8 @@ const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
 
 class Client {
-  // `node`: the Node.js binary that runs the server; `server` its script.
+  // `node`: the Node.js binary that runs the server; `server` its script,
+  // tolvi-lsp of this tree by default.
   constructor({ settings = null, node = process.execPath, server = SERVER } = {}) {
     this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));

@@ -11,10 +11,9 @@ const {
   DidChangeConfigurationNotification, FileChangeType,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
-const { Checker } = require('../checker');
-const { availableCpus } = require('../cpus');
+const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfig, ProjectError } = require('../project');
+const { findProject, loadProject, readConfigs, boundJobs, ProjectError } = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
@@ -30,13 +29,24 @@ const { version } = require('../../package.json');
 const DEBOUNCE = 150;
 // Checker processes by default: each holds an engine (about 50 MiB) and an
 // editor seldom has more roots at stake at once.
-const DEFAULT_JOBS = Math.min(4, availableCpus());
+const DEFAULT_JOBS = boundJobs(4);
 // What the engine says of a module with no declarations: a script just
 // created, with nothing typed yet, is not an error in the editor.
 const NOTHING_BUILT = 'Nothing was built in the module';
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
-const failure = (section, message) => [{ section, row: 0, col: 0, type: 0, message, related: [] }];
+const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
+// Whether `config` (a list of entries, or none) holds the file `file`.
+const namesFile = (config, file) => Boolean(config) && config.some((entry) => entry.name === file);
+// Declaration files describe the host; they are never checked as scripts.
+const isDeclarations = (file) => /\.d\.as$/i.test(file);
+// One key for the texts and names of a config, computed once per list.
+const configKeys = new WeakMap();
+function configKey(config) {
+  if (!config) return '';
+  if (!configKeys.has(config)) configKeys.set(config, hash(JSON.stringify(config)));
+  return configKeys.get(config);
+}
 
 function pathOf(uri) {
   try {
@@ -60,7 +70,7 @@ class Server {
   #watcher = null; // the server's own watcher, for clients that do not
   #saidUnwatched = false;
   #versions = false;
-  #configs = new Map(); // client's config spec -> dump text
+  #configs = new Map(); // client's config spec (JSON) -> its entries
   #projects = new Map(); // project file -> { project, roots, generation } or { error }
   #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
@@ -304,11 +314,13 @@ class Server {
     this.#filesChanged(changes);
   }
 
-  // Whether a file on disk matters: a script, a project file, or a file that
-  // some script includes.
+  // Whether a file on disk matters: a script, a project file, a file that
+  // some script includes, or an entry of a config in use.
   #concerns(file) {
     return SCRIPT.test(file) || path.basename(file) === PROJECT || this.#graph.has(file) ||
-      this.#graph.includers(file).size > 0;
+      this.#graph.includers(file).size > 0 || [...this.#configs.values()].some((c) => namesFile(c, file)) ||
+      [...this.#projects.values()].some(({ project }) => project &&
+        (namesFile(project.config, file) || project.checks.some((check) => namesFile(check.config, file))));
   }
 
   // A folder that came (a checkout, a build step): watched, and what it
@@ -339,6 +351,7 @@ class Server {
         else projects.add(file);
         continue;
       }
+      if (this.#readsConfig(file)) continue;
       if (type !== FileChangeType.Changed) {
         // A script that comes or goes may match a project's root globs.
         for (const project of this.#projects.keys()) {
@@ -350,6 +363,26 @@ class Server {
     }
     for (const project of projects) this.#loadProject(project);
     for (const file of scripts) this.#changed(file);
+  }
+
+  // Whether `file` is an entry of a config in use; if so, what uses it is
+  // read again and checked again.
+  #readsConfig(file) {
+    const named = (config) => namesFile(config, file);
+    let found = false;
+    for (const [projectFile, { project }] of this.#projects) {
+      if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
+        found = true;
+        this.#loadProject(projectFile);
+      }
+    }
+    if ([...this.#configs.values()].some(named)) {
+      found = true;
+      this.#configs.clear();
+      for (const [key, root] of this.#roots) if (!root.project) this.#recheck(key);
+      this.#pruneCheckers();
+    }
+    return found;
   }
 
   // Rechecks what `file` may have changed: the roots it is part of.
@@ -425,7 +458,7 @@ class Server {
     }
     const defines = new Set(this.#clientSettings.defines || []);
     for (const file of this.#openUris.keys()) {
-      if (this.#projectOf(file)) continue;
+      if (isDeclarations(file) || this.#projectOf(file)) continue;
       for (const top of this.#graph.tops(file, defines)) {
         const project = this.#projectOf(top);
         wanted.set(`${project || ''}\n${top}`, { path: top, project });
@@ -453,7 +486,7 @@ class Server {
     const unreached = new Map();
     for (const file of this.#openUris.keys()) {
       const project = this.#projectOf(file);
-      const entry = project && this.#projects.get(project);
+      const entry = project && !isDeclarations(file) && this.#projects.get(project);
       if (entry && entry.project && !this.#reached(file, project, entry)) unreached.set(file, project);
     }
     for (const file of this.#unreached) {
@@ -473,22 +506,27 @@ class Server {
       () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
   }
 
-  // The checker options for a root of `projectFile` (null outside any).
-  // Throws ProjectError when the client's config cannot be read.
-  #settingsFor(projectFile) {
+  // The checker options for `root`, of its project (null outside any):
+  // the settings of the project's roots that name it, the project's, or the
+  // client's. Throws ProjectError when the client's config cannot be read.
+  #settingsFor(root) {
     const client = this.#clientSettings;
-    const project = projectFile && this.#projects.get(projectFile).project;
-    let config = project ? project.config : undefined;
+    const project = root.project && this.#projects.get(root.project).project;
+    // A file of the project that is not one of its roots (what an open
+    // document outside it led to) takes the project's own settings.
+    const own = project && (project.checks.find((check) => check.root === root.path) || project);
+    let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
-      if (!this.#configs.has(client.config)) {
-        this.#configs.set(client.config, readConfig(client.config, this.#folders[0] || process.cwd()));
+      const spec = JSON.stringify(client.config);
+      if (!this.#configs.has(spec)) {
+        this.#configs.set(spec, readConfigs(client.config, this.#folders[0] || process.cwd()));
       }
-      config = this.#configs.get(client.config);
+      config = this.#configs.get(spec);
     }
-    const defines = project && project.defines.length ? project.defines : client.defines || [];
+    const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
+    const key = `${configKey(config)}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }
 
@@ -502,7 +540,7 @@ class Server {
     const used = new Set();
     for (const root of this.#roots.values()) {
       try {
-        used.add(this.#settingsFor(root.project).key);
+        used.add(this.#settingsFor(root).key);
       } catch {
         // such a root is not checked
       }
@@ -521,7 +559,7 @@ class Server {
     if (!root || signal.aborted || this.#shutDown) return;
     let settings;
     try {
-      settings = this.#settingsFor(root.project);
+      settings = this.#settingsFor(root);
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       root.fingerprint = null;
@@ -549,6 +587,19 @@ class Server {
       });
       messages = await this.#checker(settings).check(sections, { signal });
     } catch (error) {
+      if (error instanceof ConfigError) {
+        // A refused config is shown where it is refused, when that is a
+        // file, and on the root it keeps from being checked.
+        if (signal.aborted || this.#roots.get(key) !== root) return;
+        root.fingerprint = null;
+        const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
+        if (path.isAbsolute(error.section)) {
+          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        }
+        this.#publisher.set(key, shown);
+        this.#publisher.flush();
+        return;
+      }
       if (!(error instanceof FileError)) throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
     }
