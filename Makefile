@@ -73,4 +73,5 @@ test-editor: vsix
 	nice node --test editors/vscode/test/editor.test.js
 
 clean:
-	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist
+	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist \
+	  editors/vscode/dist editors/vscode/server

@@ -252,13 +252,20 @@ test('the checker takes a dump, #if words and a file\'s raw bytes', async () => 
     bare.close();
     configured.close();
   }
-  // A dump the engine refuses fails each check with the engine's reason.
-  const invalid = new Checker({ config: 'func "void f("' });
-  try {
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-  } finally {
-    invalid.close();
+  // A config the engine refuses fails each check with the engine's reason
+  // and where it is.
+  for (const [config, refusal] of [
+    ['func "void f("', { message: /^Invalid interface dump, line 1: /, section: '', row: 1, col: 0 }],
+    [[{ name: '/host/api.d.as', text: 'void f();\nVec3 g();' }],
+      { message: /^\/host\/api\.d\.as:2:1: .*'Vec3' is not a data type/, section: '/host/api.d.as', row: 2, col: 1 }],
+  ]) {
+    const invalid = new Checker({ config });
+    try {
+      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+    } finally {
+      invalid.close();
+    }
   }
 });
 
