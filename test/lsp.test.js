@@ -418,6 +418,6 @@ test('roots and dumps that are not regular files are refused unread, and the ser
     }
     await client.open(`${other}/x.as`, '');
     const [d] = await client.waitFor(`${other}/tolvi.json`, (list) => list.length > 0);
-    assert.match(d.message, /"config": \/dev\/zero: cannot read the interface dump: is a device, not a regular file$/);
+    assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
   });
 });
