@@ -221,8 +221,9 @@ class Server {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
       }
+      // Each file's includes were resolved with its project's options, read
+      // for its folder as the scan came to it.
       for (const file of new Set(found)) this.#readProject(file);
-      this.#retarget();
     } catch (error) {
       this.#log(error);
     }
