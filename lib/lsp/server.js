@@ -68,6 +68,7 @@ class Server {
     resolve: (include, from) => this.#resolver(this.#includeOptionsOf(from)).resolve(include, from),
   });
   #resolvers = new Map(); // include options (JSON) -> IncludeResolver
+  #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
   #initSettings = {};
   #clientSettings = {};
@@ -550,7 +551,15 @@ class Server {
   #includeOptionsOf(file) {
     const entry = this.#projects.get(this.#projectOf(file));
     const project = entry && entry.project;
-    return this.#includeOptions(project && (project.checks.find((check) => check.root === file) || project));
+    return this.#includeOptions(project && (this.#checkOf(project, file) || project));
+  }
+
+  // The settings `project` checks root `file` with, if it is one of its roots.
+  #checkOf(project, file) {
+    if (!this.#checksOf.has(project)) {
+      this.#checksOf.set(project, new Map(project.checks.map((check) => [check.root, check])));
+    }
+    return this.#checksOf.get(project).get(file);
   }
 
   // What of project `file` decides how its files' includes resolve.
@@ -582,7 +591,7 @@ class Server {
     const project = root.project && this.#projects.get(root.project).project;
     // A file of the project that is not one of its roots (what an open
     // document outside it led to) takes the project's own settings.
-    const own = project && (project.checks.find((check) => check.root === root.path) || project);
+    const own = project && (this.#checkOf(project, root.path) || project);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
