@@ -53,6 +53,37 @@ function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
   return { timeout, jobs, engine: config === undefined ? { defines } : { config, defines } };
 }
 
+function startChild() {
+  const child = fork(CHILD, [], {
+    stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+    serialization: 'advanced',
+    execArgv: CHILD_FLAGS,
+  });
+  // Until a Checker adopts it, it neither keeps Node running nor dies
+  // unheard.
+  child.on('error', () => {});
+  child.unref();
+  child.channel.unref();
+  return child;
+}
+
+// A process started ahead of the first check (see prestart), not yet taken.
+let spare = null;
+
+// Starts a checker process now, for the first Checker to take, so that its
+// boot (a Node process's own, and loading the module) overlaps with what the
+// caller does meanwhile, such as reading its files. Unused, it ends with
+// this process.
+function prestart() {
+  if (spare === null) spare = startChild();
+}
+
+function takeChild() {
+  const child = spare && spare.exitCode === null && spare.signalCode === null ? spare : startChild();
+  spare = null;
+  return child;
+}
+
 // One child process of the pool, running one check at a time.
 class CheckerProcess {
   #child = null;
@@ -108,11 +139,7 @@ class CheckerProcess {
 
   #ensureChild() {
     if (this.#child) return this.#child;
-    const child = fork(CHILD, [], {
-      stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
-      serialization: 'advanced',
-      execArgv: CHILD_FLAGS,
-    });
+    const child = takeChild();
     let ready = false;
     let onReady = null;
     child.whenReady = (start) => (ready ? start() : (onReady = start));
@@ -141,11 +168,9 @@ class CheckerProcess {
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
       this.#finish('resolve', failure(`The checker process ${how} while checking`));
     });
-    child.on('error', () => {}); // 'exit' follows and reports it
+    // An error is followed by 'exit', which reports it. An idle checker
+    // does not keep Node running; a check's timers do.
     child.send({ engine: this.#options.engine });
-    // An idle checker does not keep Node running; a check's timers do.
-    child.unref();
-    child.channel.unref();
     this.#child = child;
     return child;
   }
@@ -221,4 +246,4 @@ class Checker {
   }
 }
 
-module.exports = { Checker };
+module.exports = { Checker, prestart };

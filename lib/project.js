@@ -3,7 +3,6 @@
 // dump, the #if words and the checker's settings, with paths relative to it.
 const fs = require('fs');
 const path = require('path');
-const { globSync } = require('tinyglobby');
 
 const PROJECT_FILE = 'tolvi.json';
 const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
@@ -100,6 +99,9 @@ function loadProject(file) {
 
   const roots = new Set();
   for (const pattern of settings.roots) {
+    // Loaded when needed: a check of files named on the command line does
+    // without it.
+    const { globSync } = require('tinyglobby');
     const found = globSync(pattern, { cwd: dir, absolute: true, onlyFiles: true, expandDirectories: false });
     if (found.length === 0) fail(`the root "${pattern}" matches no file`);
     for (const root of found) roots.add(path.normalize(root));
