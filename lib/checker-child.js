@@ -4,6 +4,7 @@
 // configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
+const { encodeDiagnostics } = require('./wire');
 
 // A check can keep this thread busy for a long time. Should the parent die
 // meanwhile, this watchdog on a thread of its own ends the process. It is
@@ -50,7 +51,7 @@ process.on('message', (request) => {
       startWatchdog();
     } else {
       try {
-        reply({ messages: check(db, request.sections) });
+        reply({ messages: encodeDiagnostics(check(db, request.sections)) });
       } finally {
         // Discarding the module is done while the answer travels, not when
         // the next check waits. With nothing loaded, the build only clears
