@@ -76,10 +76,11 @@ for (const side of ['patched', 'baseline']) {
 for (const count of quick ? [1000, 100000] : [1000, 10000, 100000, 1000000]) {
   const file = path.join(work, `lines${count}.as`);
   fs.writeFileSync(file, lines(count));
-  // Without the patches a million lines take minutes: measured once.
-  const [patched, baseline] = fastest([once(drivers.patched, file), once(drivers.baseline, file)], count >= 1000000 ? 1 : 3);
-  console.log(`scale, (i) ${count} lines: patched ${patched.toFixed(0)} ms, without the patches ${baseline.toFixed(0)} ms, ` +
-    `ratio ${(patched / baseline).toFixed(3)}`);
+  // Without the patches a million lines take many minutes: not measured.
+  const big = count >= 1000000;
+  const [patched, baseline] = fastest([once(drivers.patched, file), big ? null : once(drivers.baseline, file)], big ? 1 : 3);
+  console.log(`scale, (i) ${count} lines: patched ${patched.toFixed(0)} ms` + (big ? ', without the patches not measured'
+    : `, without the patches ${baseline.toFixed(0)} ms, ratio ${(patched / baseline).toFixed(3)}`));
 }
 
 // (j) Roots of 100 files each, all names distinct, through one checker
