@@ -51,9 +51,12 @@ const before = process.cpuUsage();
 const result = workloads[name](Database, inputs);
 const ms = Number(process.hrtime.bigint() - started) / 1e6;
 // The CPU the process used for the work, its threads together, and over
-// half a second of waiting after it.
+// half a second of waiting that starts 100 ms after it (once the garbage
+// the work left is collected).
 const cpu = cpuMs(process.cpuUsage(before));
-const resting = process.cpuUsage();
 setTimeout(() => {
-  process.stdout.write(JSON.stringify({ ms, result, cpu, idleCpu: cpuMs(process.cpuUsage(resting)) }));
-}, 500);
+  const resting = process.cpuUsage();
+  setTimeout(() => {
+    process.stdout.write(JSON.stringify({ ms, result, cpu, idleCpu: cpuMs(process.cpuUsage(resting)) }));
+  }, 500);
+}, 100);
