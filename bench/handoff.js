@@ -40,13 +40,6 @@ const pinned = (command) => ['taskset', '-c', cpu, ...command];
 const { a, b, ratio } = compare(pinned(run(asBuilt, 'project')), pinned([driver, 'project', inputs]), 7).work;
 console.log(`hand-off on one CPU (taskset -c ${cpu}), 20-file project checked 200 times: module ` +
   `${a.toFixed(0)} ms, engine alone ${b.toFixed(0)} ms, ratio ${ratio.toFixed(3)} (target <= 1.3)`);
-// The same with the package built without the engine's speed patches and
-// with both sides spinning whatever the CPUs (bench/baseline.js).
-const before = path.join(require('./baseline').buildBaseline(), 'Release', 'tolvi-native.node');
-const old = compare(pinned(run(before, 'project')), pinned([driver, 'project', inputs]), 3).work;
-console.log(`hand-off on one CPU, the same before: module ${old.a.toFixed(0)} ms, engine alone ${old.b.toFixed(0)} ms, ` +
-  `ratio ${old.ratio.toFixed(3)}`);
-
 // While one side works the other sleeps, and a process that waits uses no
 // CPU: the CPU time of the 16 MiB section (one long build) against its
 // time, and over half a second after the work.
