@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Budget.h"
+#include "Config.h"
 #include "EngineThread.h"
 #include "Includes.h"
 #include "Message.h"
@@ -29,6 +30,8 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
+  Napi::Value GetDeclarations(const Napi::CallbackInfo& info);
+  Napi::Value PrintInterface(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
   // it fits (see EngineThread); a C++ failure there becomes a JavaScript
@@ -56,6 +59,9 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // What the declaration files of the config declared, where, with the
+  // comment before each.
+  std::vector<Declared> declared;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;
