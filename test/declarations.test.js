@@ -142,6 +142,9 @@ test('dumps and declarations are told apart by their content; text that is neith
     ['namespace x { void f(); }', 'declarations'],
     ['funcdef void F();', 'declarations'],
     ['// comment\nvoid f();', 'declarations'],
+    // With a byte order mark, as editors on Windows write them.
+    ['\ufeff// AngelScript 2.35.1\nep 17 1\n', 'dump'],
+    ['\ufeffvoid f();', 'declarations'],
   ];
   for (const [text, kind] of cases) {
     // Only declaration files keep records of what they declared.
