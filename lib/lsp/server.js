@@ -62,6 +62,9 @@ class Server {
   #pushSettings = false;
   #watchFiles = false;
   #configs = new Map(); // client's config spec (JSON) -> its entries
+  // Counts the changes of declaration files, which configs may include: a
+  // checker's engine holds what they said when it was configured.
+  #configGeneration = 0;
   #projects = new Map(); // project file -> { project } or { error }
   #projectOfDir = new Map(); // folder -> nearest project file or null
   #roots = new Map(); // key -> { path, project, fingerprint }
@@ -259,11 +262,14 @@ class Server {
     }
   }
 
-  // Whether `file` is an entry of a config in use; if so, what uses it is
-  // read again and checked again.
+  // Whether `file` is an entry of a config in use, or a declaration file
+  // that one may include; if so, what uses it is read again and checked
+  // again.
   #readsConfig(file) {
-    const named = (config) => Boolean(config) && config.some((entry) => entry.name === file);
+    const named = (config) => Boolean(config) && config.some((entry) => entry.name === file ||
+      (isDeclarations(file) && isDeclarations(entry.name)));
     let found = false;
+    if (isDeclarations(file)) this.#configGeneration++;
     for (const [projectFile, { project }] of this.#projects) {
       if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
         found = true;
@@ -375,7 +381,7 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${configKey(config)}\n${JSON.stringify([defines, timeout, jobs])}`;
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }
 
