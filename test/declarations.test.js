@@ -179,15 +179,18 @@ test('includes, and the comments kept with each declaration', () => {
   const dir = fixtureDir({
     'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.\n *  At the origin. */\n' +
       'Thing@ spawn();\n// Not kept: a blank line follows.\n\nvoid tick(); // not kept either\nvoid draw();\n',
-    'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n}\n',
+    'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n' +
+      '  /* Made of nothing. */ Thing();\n}\n',
   });
   const file = path.join(dir, 'game.d.as');
   const db = new Database({ config: [{ name: file, text: fs.readFileSync(file, 'utf8') }] });
   const types = path.join(dir, 'types.d.as');
+  assert.deepStrictEqual(db.declarations().filter((d) => d.kind === 'constructor').map((d) => d.name), ['Thing']);
   assert.deepStrictEqual(db.declarations().map((d) => [d.kind, d.declaration, path.basename(d.section), d.row, d.col,
     d.parent, d.comment]), [
     ['class', 'Thing', 'types.d.as', 3, 1, '', 'A thing in the world.'],
     ['property', 'float mass', 'types.d.as', 5, 3, 'Thing', 'Its mass.'],
+    ['constructor', 'Thing@ f()', 'types.d.as', 6, 26, 'Thing', 'Made of nothing.'],
     ['function', 'Thing@ spawn()', 'game.d.as', 6, 1, '', 'Makes one.\nAt the origin.'],
     ['function', 'void tick()', 'game.d.as', 9, 1, '', ''],
     ['function', 'void draw()', 'game.d.as', 10, 1, '', ''],

@@ -613,6 +613,7 @@ class Reader {
           if (flag.text != behaviour.name) continue;
           member.kind = MemberKind::Behaviour;
           member.behaviour = behaviour.behaviour;
+          member.name = behaviour.name;
           known = true;
         }
         if (flag.text == "composite") member.composite = known = true;
@@ -650,6 +651,7 @@ class Reader {
         std::string pattern = close + 1 < end ? " " + Span(file, close + 1, end - 1) : "";
         if (!pattern.empty() && file.tokens[close + 1].text != "{")
           Fail(file.tokens[close + 1], "Expected ';' or a list pattern after the parameters");
+        member.name = destructor ? "~" + name : name;
         if (destructor) {
           if (!params.empty() || !pattern.empty()) Fail(start, "A destructor takes nothing");
           member.kind = MemberKind::Behaviour;
