@@ -35,6 +35,7 @@ bench: build
 	node bench/child-memory.js
 	node bench/config.js
 	node bench/lsp.js
+	node bench/cli-messages.js
 
 # The fuzzer, run by hand (see FUZZING.md): the whole expression grid, then
 # FUZZ_MINUTES of mutated cases; findings under build-fuzz/findings.
@@ -72,4 +73,5 @@ test-editor: vsix
 	nice node --test editors/vscode/test/editor.test.js
 
 clean:
-	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist
+	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist \
+	  editors/vscode/dist editors/vscode/server

@@ -404,3 +404,22 @@ test('what a default argument reports is published on the file, at the call', as
     assert.deepStrictEqual(client.history.map((p) => p.uri).filter((u) => u !== uri(file)), []);
   });
 });
+
+test('roots and dumps that are not regular files are refused unread, and the server keeps answering', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }', 'ok.as': 'void f() { nope; }\n' });
+  spawnSync('mkfifo', [path.join(dir, 'pipe')]);
+  fs.symlinkSync('pipe', path.join(dir, 'fifo.as'));
+  fs.symlinkSync('/dev/zero', path.join(dir, 'zero.as'));
+  const other = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"], "config": "/dev/zero" }', 'x.as': '' });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.waitFor(`${dir}/ok.as`, hasMessage("No matching symbol 'nope'"));
+    for (const [file, kind] of [['fifo.as', 'a FIFO'], ['zero.as', 'a device']]) {
+      const [d] = await client.waitFor(`${dir}/${file}`, (list) => list.length > 0);
+      assert.strictEqual(d.message, `Cannot read ${dir}/${file}: is ${kind}, not a regular file`);
+    }
+    await client.open(`${other}/x.as`, '');
+    const [d] = await client.waitFor(`${other}/tolvi.json`, (list) => list.length > 0);
+    assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
+  });
+});

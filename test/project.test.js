@@ -205,6 +205,15 @@ test('root globs: "!" leaves out, node_modules only when named, each file once, 
     if (expected) assert.deepStrictEqual(rootsOf(roots), expected, roots.join(' '));
     else assert.throws(() => rootsOf(roots), /every root is left out by a "!" glob/);
   }
+  // A web of links, two from each folder to the next: each folder is read
+  // once (2^30 paths lead to the last one), under its own path.
+  for (let i = 0; i <= 30; i++) fs.mkdirSync(path.join(dir, 'web', `d${i}`), { recursive: true });
+  for (let i = 0; i < 30; i++) {
+    for (const name of ['a', 'b']) fs.symlinkSync(`../d${i + 1}`, path.join(dir, 'web', `d${i}`, name));
+  }
+  fs.writeFileSync(path.join(dir, 'web', 'd30', 'end.as'), '');
+  assert.deepStrictEqual(rootsOf(['web/d0/**/*.as']), ['web/d0/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/end.as']);
+  assert.deepStrictEqual(rootsOf(['web/**/*.as']), ['web/d30/end.as']);
   // The file whose name is not UTF-8 is read by its bytes.
   const project = loadProject(file);
   fs.writeFileSync(file, JSON.stringify({ roots: ['maps/caf*.as'] }));
