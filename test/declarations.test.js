@@ -167,9 +167,11 @@ test('a config list is applied in order, each entry named as given', () => {
   assert.deepStrictEqual(check([standard, a, b], 'void f() { Thing@ t = make(); string s; }'), []);
   // The other way round, b cannot know Thing.
   assert.throws(() => new Database({ config: [b, a] }), { section: '/host/b.d.as', row: 1, col: 1 });
-  // Unnamed texts are named by their place in the list.
+  // Unnamed texts are named by their place in the list, a single one "config".
   assert.throws(() => new Database({ config: ['void f();', 'Nope g();'] }),
-    { message: /^config\[1\]:1:1: Failed to register global function/ });
+    { message: /^config\[1\]:1:1: Failed to register global function/, section: 'config[1]' });
+  assert.throws(() => new Database({ config: 'void f();\nNope g();' }),
+    { message: /^config:2:1: Failed to register global function/, section: '', row: 2 });
   for (const config of [[1], [{ name: 'a' }], [{ text: '' }], [null], { name: 'x', text: 1 }]) {
     assert.throws(() => new Database({ config }), { name: 'TypeError', message: /'config'/ }, JSON.stringify(config));
   }

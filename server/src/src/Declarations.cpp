@@ -693,10 +693,12 @@ std::string Why(const std::vector<Message>& said) {
   return why.empty() ? "refused by the engine" : why;
 }
 
+// A single text given without a name has none in `section`; its refusals
+// call it "config".
 Refusal RefusalAt(const Place& place, const std::string& reason) {
   Refusal refusal = MakeRefusal(place.section, place.row, place.col, reason);
-  refusal.text = place.section + ":" + std::to_string(place.row) + ":" +
-                 std::to_string(place.col) + ": " + reason;
+  refusal.text = (place.section.empty() ? "config" : place.section) + ":" +
+                 std::to_string(place.row) + ":" + std::to_string(place.col) + ": " + reason;
   return refusal;
 }
 
