@@ -573,6 +573,18 @@ class Server {
     return this.#checksOf.get(project).get(file);
   }
 
+  // For a root whose include options differ from those the graph resolved
+  // its files' includes with (its project's), how its check resolves them;
+  // null for the graph's own.
+  #ownResolve(root, includes) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
+      return null;
+    }
+    const resolver = this.#resolver(includes);
+    return (include, from) => resolver.resolve(include, from);
+  }
+
   // What of project `file` decides how its files' includes resolve.
   #projectIncludes(file) {
     const entry = this.#projects.get(file);
@@ -656,7 +668,8 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file) });
+    const resolve = this.#ownResolve(root, settings.includes);
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
       return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
@@ -668,11 +681,11 @@ class Server {
     }
 
     const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines });
+    const closure = this.#graph.closure(root.path, { defines, resolve });
     let messages;
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
       });
       messages = await this.#checker(settings).check(sections, { signal });
     } catch (error) {
@@ -695,7 +708,7 @@ class Server {
     if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
   }
 
