@@ -341,6 +341,7 @@ test('template types nested 40 deep are checked, where each level once doubled t
   } finally {
     checker.close();
   }
+});
 
 test('a process started ahead is the one the first Checker takes, and unused it ends with its parent', async () => {
   const checkerPath = JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'));
