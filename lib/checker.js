@@ -214,6 +214,9 @@ class Checker {
   #workers = [];
   #queue = []; // jobs not started yet, oldest first
   #closed = false;
+  // The config's refusal, once a process met it: every check fails alike,
+  // with no process started for it.
+  #refusal = null;
 
   constructor(options = {}) {
     this.#options = validateOptions(options);
@@ -224,6 +227,7 @@ class Checker {
   // reported, then what the build reported.
   check(sections, { signal } = {}) {
     if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     let copy;
     try {
       copy = validateSections(sections);
@@ -242,7 +246,11 @@ class Checker {
       };
       const done = () => signal && signal.removeEventListener('abort', onAbort);
       job.resolve = (value) => { done(); resolve(value); };
-      job.reject = (error) => { done(); reject(error); };
+      job.reject = (error) => {
+        done();
+        reject(error);
+        if (error instanceof ConfigError && !this.#refusal) this.#refuse(error);
+      };
       if (signal) signal.addEventListener('abort', onAbort, { once: true });
       this.#queue.push(job);
       this.#dispatch();
@@ -256,6 +264,13 @@ class Checker {
     for (const worker of this.#workers) worker.close(closed());
     for (const job of this.#queue) job.reject(closed());
     this.#queue = [];
+  }
+
+  #refuse(error) {
+    this.#refusal = error;
+    const queued = this.#queue;
+    this.#queue = [];
+    for (const job of queued) job.reject(error);
   }
 
   #dispatch() {

@@ -259,10 +259,19 @@ test('the checker takes a dump, #if words and a file\'s raw bytes', async () => 
     [[{ name: '/host/api.d.as', text: 'void f();\nVec3 g();' }],
       { message: /^\/host\/api\.d\.as:2:1: .*'Vec3' is not a data type/, section: '/host/api.d.as', row: 2, col: 1 }],
   ]) {
-    const invalid = new Checker({ config });
+    const invalid = new Checker({ config, jobs: 4 });
     try {
+      const failed = await Promise.allSettled(Array.from({ length: 8 }, () => invalid.check([])));
+      for (const { reason } of failed) {
+        const { message, ...where } = refusal;
+        assert.deepStrictEqual({ name: reason.name, section: reason.section, row: reason.row, col: reason.col },
+          { name: 'ConfigError', ...where });
+        assert.match(reason.message, message);
+      }
       await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
-      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+      // Once refused, a config is not tried again: later checks fail alike at once.
+      const later = await invalid.check([]).catch((error) => error);
+      assert.strictEqual(later, await invalid.check([]).catch((error) => error));
     } finally {
       invalid.close();
     }
