@@ -198,6 +198,13 @@ test('includes, and the comments kept with each declaration', () => {
     ['function', 'void draw()', 'game.d.as', 10, 1, '', ''],
   ]);
   assert.ok(db.declarations().every((d) => d.section === file || d.section === types));
+  // Printed, each comment goes with what it belongs to, and is read again.
+  const printed = db.printInterface();
+  for (const lines of ['// A thing in the world.\nclass Thing {', '  // Its mass.\n  float mass;',
+    '  // Made of nothing.\n  Thing();', '// Makes one.\n// At the origin.\nThing@ spawn();', '\nvoid tick();']) {
+    assert.ok(printed.includes(lines), `${lines}\n${printed}`);
+  }
+  assert.strictEqual(new Database({ config: [api(printed)] }).printInterface(), printed);
   // An included file that is not a regular file is refused, never read.
   const fifo = { name: path.join(dir, 'fifo.d.as'), text: '#include "/dev/zero"\n' };
   assert.throws(() => new Database({ config: [fifo] }), { message: /Failed to load declaration file '\/dev\/zero'/ });

@@ -52,6 +52,9 @@ struct Declared {
   int row;
   int col;
   std::string comment;
+  // What it registered, as the engine finds it again (see CommentKey); ""
+  // for an enum value, whose comment stays with the record alone.
+  std::string key;
 };
 
 // The string factory of configured engines: each constant is kept as a
