@@ -139,6 +139,9 @@ test('dumps and declarations are told apart by their content; text that is neith
     ['', 'dump'],
     // Declarations, also where they begin with a word of the dump format.
     ['enum E\n{\n  a\n}\n', 'declarations'],
+    ['namespace game\n{\n  void f();\n}\n', 'declarations'],
+    ['typedef double real;', 'declarations'],
+    ['funcdef void F()\n;', 'declarations'],
     ['namespace x { void f(); }', 'declarations'],
     ['funcdef void F();', 'declarations'],
     ['// comment\nvoid f();', 'declarations'],

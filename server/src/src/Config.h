@@ -63,7 +63,8 @@ asIStringFactory& StringConstants();
 
 // Tells the two kinds of entry apart by their content: a dump when its
 // first line that is neither blank, a // comment nor a bare "enum NAME" is
-// a dump line (a keyword of the format followed by its arguments).
+// a dump line (a keyword of the format followed by its arguments, quoted
+// after the keywords that declarations use too).
 bool IsDump(const std::string& text);
 
 // Registers every entry on a fresh `engine`, whose message callback it
