@@ -315,7 +315,8 @@ test('declaration files: config lists, roots with their own, a refusal on its li
       config: ['standard', 'api/game.d.as'],
     }),
     'api/game.d.as': '// The game.\nnamespace game { void spawn(const string &in kind); }\n',
-    'api/menu.d.as': 'void show(const string &in menu);\n',
+    'api/menu.d.as': '#include "shown.d.as"\n',
+    'api/shown.d.as': 'void show(const string &in menu);\n',
     'maps/forest.as': 'void main() { game::spawn("orc"); show("x"); }\n',
     'menus/main.as': 'void main() { show("main"); game::spawn("orc"); }\n',
   });
@@ -326,15 +327,16 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     assert.deepStrictEqual(errorsOf(await client.waitFor(forest, (d) => d.length > 0)), ["No matching symbol 'show'"]);
     assert.deepStrictEqual(errorsOf(await client.waitFor(menu, (d) => d.length > 0)), ["No matching symbol 'game::spawn'"]);
     // A declaration file open in the editor is no script to check.
-    const declarations = `${dir}/api/menu.d.as`;
+    const declarations = `${dir}/api/shown.d.as`;
     await client.open(declarations, read(declarations));
-    // Saved with a fault, the refusal is shown on its line, and on the roots it keeps from being checked.
+    // Saved with a fault, the refusal is shown on its line, and on the roots it keeps from being
+    // checked, also where another declaration file includes it.
     fs.writeFileSync(declarations, 'void show(const string &in menu);\nMenu@ current();\n');
     await client.connection.sendNotification('workspace/didChangeWatchedFiles',
       { changes: [{ uri: uri(declarations), type: 2 }] });
     const [refused] = await client.waitFor(declarations, (d) => d.length > 0);
     assert.deepStrictEqual(refused.range.start, { line: 1, character: 0 });
-    assert.match(refused.message, /menu\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
+    assert.match(refused.message, /shown\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
     const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
     assert.strictEqual(onRoot.severity, 1);
     // Mended, the roots are checked again with it.
@@ -623,5 +625,15 @@ test('roots and dumps that are not regular files are refused unread, and the ser
     await client.open(`${other}/x.as`, '');
     const [d] = await client.waitFor(`${other}/tolvi.json`, (list) => list.length > 0);
     assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
+  });
+});
+
+test('a root whose file name is not UTF-8 is checked', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
+  fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
+    assert.strictEqual(d.message, "No matching symbol 'nope'");
   });
 });

@@ -71,6 +71,9 @@ class Server {
   #saidUnwatched = false;
   #versions = false;
   #configs = new Map(); // client's config spec (JSON) -> its entries
+  // Counts the changes of declaration files, which configs may include: a
+  // checker's engine holds what they said when it was configured.
+  #configGeneration = 0;
   #projects = new Map(); // project file -> { project, roots, generation } or { error }
   #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
@@ -365,11 +368,14 @@ class Server {
     for (const file of scripts) this.#changed(file);
   }
 
-  // Whether `file` is an entry of a config in use; if so, what uses it is
-  // read again and checked again.
+  // Whether `file` is an entry of a config in use, or a declaration file
+  // that one may include; if so, what uses it is read again and checked
+  // again.
   #readsConfig(file) {
-    const named = (config) => namesFile(config, file);
+    const named = (config) => namesFile(config, file) ||
+      (isDeclarations(file) && Boolean(config) && config.some((entry) => isDeclarations(entry.name)));
     let found = false;
+    if (isDeclarations(file)) this.#configGeneration++;
     for (const [projectFile, { project }] of this.#projects) {
       if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
         found = true;
@@ -454,7 +460,12 @@ class Server {
   #refreshRoots() {
     const wanted = new Map();
     for (const [file, { project }] of this.#projects) {
-      if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
+      // `file` reads the root: bytes where its name is not UTF-8.
+      if (project) {
+        for (const check of project.checks) {
+          wanted.set(`${file}\n${check.root}`, { path: check.root, file: check.file, project: file });
+        }
+      }
     }
     const defines = new Set(this.#clientSettings.defines || []);
     for (const file of this.#openUris.keys()) {
@@ -526,7 +537,7 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${configKey(config)}\n${JSON.stringify([defines, timeout, jobs])}`;
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }
 
@@ -583,7 +594,7 @@ class Server {
     let messages;
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
       });
       messages = await this.#checker(settings).check(sections, { signal });
     } catch (error) {
