@@ -710,3 +710,23 @@ test('a root whose file name is not UTF-8 is checked', async () => {
     assert.strictEqual(d.message, "No matching symbol 'nope'");
   });
 });
+
+test('a client that watches files is asked to, and its events are followed', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': '#include "lib.as"\nvoid main() { lib(); }\n',
+    'lib.as': 'void lib() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, watch: true });
+    const main = `${dir}/main.as`;
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    assert.deepStrictEqual(client.registrations.map((r) => [r.method, r.registerOptions.watchers]), [[
+      'workspace/didChangeWatchedFiles', [{ globPattern: '**/*.as' }, { globPattern: '**/tolvi.json' }]]]);
+    fs.writeFileSync(`${dir}/lib.as`, 'void lib() { broken; }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/lib.as`), type: 2 }] });
+    await client.waitFor(`${dir}/lib.as`, hasMessage("No matching symbol 'broken'"));
+  });
+});
