@@ -192,7 +192,7 @@ test('a config list is applied in order, each entry named as given', () => {
 
 test('includes, and the comments kept with each declaration', () => {
   const dir = fixtureDir({
-    'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.\n *  At the origin. */\n' +
+    'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.   \n *  At the origin. */\n' +
       'Thing@ spawn();\n// Not kept: a blank line follows.\n\nvoid tick(); // not kept either\nvoid draw();\n',
     'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n' +
       '  /* Made of nothing. */ Thing();\n}\n',

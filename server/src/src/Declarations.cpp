@@ -173,7 +173,8 @@ std::string CommentText(const std::string& comment) {
       if (end == std::string::npos) end = body.size();
       std::string line = body.substr(start, end - start);
       size_t first = line.find_first_not_of(" \t*");
-      line = first == std::string::npos ? "" : line.substr(first);
+      size_t last = line.find_last_not_of(" \t\r");
+      line = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
       if (!out.empty() || !line.empty()) out += (out.empty() ? "" : "\n") + line;
       start = end + 1;
     }
