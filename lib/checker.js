@@ -80,6 +80,37 @@ function validateOptions({
   return { timeout, jobs, engine };
 }
 
+function startChild() {
+  const child = fork(CHILD, [], {
+    stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+    serialization: 'advanced',
+    execArgv: CHILD_FLAGS,
+  });
+  // Until a Checker adopts it, it neither keeps Node running nor dies
+  // unheard.
+  child.on('error', () => {});
+  child.unref();
+  child.channel.unref();
+  return child;
+}
+
+// A process started ahead of the first check (see prestart), not yet taken.
+let spare = null;
+
+// Starts a checker process now, for the first Checker to take, so that its
+// boot (a Node process's own, and loading the module) overlaps with what the
+// caller does meanwhile, such as reading its files. Unused, it ends with
+// this process.
+function prestart() {
+  if (spare === null) spare = startChild();
+}
+
+function takeChild() {
+  const child = spare && spare.exitCode === null && spare.signalCode === null ? spare : startChild();
+  spare = null;
+  return child;
+}
+
 // One child process of the pool, running one check at a time.
 class CheckerProcess {
   #child = null;
@@ -135,11 +166,7 @@ class CheckerProcess {
 
   #ensureChild() {
     if (this.#child) return this.#child;
-    const child = fork(CHILD, [], {
-      stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
-      serialization: 'advanced',
-      execArgv: CHILD_FLAGS,
-    });
+    const child = takeChild();
     let ready = false;
     let onReady = null;
     child.whenReady = (start) => (ready ? start() : (onReady = start));
@@ -168,11 +195,9 @@ class CheckerProcess {
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
       this.#finish('resolve', failure(`The checker process ${how} while checking`));
     });
-    child.on('error', () => {}); // 'exit' follows and reports it
+    // An error is followed by 'exit', which reports it. An idle checker
+    // does not keep Node running; a check's timers do.
     child.send({ engine: this.#options.engine });
-    // An idle checker does not keep Node running; a check's timers do.
-    child.unref();
-    child.channel.unref();
     this.#child = child;
     return child;
   }
@@ -263,4 +288,4 @@ class Checker {
   }
 }
 
-module.exports = { Checker, ConfigError };
+module.exports = { Checker, ConfigError, prestart };

@@ -627,3 +627,13 @@ test('roots and dumps that are not regular files are refused unread, and the ser
     assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
   });
 });
+
+test('a root whose file name is not UTF-8 is checked', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
+  fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
+    assert.strictEqual(d.message, "No matching symbol 'nope'");
+  });
+});

@@ -460,7 +460,12 @@ class Server {
   #refreshRoots() {
     const wanted = new Map();
     for (const [file, { project }] of this.#projects) {
-      if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
+      // `file` reads the root: bytes where its name is not UTF-8.
+      if (project) {
+        for (const check of project.checks) {
+          wanted.set(`${file}\n${check.root}`, { path: check.root, file: check.file, project: file });
+        }
+      }
     }
     const defines = new Set(this.#clientSettings.defines || []);
     for (const file of this.#openUris.keys()) {
@@ -589,7 +594,7 @@ class Server {
     let messages;
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
       });
       messages = await this.#checker(settings).check(sections, { signal });
     } catch (error) {
