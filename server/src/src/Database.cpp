@@ -129,7 +129,10 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
-    Refusal refusal = ConfigureEngine(engine, options.config, declared);
+    // Declarations are parsed by the engine, which recurses as deep as they nest.
+    Refusal refusal;
+    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    engineThread->Run(work, EngineThread::kUnbounded);
     if (!refusal.reason.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
