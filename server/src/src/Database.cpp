@@ -75,6 +75,7 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("loadScript", &Database::LoadScript),
                       InstanceMethod("build", &Database::Build),
                       InstanceMethod("messages", &Database::GetMessages),
+                      InstanceMethod("symbols", &Database::GetSymbols),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor),
                              Napi::Persistent(MessageBuilder(env)), nullptr};
@@ -188,14 +189,33 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+namespace {
+
+// Whether `build(options)` asks for the symbols. Anything but an object is
+// no options, as it always was.
+bool RecordsSymbols(const Napi::CallbackInfo& info) {
+  if (info.Length() == 0 || !info[0].IsObject()) return false;
+  Napi::Value symbols = info[0].As<Napi::Object>().Get("symbols");
+  if (symbols.IsUndefined()) return false;
+  if (!symbols.IsBoolean())
+    throw Napi::TypeError::New(info.Env(), "The option 'symbols' must be a boolean");
+  return symbols.As<Napi::Boolean>();
+}
+
+}  // namespace
+
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
+  symbols.reset();
+  if (RecordsSymbols(info)) symbols = std::make_unique<SymbolTable>(engine);
   // Sections refused for their nesting were never compiled; the build says
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
   RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     budget.ClearStop();
+    asSetNameRecorder(engine, symbols.get());
     builder.BuildModule();
+    asSetNameRecorder(engine, nullptr);
     if (budget.stopped() != ScriptBudget::Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
       Message note{"", 0, 0, asMSGTYPE_INFORMATION,
@@ -215,6 +235,10 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   return ToJavaScript(env, env.GetInstanceData<AddonData>()->messageBuilder.Value(),
                       messages);
+}
+
+Napi::Value Database::GetSymbols(const Napi::CallbackInfo& info) {
+  return symbols ? symbols->ToJavaScript(info.Env()) : info.Env().Null();
 }
 
 int Database::AddCheckedSection(const std::string& name, const char* code,

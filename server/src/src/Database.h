@@ -15,6 +15,7 @@
 #include "EngineThread.h"
 #include "Message.h"
 #include "Nesting.h"
+#include "Symbols.h"
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
@@ -28,6 +29,7 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
+  Napi::Value GetSymbols(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
   // it fits (see EngineThread); a C++ failure there becomes a JavaScript
@@ -55,6 +57,8 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // What the last build resolved, when it was asked to record that.
+  std::unique_ptr<SymbolTable> symbols;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;
