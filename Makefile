@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-memory bench fuzz fuzz-coverage package clean
+.PHONY: setup build demo test test-recording test-memory bench fuzz fuzz-coverage package clean
 
 setup:
 	scripts/setup.sh
@@ -19,6 +19,11 @@ demo: build
 
 test: build
 	node --test --expose-gc test/*.test.js
+
+# The suite with every build recording symbols: recording changes no
+# diagnostic. Not part of `make test`.
+test-recording: build
+	NODE_OPTIONS="--require $(CURDIR)/test/record-symbols.js" node --test --expose-gc test/*.test.js
 
 # The suite under AddressSanitizer; not part of `make test`.
 test-memory: setup
