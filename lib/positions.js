@@ -110,6 +110,25 @@ function lineAt(text, n) {
   return text.slice(start, end < 0 ? text.length : end).replace(/\r$/, '');
 }
 
+// The range of `length` bytes from byte column `col` (from 1) of line `row`
+// (from 1) among `lines`, in the client's encoding: a name the engine
+// resolved.
+function spanRange(lines, row, col, length, encoding) {
+  const line = lines[row - 1] || '';
+  const text = textOf(line);
+  const start = indexAtColumn(line, col);
+  const end = indexAtColumn(line, col + length);
+  return {
+    start: { line: row - 1, character: characterAt(text, start, encoding) },
+    end: { line: row - 1, character: characterAt(text, end, encoding) },
+  };
+}
+
+// The engine's byte column (from 1) of a client's character on `line`.
+function columnAt(line, character, encoding) {
+  return Buffer.byteLength(line.slice(0, indexAtCharacter(line, character, encoding))) + 1;
+}
+
 // A client's position converted to UTF-16, the unit TextDocument edits in.
 function toUtf16Position(text, position, encoding) {
   if (encoding !== UTF8) return position;
@@ -118,6 +137,6 @@ function toUtf16Position(text, position, encoding) {
 }
 
 module.exports = {
-  UTF8, UTF16, chooseEncoding, characterAt, engineRange, indexAtColumn, splitLines, textOf,
-  toUtf16Position,
+  UTF8, UTF16, chooseEncoding, characterAt, columnAt, engineRange, indexAtColumn, lineAt,
+  spanRange, splitLines, textOf, toUtf16Position,
 };

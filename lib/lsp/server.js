@@ -18,6 +18,10 @@ const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
 const { rootResult } = require('./root-result');
+const { SymbolIndex } = require('./symbol-index');
+const { SymbolStore } = require('./symbol-store');
+const { Navigation } = require('./navigation');
+const { Outline } = require('./outline');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
@@ -60,6 +64,7 @@ class Server {
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
+  #symbols;
   #started = false;
   #ready;
   #markReady;
@@ -89,6 +94,26 @@ class Server {
     this.#documents.onDidClose(({ document }) => this.#closed(document));
     this.#documents.onDidSave(({ document }) => this.#changed(pathOf(document.uri)));
     this.#documents.listen(connection);
+    this.#symbols = new SymbolStore({
+      documents: this.#documents,
+      openText: (file) => this.#openText(file),
+      diskText: (file) => this.#diskText(file),
+      uriOf: (file) => this.#openUris.get(file),
+      pathOf,
+      pending: () => this.#scheduler.busy(),
+      encoding: this.#encoding,
+    });
+    const navigation = new Navigation(this.#symbols);
+    const outline = new Outline(this.#symbols);
+    connection.onDefinition((params) => navigation.definition(params));
+    connection.onDeclaration((params) => navigation.definition(params));
+    connection.onHover((params) => navigation.hover(params));
+    connection.onReferences((params) => navigation.references(params));
+    connection.onDocumentHighlight((params) => navigation.highlight(params));
+    connection.onPrepareRename((params) => navigation.prepareRename(params));
+    connection.onRenameRequest((params) => navigation.rename(params));
+    connection.onDocumentSymbol((params) => outline.documentSymbols(params));
+    connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -110,6 +135,7 @@ class Server {
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
+    this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
     this.#publisher = new Publisher({
       send: (uri, diagnostics) => this.#connection.sendDiagnostics({ uri, diagnostics }),
@@ -139,6 +165,14 @@ class Server {
           change: TextDocumentSyncKind.Incremental,
           save: { includeText: false },
         },
+        definitionProvider: true,
+        declarationProvider: true,
+        hoverProvider: true,
+        referencesProvider: true,
+        documentHighlightProvider: true,
+        renameProvider: { prepareProvider: true },
+        documentSymbolProvider: true,
+        workspaceSymbolProvider: true,
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -318,6 +352,7 @@ class Server {
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
       this.#publisher.delete(key);
+      this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
@@ -393,17 +428,28 @@ class Server {
     const defines = new Set(settings.defines);
     const closure = this.#graph.closure(root.path, { defines });
     let messages;
+    let symbols = null;
+    // The editor's texts this check reads, which its symbols are good for.
+    const texts = new Map();
+    for (const file of closure) {
+      const text = this.#openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
     try {
       const sections = rootSections(root.path, {
         graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
       });
-      messages = await this.#checker(settings).check(sections, { signal });
+      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
       if (error.name === 'AbortError' || error.code !== 'ENOENT') throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.message}` }];
+    } finally {
+      this.#symbols.wake();
     }
     if (signal.aborted || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
+    if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
+    else this.#symbols.delete(key);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
     this.#publisher.flush();
   }

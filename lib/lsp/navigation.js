@@ -1,0 +1,112 @@
+'use strict';
+// Definition, hover, references, highlight and rename, from the names the
+// compiler resolved in the last check of each root.
+const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
+const { describe, commentBefore } = require('./describe');
+
+const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
+const KEYWORDS = new Set(('and abstract auto bool break case cast catch class const continue default do double ' +
+  'else enum explicit external false final float for from funcdef function get if import in inout int ' +
+  'interface int8 int16 int32 int64 is mixin namespace not null or out override private property ' +
+  'protected return set shared super switch this true try typedef uint uint8 uint16 uint32 uint64 void ' +
+  'while xor').split(' '));
+
+class Navigation {
+  #files;
+
+  // `files` is the server's view of documents and checks (see Files in
+  // server.js): where a position is, which indexes answer for a file.
+  constructor(files) {
+    this.#files = files;
+  }
+
+  // The symbol named at the request's position, with the name and the
+  // indexes that answered; null when none is.
+  async #named({ textDocument, position }) {
+    const at = this.#files.locate(textDocument.uri, position);
+    if (!at) return null;
+    for (const index of await this.#files.indexesFor(at.file)) {
+      const name = index.nameAt(at.file, at.row, at.col);
+      if (name) return { ...at, name, symbol: name.symbol, index };
+    }
+    return null;
+  }
+
+  // Answers with `answer(found)` unless the document changed meanwhile.
+  async #answer(params, answer) {
+    const version = this.#files.version(params.textDocument.uri);
+    const found = await this.#named(params);
+    if (!found || this.#files.version(params.textDocument.uri) !== version) return null;
+    return answer(found);
+  }
+
+  definition(params) {
+    return this.#answer(params, ({ symbol }) => (symbol.host ? null : this.#files.location(symbol)));
+  }
+
+  hover(params) {
+    return this.#answer(params, ({ symbol, name, file }) => {
+      const comment = symbol.host ? '' : commentBefore(this.#files.textOf(symbol.section), symbol);
+      const value = ['```angelscript', describe(symbol), '```'];
+      if (comment) value.push('', comment);
+      return {
+        contents: { kind: 'markdown', value: value.join('\n') },
+        range: this.#files.range({ section: file, ...name }),
+      };
+    });
+  }
+
+  // Where the symbol is named in every fresh check, each place once.
+  #occurrences(symbol, includeDeclaration = true) {
+    const seen = new Map();
+    for (const index of this.#files.freshIndexes()) {
+      for (const name of index.occurrences(symbol.id)) {
+        if (!includeDeclaration && name.declaration) continue;
+        seen.set(`${name.section}\0${name.row}\0${name.col}`, name);
+      }
+    }
+    return [...seen.values()];
+  }
+
+  references(params) {
+    return this.#answer(params, ({ symbol }) => this.#occurrences(symbol, params.context && params.context.includeDeclaration)
+      .map((name) => this.#files.location(name)));
+  }
+
+  highlight(params) {
+    return this.#answer(params, ({ symbol, index, file }) => index.occurrences(symbol.id)
+      .filter((name) => name.section === file)
+      .map((name) => ({ range: this.#files.range(name), kind: name.declaration ? 3 : 2 })));
+  }
+
+  #renamable(found) {
+    if (found.symbol.host) {
+      throw new ResponseError(ErrorCodes.InvalidRequest,
+        `'${found.symbol.name}' is declared by the host application, not in a script: it cannot be renamed`);
+    }
+  }
+
+  prepareRename(params) {
+    return this.#answer(params, (found) => {
+      this.#renamable(found);
+      return { range: this.#files.range({ section: found.file, ...found.name }), placeholder: found.symbol.name };
+    });
+  }
+
+  rename(params) {
+    if (!IDENTIFIER.test(params.newName) || KEYWORDS.has(params.newName)) {
+      throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
+    }
+    return this.#answer(params, (found) => {
+      this.#renamable(found);
+      const changes = {};
+      for (const name of this.#occurrences(found.symbol)) {
+        const uri = this.#files.uriOf(name.section);
+        (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
+      }
+      return { changes };
+    });
+  }
+}
+
+module.exports = { Navigation };

@@ -1,0 +1,147 @@
+'use strict';
+// The symbols of each root's last check, and the positions of the editor's
+// documents against them. An index answers for a document only while it was
+// made from the document's current text: a request on a document edited
+// since waits for the check of its new text, and never gets an older answer.
+const { pathToFileURL } = require('url');
+const { columnAt, lineAt, spanRange, splitLines, textOf, characterAt, indexAtColumn } = require('../positions');
+
+// How long a request waits for a check of the current text at most.
+const WAIT_LIMIT = 30000;
+
+class SymbolStore {
+  #indexes = new Map(); // root key -> SymbolIndex
+  #waiting = [];
+  #documents;
+  #openText;
+  #diskText;
+  #uriOf;
+  #pathOf;
+  #pending;
+  #encoding;
+
+  // `documents` are the editor's (TextDocuments), `openText(path)` an open
+  // document's text or undefined, `diskText(path)` a file's bytes,
+  // `uriOf(path)` and `pathOf(uri)` name files, `pending()` tells whether a
+  // check is queued or running.
+  constructor({ documents, openText, diskText, uriOf, pathOf, pending, encoding }) {
+    this.#documents = documents;
+    this.#openText = openText;
+    this.#diskText = diskText;
+    this.#uriOf = uriOf;
+    this.#pathOf = pathOf;
+    this.#pending = pending;
+    this.#encoding = encoding;
+  }
+
+  set encoding(encoding) {
+    this.#encoding = encoding;
+  }
+
+  set(key, index) {
+    this.#indexes.set(key, index);
+    this.#wake();
+  }
+
+  delete(key) {
+    this.#indexes.delete(key);
+    this.#wake();
+  }
+
+  // Lets waiting requests look again: a check ended or was given up.
+  wake() {
+    this.#wake();
+  }
+
+  #wake() {
+    const waiting = this.#waiting;
+    this.#waiting = [];
+    for (const resolve of waiting) resolve();
+  }
+
+  // Whether `index` was made from the current text of every open document
+  // it holds.
+  #fresh(index) {
+    for (const [file, text] of index.texts) {
+      const open = this.#openText(file);
+      if (open !== undefined && open !== text) return false;
+    }
+    return true;
+  }
+
+  #freshFor(file) {
+    const open = this.#openText(file) !== undefined;
+    return [...this.#indexes.values()].filter((index) => index.has(file) && this.#fresh(index) &&
+      (!open || index.texts.has(file)));
+  }
+
+  // The fresh indexes of the roots that hold `file`, after the checks of
+  // its current text when those are still to come.
+  async indexesFor(file) {
+    const deadline = Date.now() + WAIT_LIMIT;
+    for (;;) {
+      const fresh = this.#freshFor(file);
+      if (fresh.length || !this.#pending() || Date.now() > deadline) return fresh;
+      await new Promise((resolve) => {
+        this.#waiting.push(resolve);
+        setTimeout(resolve, 200).unref();
+      });
+    }
+  }
+
+  // Every index made from the current texts.
+  freshIndexes() {
+    return [...this.#indexes.values()].filter((index) => this.#fresh(index));
+  }
+
+  pathOf(uri) {
+    return this.#pathOf(uri);
+  }
+
+  uriOf(file) {
+    return this.#uriOf(file) || pathToFileURL(file).href;
+  }
+
+  version(uri) {
+    const document = this.#documents.get(uri);
+    return document ? document.version : null;
+  }
+
+  // A section's text: the open document's, else the file's bytes.
+  textOf(section) {
+    const open = this.#openText(section);
+    return open !== undefined ? open : this.#diskText(section);
+  }
+
+  // { file, row, col } of a client's position in an open document.
+  locate(uri, position) {
+    const file = this.#pathOf(uri);
+    const document = this.#documents.get(uri);
+    if (!file || !document) return null;
+    const line = lineAt(document.getText(), position.line);
+    return { file, row: position.line + 1, col: columnAt(line, position.character, this.#encoding), line };
+  }
+
+  // The client's range of a name { section, row, col, length }.
+  range({ section, row, col, length }) {
+    return spanRange(splitLines(this.textOf(section)), row, col, length, this.#encoding);
+  }
+
+  // The client's range of a declaration's whole extent.
+  extentRange(symbol) {
+    const { start, end } = symbol.extent;
+    if (!start.row) return this.range(symbol);
+    const lines = splitLines(this.textOf(symbol.section));
+    const point = ({ row, col }) => {
+      const line = lines[row - 1] || '';
+      return { line: row - 1, character: characterAt(textOf(line), indexAtColumn(line, col), this.#encoding) };
+    };
+    return { start: point(start), end: point(end) };
+  }
+
+  location(name) {
+    return { uri: this.uriOf(name.section), range: this.range(name) };
+  }
+}
+
+module.exports = { SymbolStore };
