@@ -21,9 +21,11 @@ test: build
 	node --test --expose-gc test/*.test.js
 
 # The suite with every build recording symbols: recording changes no
-# diagnostic. Not part of `make test`.
+# diagnostic. The tests of the class itself and of the option are left
+# out, since the recording stands in for the class. Not part of `make test`.
 test-recording: build
-	NODE_OPTIONS="--require $(CURDIR)/test/record-symbols.js" node --test --expose-gc test/*.test.js
+	NODE_OPTIONS="--require $(CURDIR)/test/record-symbols.js" node --test --expose-gc \
+	  $(filter-out test/module.test.js test/symbols.test.js,$(wildcard test/*.test.js))
 
 # The suite under AddressSanitizer; not part of `make test`.
 test-memory: setup

@@ -19,12 +19,12 @@ test('exports hold exactly the class Database', () => {
   assert.strictEqual(native.Database.name, 'Database');
 });
 
-test('the prototype carries the four methods, none enumerable or writable', () => {
+test('the prototype carries the five methods, none enumerable or writable', () => {
   const proto = native.Database.prototype;
   assert.deepStrictEqual(
     Object.getOwnPropertyNames(proto).filter((n) => n !== 'constructor'),
-    ['reset', 'loadScript', 'build', 'messages']);
-  for (const name of ['reset', 'loadScript', 'build', 'messages']) {
+    ['reset', 'loadScript', 'build', 'messages', 'symbols']);
+  for (const name of ['reset', 'loadScript', 'build', 'messages', 'symbols']) {
     const d = Object.getOwnPropertyDescriptor(proto, name);
     assert.strictEqual(typeof d.value, 'function', name);
     assert.deepStrictEqual([d.enumerable, d.writable, d.configurable],

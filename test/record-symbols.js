@@ -2,10 +2,12 @@
 // Preloaded by `make test-recording` (NODE_OPTIONS=--require, so checker
 // processes load it too): every build records symbols, and the whole suite
 // must pass unchanged, diagnostics and all.
-const { Database } = require('..');
+const tolvi = require('..');
 
-const build = Database.prototype.build;
-Database.prototype.build = function buildRecording(options) {
-  const given = options !== null && typeof options === 'object' ? options : {};
-  return build.call(this, { ...given, symbols: true });
+const Native = tolvi.Database;
+tolvi.Database = class Database extends Native {
+  build(options) {
+    const given = options !== null && typeof options === 'object' ? options : {};
+    return super.build({ ...given, symbols: true });
+  }
 };

@@ -4,6 +4,9 @@
 
 namespace {
 
+// The engine answers some questions with a null pointer.
+std::string Text(const char* text) { return text ? text : ""; }
+
 std::string PositionKey(const SymbolPosition& at) {
   return at.section + '\0' + std::to_string(at.row) + ':' + std::to_string(at.col);
 }
@@ -82,9 +85,9 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function) {
   byPointer[function] = index;
   Symbol symbol;
   symbol.kind = function->GetObjectType() ? "method" : "function";
-  symbol.name = function->GetName();
-  symbol.nameSpace = function->GetNamespace();
-  symbol.declaration = function->GetDeclaration(true, true, true);
+  symbol.name = Text(function->GetName());
+  symbol.nameSpace = Text(function->GetNamespace());
+  symbol.declaration = Text(function->GetDeclaration(true, true, true));
   symbol.function = function;
   symbols.push_back(std::move(symbol));
   if (function->GetObjectType()) {
@@ -101,14 +104,16 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
   byPointer[type] = index;
   Symbol symbol;
   symbol.kind = TypeKind(type);
-  symbol.name = type->GetName();
-  symbol.nameSpace = type->GetNamespace();
+  symbol.name = Text(type->GetName());
+  symbol.nameSpace = Text(type->GetNamespace());
   if (type->GetFuncdefSignature())
-    symbol.declaration = type->GetFuncdefSignature()->GetDeclaration(true, true, true);
+    symbol.declaration = Text(type->GetFuncdefSignature()->GetDeclaration(true, true, true));
   else if (symbol.kind == "typeParameter")
     symbol.declaration = symbol.name;
   else
-    symbol.declaration = engine->GetTypeDeclaration(type->GetTypeId(), true);
+    symbol.declaration = Text(engine->GetTypeDeclaration(type->GetTypeId(), true));
+  if (symbol.declaration.empty())
+    symbol.declaration = symbol.nameSpace.empty() ? symbol.name : symbol.nameSpace + "::" + symbol.name;
   symbol.type = type;
   symbols.push_back(std::move(symbol));
   if (type->GetParentType()) {
@@ -248,7 +253,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       for (asUINT j = 0; j < b->GetPropertyCount() && !inherited; j++) {
         const char* baseName = nullptr;
         b->GetProperty(j, &baseName);
-        inherited = std::string(baseName) == name;
+        inherited = Text(baseName) == Text(name);
       }
     if (inherited) continue;
     int index = KeyedSymbol("p" + std::to_string(typeIndex) + '\0' + name, "property");
@@ -256,7 +261,7 @@ void SymbolTable::AddMembers(int typeIndex) {
     if (symbol.declaration.empty()) {
       symbol.name = name;
       symbol.nameSpace = symbols[typeIndex].nameSpace;
-      symbol.declaration = engine->GetTypeDeclaration(typeId, true);
+      symbol.declaration = Text(engine->GetTypeDeclaration(typeId, true));
       symbol.parent = typeIndex;
     }
   }
@@ -275,7 +280,7 @@ void SymbolTable::AddHostSymbols() {
     symbols[index].name = name;
     symbols[index].nameSpace = nameSpace;
     symbols[index].declaration =
-        (isConst ? "const " : "") + std::string(engine->GetTypeDeclaration(typeId, true));
+        (isConst ? "const " : "") + Text(engine->GetTypeDeclaration(typeId, true));
   }
   for (asUINT i = 0; i < engine->GetObjectTypeCount(); i++)
     TypeSymbol(engine->GetObjectTypeByIndex(i));
