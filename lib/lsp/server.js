@@ -22,6 +22,7 @@ const { SymbolIndex } = require('./symbol-index');
 const { SymbolStore } = require('./symbol-store');
 const { Navigation } = require('./navigation');
 const { Outline } = require('./outline');
+const { Completion } = require('./completion');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
@@ -114,6 +115,9 @@ class Server {
     connection.onRenameRequest((params) => navigation.rename(params));
     connection.onDocumentSymbol((params) => outline.documentSymbols(params));
     connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
+    const completion = new Completion(this.#symbols, (file, text) => this.#checkCopy(file, text));
+    connection.onCompletion((params) => completion.complete(params));
+    connection.onSignatureHelp((params) => completion.signatureHelp(params));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -173,6 +177,8 @@ class Server {
         renameProvider: { prepareProvider: true },
         documentSymbolProvider: true,
         workspaceSymbolProvider: true,
+        completionProvider: { triggerCharacters: ['.', ':'] },
+        signatureHelpProvider: { triggerCharacters: ['(', ','] },
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -452,6 +458,29 @@ class Server {
     else this.#symbols.delete(key);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
     this.#publisher.flush();
+  }
+
+  // The symbols of a check of the first root that holds `file`, with `text`
+  // in place of the file: for code being typed, a copy made to compile.
+  async #checkCopy(file, text) {
+    await this.#ready;
+    const ancestors = this.#graph.ancestors(file);
+    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    if (!root) return null;
+    let settings;
+    try {
+      settings = this.#settingsFor(root.project);
+    } catch (error) {
+      if (error instanceof ProjectError) return null;
+      throw error;
+    }
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines });
+    const sections = rootSections(root.path, {
+      graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+    });
+    const { symbols } = await this.#checker(settings).check(sections, { symbols: true });
+    return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
   }
 
   #openText(file) {
