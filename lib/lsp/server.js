@@ -23,6 +23,7 @@ const { SymbolStore } = require('./symbol-store');
 const { Navigation } = require('./navigation');
 const { Outline } = require('./outline');
 const { Completion } = require('./completion');
+const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
@@ -118,6 +119,10 @@ class Server {
     const completion = new Completion(this.#symbols, (file, text) => this.#checkCopy(file, text));
     connection.onCompletion((params) => completion.complete(params));
     connection.onSignatureHelp((params) => completion.signatureHelp(params));
+    const tokens = new Tokens(this.#symbols);
+    connection.languages.semanticTokens.on((params) => tokens.semanticTokens(params));
+    connection.languages.semanticTokens.onRange((params) => tokens.semanticTokens(params));
+    connection.languages.inlayHint.on((params) => tokens.inlayHints(params));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -179,6 +184,8 @@ class Server {
         workspaceSymbolProvider: true,
         completionProvider: { triggerCharacters: ['.', ':'] },
         signatureHelpProvider: { triggerCharacters: ['(', ','] },
+        semanticTokensProvider: { legend: LEGEND, full: true, range: true },
+        inlayHintProvider: true,
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
