@@ -34,19 +34,26 @@ function describe(symbol) {
 // The comment on the lines right before the declaration of `symbol` in
 // `text` (a string or a file's bytes), without its markers; '' if none.
 function commentBefore(text, symbol) {
-  const start = symbol.extent && symbol.extent.start.row ? symbol.extent.start.row : symbol.row;
-  const lines = splitLines(text).map(textOf);
+  const extent = symbol.extent && symbol.extent.start.row ? symbol.extent.start : symbol;
+  const start = extent.row;
+  const lines = splitLines(text);
+  // A block comment on the declaration's own line, before it.
+  const own = textOf(Buffer.from(textOf(lines[start - 1] || '')).subarray(0, extent.col - 1));
+  const inline = /\/\*((?:(?!\*\/)[^])*)\*\/\s*$/.exec(own);
+  if (inline) return inline[1].trim();
   const found = [];
   let row = start - 2;
-  if (row >= 0 && /\*\/\s*$/.test(lines[row])) {
+  if (row >= 0 && /\*\/\s*$/.test(textOf(lines[row]))) {
     for (; row >= 0; row--) {
-      found.unshift(lines[row]);
-      if (lines[row].includes('/*')) break;
+      found.unshift(textOf(lines[row]));
+      if (textOf(lines[row]).includes('/*')) break;
     }
     return found.join('\n').replace(/^\s*\/\*+\s?/, '').replace(/\s*\*+\/\s*$/, '')
       .split('\n').map((line) => line.replace(/^\s*\* ?/, '')).join('\n').trim();
   }
-  for (; row >= 0 && /^\s*\/\//.test(lines[row]); row--) found.unshift(lines[row].replace(/^\s*\/\/+\s?/, ''));
+  for (; row >= 0 && /^\s*\/\//.test(textOf(lines[row])); row--) {
+    found.unshift(textOf(lines[row]).replace(/^\s*\/\/+\s?/, ''));
+  }
   return found.join('\n').trim();
 }
 

@@ -37,7 +37,8 @@ class Navigation {
     const version = this.#files.version(params.textDocument.uri);
     const found = await this.#named(params);
     if (!found || this.#files.version(params.textDocument.uri) !== version) return null;
-    return answer(found);
+    const answered = await answer(found);
+    return this.#files.version(params.textDocument.uri) === version ? answered : null;
   }
 
   definition(params) {
@@ -57,9 +58,9 @@ class Navigation {
   }
 
   // Where the symbol is named in every fresh check, each place once.
-  #occurrences(symbol, includeDeclaration = true) {
+  async #occurrences(symbol, includeDeclaration = true) {
     const seen = new Map();
-    for (const index of this.#files.freshIndexes()) {
+    for (const index of await this.#files.allIndexes()) {
       for (const name of index.occurrences(symbol.id)) {
         if (!includeDeclaration && name.declaration) continue;
         seen.set(`${name.section}\0${name.row}\0${name.col}`, name);
@@ -69,8 +70,8 @@ class Navigation {
   }
 
   references(params) {
-    return this.#answer(params, ({ symbol }) => this.#occurrences(symbol, params.context && params.context.includeDeclaration)
-      .map((name) => this.#files.location(name)));
+    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol,
+      params.context && params.context.includeDeclaration)).map((name) => this.#files.location(name)));
   }
 
   highlight(params) {
@@ -97,10 +98,10 @@ class Navigation {
     if (!IDENTIFIER.test(params.newName) || KEYWORDS.has(params.newName)) {
       throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
     }
-    return this.#answer(params, (found) => {
+    return this.#answer(params, async (found) => {
       this.#renamable(found);
       const changes = {};
-      for (const name of this.#occurrences(found.symbol)) {
+      for (const name of await this.#occurrences(found.symbol)) {
         const uri = this.#files.uriOf(name.section);
         (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
       }

@@ -76,11 +76,11 @@ class Outline {
     return root.children;
   }
 
-  workspaceSymbols({ query }) {
+  async workspaceSymbols({ query }) {
     const wanted = (query || '').toLowerCase();
     const seen = new Set();
     const found = [];
-    for (const index of this.#files.freshIndexes()) {
+    for (const index of await this.#files.allIndexes()) {
       for (const symbol of index.symbols) {
         if (symbol.host || !KINDS[symbol.kind] || seen.has(symbol.id)) continue;
         if (!fuzzy(symbol.name.toLowerCase(), wanted)) continue;

@@ -75,13 +75,10 @@ class SymbolStore {
       (!open || index.texts.has(file)));
   }
 
-  // The fresh indexes of the roots that hold `file`, after the checks of
-  // its current text when those are still to come.
-  async indexesFor(file) {
+  // Waits until `done()` holds or no check is to come.
+  async #until(done) {
     const deadline = Date.now() + WAIT_LIMIT;
-    for (;;) {
-      const fresh = this.#freshFor(file);
-      if (fresh.length || !this.#pending() || Date.now() > deadline) return fresh;
+    while (!done() && this.#pending() && Date.now() < deadline) {
       await new Promise((resolve) => {
         this.#waiting.push(resolve);
         setTimeout(resolve, 200).unref();
@@ -89,8 +86,17 @@ class SymbolStore {
     }
   }
 
-  // Every index made from the current texts.
-  freshIndexes() {
+  // The fresh indexes of the roots that hold `file`, after the checks of
+  // its current text when those are still to come.
+  async indexesFor(file) {
+    await this.#until(() => this.#freshFor(file).length > 0);
+    return this.#freshFor(file);
+  }
+
+  // Every index made from the current texts, once the checks to come are
+  // done: what spans all roots.
+  async allIndexes() {
+    await this.#until(() => false);
     return [...this.#indexes.values()].filter((index) => this.#fresh(index));
   }
 
