@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-recording test-memory bench fuzz fuzz-coverage package clean
+.PHONY: setup build demo test test-recording test-memory test-editor bench fuzz fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -61,5 +61,18 @@ package: build
 	mkdir -p dist
 	npm pack --pack-destination dist --loglevel=warn
 
+# dist/tolvi-vscode-<version>-linux-x64.vsix, the VS Code extension with the
+# language server and the native module in it; installs a Node 24 and vsce
+# into build-editor/ when missing.
+vsix: build
+	editors/vscode/scripts/vsix.sh
+
+# The extension in a real VS Code workbench (code-server, driven in
+# chromium); installs them when missing (minutes, about 1.1 GB). Not part of
+# `make test`.
+test-editor: vsix
+	editors/vscode/scripts/tools.sh editor
+	nice node editors/vscode/test/editor.js
+
 clean:
-	rm -rf build build-memory build-bench build-fuzz prebuilds dist
+	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist

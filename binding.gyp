@@ -39,6 +39,7 @@
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
         "server/src/src/EngineThread.cpp",
+        "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/Messages.cpp",
         "server/src/src/Nesting.cpp",

@@ -2,6 +2,8 @@
 // (reset, load, build, read the messages), called directly from C++.
 //   driver WORKLOAD INPUTS
 // Prints {"ms": ..., "result": ...} like bench/workloads.js.
+//   driver once FILE
+// Checks FILE and what it includes, once.
 //   driver calls FILE
 // Makes the calls listed in FILE (see RunCalls) on a thread with a stack
 // far larger than the module's, for the fuzzer in fuzz/ to compare with;
@@ -170,7 +172,7 @@ std::string RunOnAmpleStack(std::string (*work)(const std::string&), const std::
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: driver big|lines|project INPUTS | driver calls FILE\n");
+    std::fprintf(stderr, "usage: driver big|lines|project INPUTS | driver once FILE | driver calls FILE\n");
     return 2;
   }
   std::string workload = argv[1];
@@ -190,6 +192,8 @@ int main(int argc, char** argv) {
     } else if (workload == "lines") {
       std::string code = ReadFile(inputs + "/line.as");
       for (int i = 0; i < 10000; i++) result += checker.Check("line.as", code);
+    } else if (workload == "once") {
+      result = checker.Check(inputs, ReadFile(inputs));
     } else if (workload == "project") {
       std::string main = inputs + "/project/main.as";
       for (int i = 0; i < 200; i++) result += checker.Check(main, ReadFile(main));

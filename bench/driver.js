@@ -1,20 +1,21 @@
 'use strict';
 // Builds bench/driver.cpp against the module's own static engine, with the
-// same flags, and returns the binary's path.
+// same flags, and returns the binary's path; or against the engine of
+// another build of the package (scripts/build-variant.sh), as `name`.
 const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
 const root = path.join(__dirname, '..');
 
-function buildDriver() {
+function buildDriver(build = path.join(root, 'build'), name = 'driver') {
   const sdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js')], { encoding: 'utf8' }).trim();
-  const driver = path.join(root, 'build-bench', 'driver');
+  const driver = path.join(root, 'build-bench', name);
   fs.mkdirSync(path.dirname(driver), { recursive: true });
   execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
     `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
     `-I${path.join(root, 'server', 'src', 'src')}`,
-    path.join(__dirname, 'driver.cpp'), path.join(root, 'build', 'Release', 'angelscript.a'),
+    path.join(__dirname, 'driver.cpp'), path.join(build, 'Release', 'angelscript.a'),
     '-lpthread', '-o', driver], { stdio: 'inherit' });
   return driver;
 }

@@ -4,6 +4,11 @@
 //   line.as      a one-function script
 //   project/     main.as including 19 files, each a class and a function,
 //                one with a warning and one with an error
+// and, for the engine's growth with the input (scaledProject, lines):
+//   a project of N files, main.as including the others, each with a
+//   namespace, an interface, a class, a funcdef and functions, every 50th
+//   with a warning and every 100th with an error;
+//   one section of about N lines of the same kinds of code.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -35,6 +40,42 @@ function writeProject(dir) {
   fs.writeFileSync(path.join(dir, 'main.as'), `${includes.join('\n')}\n\nint main()\n{\n  return ${calls};\n}\n`);
 }
 
+// One file's worth of declarations, about 30 lines; `i` makes its names
+// distinct.
+function unit(i) {
+  const flaw = i % 100 === 99 ? `  missing${i}();\n` : i % 50 === 49 ? '  int w = 2.5;\n' : '';
+  return `namespace n${i}\n{\n  funcdef int Op${i}(int);\n  interface IShape${i}\n  {\n` +
+    `    int area() const;\n  }\n  int twice${i}(int x) { return x * 2; }\n}\n\n` +
+    `class Shape${i} : n${i}::IShape${i}\n{\n  int side = ${i % 7 + 1};\n` +
+    `  int area() const { return side * side; }\n  void grow(int by) { side += by; }\n}\n\n` +
+    `int use${i}(int x)\n{\n  Shape${i} s;\n  n${i}::Op${i}@ op = @n${i}::twice${i};\n` +
+    `  int sum = 0;\n  for (int k = 0; k < x; k++) sum += s.area() + op(k);\n${flaw}  return sum;\n}\n`;
+}
+
+// main.as and `files - 1` files it includes, in `dir`; returns main.as.
+function scaledProject(dir, files) {
+  fs.mkdirSync(dir, { recursive: true });
+  const includes = [];
+  for (let i = 1; i < files; i++) {
+    fs.writeFileSync(path.join(dir, `unit${i}.as`), unit(i));
+    includes.push(`#include "unit${i}.as"`);
+  }
+  const main = path.join(dir, 'main.as');
+  fs.writeFileSync(main, `${includes.join('\n')}\n\nint main()\n{\n  return ${files > 1 ? 'use1(3)' : '0'};\n}\n`);
+  return main;
+}
+
+// One section of about `count` lines.
+function lines(count) {
+  const parts = [];
+  for (let i = 0, total = 0; total < count; i++) {
+    const code = unit(i);
+    parts.push(code);
+    total += code.split('\n').length - 1;
+  }
+  return parts.join('');
+}
+
 function prepareInputs() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-bench-'));
   fs.writeFileSync(path.join(dir, 'big.as'), bigSection());
@@ -43,4 +84,4 @@ function prepareInputs() {
   return dir;
 }
 
-module.exports = { prepareInputs };
+module.exports = { prepareInputs, scaledProject, lines, unit };

@@ -1,4 +1,4 @@
-import type { Diagnostic } from './index';
+import type { Diagnostic, IncludeOptions } from './index';
 
 export type { Diagnostic };
 
@@ -8,7 +8,8 @@ export interface Section {
   code: string | Uint8Array;
 }
 
-export interface CheckerOptions {
+/** `includePaths` and `includeExtension` as for `new Database(options)`. */
+export interface CheckerOptions extends IncludeOptions {
   /** Milliseconds a check may take before its process is killed; 10000 by default. */
   timeout?: number;
   /** The text of the host's interface dump; a bare engine without it. */

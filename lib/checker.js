@@ -37,7 +37,9 @@ function validateSections(sections) {
   });
 }
 
-function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
+function validateOptions({
+  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1,
+}) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
   }
@@ -50,7 +52,18 @@ function validateOptions({ timeout = 10000, config, defines = [], jobs = 1 }) {
   if (!Array.isArray(defines) || !defines.every((word) => typeof word === 'string')) {
     throw new TypeError('defines must be an array of strings');
   }
-  return { timeout, jobs, engine: config === undefined ? { defines } : { config, defines } };
+  if (includePaths !== undefined &&
+      !(Array.isArray(includePaths) && includePaths.every((folder) => typeof folder === 'string'))) {
+    throw new TypeError('includePaths must be an array of strings');
+  }
+  if (includeExtension !== undefined && typeof includeExtension !== 'string') {
+    throw new TypeError('includeExtension must be a string');
+  }
+  const engine = { defines };
+  for (const [key, value] of Object.entries({ config, includePaths, includeExtension })) {
+    if (value !== undefined) engine[key] = value;
+  }
+  return { timeout, jobs, engine };
 }
 
 // One child process of the pool, running one check at a time.

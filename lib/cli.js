@@ -5,10 +5,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Checker } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics } = require('./diagnostics');
+const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { IncludeResolver } = require('./index');
+const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfig, unreadable, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfig, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
+const { readFile } = require('./files');
 const { formats } = require('./report');
 const { version } = require('../package.json');
 
@@ -27,6 +30,12 @@ options:
   --config FILE       check against this interface dump; 'standard' for the
                       one this package ships
   -D, --define WORD   define WORD for #if; may be repeated
+  -I DIR, --include-path DIR
+                      look for included files in DIR too, after the including
+                      file's folder; DIR/** searches DIR's whole tree; may be
+                      repeated
+  --include-extension EXT
+                      add EXT (.as) to an include without an extension
   --project PATH      the project file, or the folder that holds it
   --jobs N            checks run at once (default: the number of CPUs)
   --timeout MS        stop a check that takes longer (default 10000)
@@ -56,9 +65,9 @@ const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpu
 
 function read(file) {
   try {
-    return fs.readFileSync(file);
+    return readFile(file);
   } catch (error) {
-    return fail(`cannot read ${file}: ${unreadable(error)}`);
+    return fail(error.message);
   }
 }
 
@@ -67,6 +76,14 @@ function plan(values, positionals) {
   const cwd = process.cwd();
   const defines = values.define;
   const config = values.config === undefined ? undefined : readConfig(values.config, cwd);
+  const extension = values['include-extension'];
+  if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
+    fail(`--include-extension takes an extension such as .as, not '${extension}'`);
+  }
+  const includes = includeOptions({
+    includePaths: values['include-path'].length ? values['include-path'] : undefined,
+    includeExtension: extension,
+  }, cwd);
   if (positionals.length > 0) {
     if (values.project !== undefined) fail('--project cannot be used with FILE arguments');
     // A file's section is named by its absolute path, the path that an
@@ -77,7 +94,9 @@ function plan(values, positionals) {
       if (!given.has(name)) given.set(name, file);
       return { name, code: read(file) };
     });
-    return { checks: [sections], base: cwd, given, config, defines, timeout: values.timeout, jobs: 1 };
+    return {
+      checks: [sections], base: cwd, given, config, defines, includes, timeout: values.timeout, jobs: 1,
+    };
   }
   let file = values.project === undefined ? findProject(cwd) : path.resolve(values.project);
   if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent\n${USAGE}`);
@@ -86,11 +105,17 @@ function plan(values, positionals) {
   }
   const project = loadProject(file);
   return {
-    checks: project.roots.map((root) => [{ name: root, code: read(root) }]),
+    checks: project.roots.map((root, i) => [{ name: root, code: read(project.rootFiles[i]) }]),
     base: project.dir,
     given: new Map(),
     config: config === undefined ? project.config : config,
     defines: [...new Set([...project.defines, ...defines])],
+    // Folders of the command line are searched first.
+    includes: {
+      includePaths: includes.includePaths || project.includePaths
+        ? [...new Set([...includes.includePaths || [], ...project.includePaths || []])] : undefined,
+      includeExtension: includes.includeExtension ?? project.includeExtension,
+    },
     timeout: values.timeout === undefined ? project.timeout : values.timeout,
     jobs: values.jobs || project.jobs || Math.min(cpus(), project.roots.length),
     project: true,
@@ -119,6 +144,36 @@ function progressLine(total) {
   };
 }
 
+// For the sections of a check, the places of the `#include` lines that name
+// a file: the includes the module follows from them, with its resolution,
+// read when a failed include is to be placed.
+function includePlaces({ includes, defines }) {
+  const resolver = new IncludeResolver(includes);
+  const live = new Set(defines);
+  return (sections) => {
+    let graph = null;
+    let files;
+    return (missing) => {
+      if (!graph) {
+        graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
+        for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
+        const visit = (file) => graph.has(file) || graph.set(file, readText(file), 'read');
+        files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
+      }
+      return graph.sites(missing, files, live).map(({ from, include }) =>
+        ({ section: from, row: include.line + 1, col: include.col }));
+    };
+  };
+}
+
+const readText = (file) => {
+  try {
+    return readFile(file).toString();
+  } catch {
+    return '';
+  }
+};
+
 async function run(values, positionals) {
   if (values.help) {
     process.stdout.write(`${USAGE}\n`);
@@ -133,7 +188,9 @@ async function run(values, positionals) {
   values.jobs = positive('jobs', values.jobs, 'a positive number');
 
   const work = plan(values, positionals);
-  const checker = new Checker({ timeout: work.timeout, config: work.config, defines: work.defines, jobs: work.jobs });
+  const checker = new Checker({
+    timeout: work.timeout, config: work.config, defines: work.defines, jobs: work.jobs, ...work.includes,
+  });
   const progress = progressLine(work.project ? work.checks.length : 0);
   let perCheck;
   try {
@@ -153,7 +210,9 @@ async function run(values, positionals) {
   const named = work.project
     ? perCheck.map((messages, i) => messages.map((m) => (m.section === '' ? { ...m, section: work.checks[i][0].name } : m)))
     : perCheck;
-  const results = uniqueDiagnostics(named.flatMap(groupDiagnostics));
+  const places = includePlaces(work);
+  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+    placeFailedIncludes(groupDiagnostics(messages), places(work.checks[i]))));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps

@@ -14,3 +14,16 @@ export declare function groupDiagnostics(messages: readonly Diagnostic[]): Resul
 export declare function uniqueDiagnostics<T extends Diagnostic>(list: readonly T[]): T[];
 /** Results back to the engine's lines, a shared "Compiling …" line once. */
 export declare function flattenDiagnostics(results: readonly Result[]): Diagnostic[];
+/** Where an `#include` line stands: its file, row and byte column. */
+export interface Place {
+  section: string;
+  row: number;
+  col: number;
+}
+/**
+ * Each result for a file that an include failed to open or read ("Failed to
+ * open script file '…'", at row 0), given instead at each place that
+ * `placesOf(missing)` returns; left as it is where there is none.
+ */
+export declare function placeFailedIncludes<T extends Result, P extends Place>(
+  results: readonly T[], placesOf: (missing: string) => readonly P[]): (T | (T & P))[];

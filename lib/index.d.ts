@@ -11,8 +11,22 @@ export interface Diagnostic {
   message: string;
 }
 
+/** Where includes are looked for besides the including file's folder. */
+export interface IncludeOptions {
+  /**
+   * Folders an include is looked for in after the including file's own,
+   * in order; relative ones from the current directory. A folder given as
+   * `dir/**` is searched through its whole tree for the include's last
+   * segments. With folders, a name beginning with `/` is tried under each
+   * of them first, then as written.
+   */
+  includePaths?: readonly string[];
+  /** Added (`.as` or `as`) to an include without an extension that names no file. */
+  includeExtension?: string;
+}
+
 /** What a Database checks against besides the language itself. */
-export interface DatabaseOptions {
+export interface DatabaseOptions extends IncludeOptions {
   /**
    * The text of a host's interface dump, as the SDK's WriteConfigToFile
    * writes it (for the package's own: the file `tolvi/interfaces/standard.cfg`).
@@ -22,7 +36,7 @@ export interface DatabaseOptions {
    */
   config?: string;
   /** Words defined for `#if`. */
-  defines?: string[];
+  defines?: readonly string[];
 }
 
 /** An AngelScript engine with one module, fed section by section. */

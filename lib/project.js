@@ -3,7 +3,8 @@
 // dump, the #if words and the checker's settings, with paths relative to it.
 const fs = require('fs');
 const path = require('path');
-const { globSync } = require('tinyglobby');
+const { readFile } = require('./files');
+const { findRoots } = require('./roots');
 
 const PROJECT_FILE = 'tolvi.json';
 const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
@@ -16,9 +17,6 @@ class ProjectError extends Error {
     this.name = 'ProjectError';
   }
 }
-
-// Why a file could not be read, as a user would put it.
-const unreadable = (error) => (error.code === 'EISDIR' ? 'is a directory' : error.message);
 
 // The nearest tolvi.json in startDir or one of its parents, or null.
 function findProject(startDir) {
@@ -45,9 +43,9 @@ function readConfig(spec, baseDir) {
   const file = configFile(spec, baseDir);
   let text;
   try {
-    text = fs.readFileSync(file, 'utf8');
+    text = readFile(file).toString('utf8');
   } catch (error) {
-    throw new ProjectError(`${file}: cannot read the interface dump: ${unreadable(error)}`);
+    throw new ProjectError(`${file}: cannot read the interface dump: ${error.reason}`);
   }
   const { Database } = require('./index');
   try {
@@ -58,19 +56,111 @@ function readConfig(spec, baseDir) {
   return text;
 }
 
+// The include options for the module: `includePaths` made absolute from
+// baseDir, each a folder that exists ("dir/**", dir's tree, keeps its "/**").
+function includeOptions({ includePaths, includeExtension }, baseDir) {
+  const options = {};
+  if (includePaths !== undefined) {
+    options.includePaths = [...new Set(includePaths.map((folder) => {
+      const tree = /(?:^|[/\\])\*\*$/.test(folder);
+      const dir = path.resolve(baseDir, tree ? folder.slice(0, -2) || '.' : folder);
+      if (!fs.statSync(dir, { throwIfNoEntry: false })?.isDirectory()) {
+        throw new ProjectError(`the include folder ${dir} does not exist`);
+      }
+      return tree ? path.join(dir, '**') : dir;
+    }))];
+  }
+  if (includeExtension !== undefined) options.includeExtension = includeExtension;
+  return options;
+}
+
 const isWord = (value) => typeof value === 'string' && value !== '';
+// A word for #if: the builder reads a name there, so text with blanks in
+// it could never be matched.
+const isDefine = (value) => isWord(value) && !/\s/.test(value);
+// ".as" or "as": what the module adds to an include without an extension.
+const isExtension = (value) => typeof value === 'string' && /^\.?[^./\\][^/\\]*$/.test(value);
 // The checker's settings, as a project file and an editor's settings give
 // them: for each, a test of its value and what the test wants.
 const SETTINGS = {
   config: [isWord, 'a path or "standard"'],
-  defines: [(v) => Array.isArray(v) && v.every(isWord), 'an array of words'],
+  defines: [(v) => Array.isArray(v) && v.every(isDefine), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
+  includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
+  includeExtension: [isExtension, 'an extension such as ".as"'],
 };
+// tolvi.schema.json says the same for editors.
 const KEYS = {
+  $schema: [(v) => typeof v === 'string', 'a string'],
   roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isWord), 'a non-empty array of globs'],
   ...SETTINGS,
 };
+
+// The offset of the first character of `text` that is not valid JSON
+// (its length when the text ends too soon). JSON.parse's message gives no
+// position for some errors, and words that vary by Node version.
+function badJsonOffset(text) {
+  let i = 0;
+  const fail = () => { throw i; };
+  const blanks = () => { while (' \t\n\r'.includes(text[i] || '!')) i++; };
+  const take = (pattern) => {
+    pattern.lastIndex = i;
+    const match = pattern.exec(text);
+    if (!match) fail();
+    i += match[0].length;
+  };
+  const list = (close, item) => {
+    i++;
+    blanks();
+    if (text[i] === close) { i++; return; }
+    for (;;) {
+      item();
+      blanks();
+      if (text[i] === close) { i++; return; }
+      if (text[i] !== ',') fail();
+      i++;
+    }
+  };
+  const string = () => take(/"(?:[^"\\\u0000-\u001f]|\\["\\/bfnrt]|\\u[0-9a-fA-F]{4})*"/y);
+  const value = () => {
+    blanks();
+    const c = text[i];
+    if (c === '{') {
+      list('}', () => {
+        blanks();
+        if (text[i] !== '"') fail();
+        string();
+        blanks();
+        if (text[i] !== ':') fail();
+        i++;
+        value();
+      });
+    } else if (c === '[') {
+      list(']', value);
+    } else if (c === '"') {
+      string();
+    } else {
+      take(/true|false|null|-?(?:0|[1-9]\d*)(?:\.\d+)?(?:[eE][+-]?\d+)?/y);
+    }
+  };
+  try {
+    value();
+    blanks();
+    if (i < text.length) fail();
+  } catch (offset) {
+    if (typeof offset === 'number') return offset;
+  }
+  return text.length;
+}
+
+// "line 3, column 7: <reason>" for the JSON error of `text`.
+function jsonError(text, error) {
+  const before = text.slice(0, badJsonOffset(text)).split(/\r\n|\r|\n/);
+  const reason = error.message.replace(/ at position \d+[^]*$/, '').replace(/ in JSON$/, '')
+    .replace(/, (?:\.\.\.)?"[^]*$/, '');
+  return `line ${before.length}, column ${before[before.length - 1].length + 1}: ${reason}`;
+}
 
 function loadProject(file) {
   const projectFile = path.resolve(file);
@@ -78,15 +168,15 @@ function loadProject(file) {
   const fail = (reason) => { throw new ProjectError(`${projectFile}: ${reason}`); };
   let text;
   try {
-    text = fs.readFileSync(projectFile, 'utf8');
+    text = readFile(projectFile).toString('utf8').replace(/^\uFEFF/, '');
   } catch (error) {
-    fail(`cannot read: ${unreadable(error)}`);
+    fail(`cannot read: ${error.reason}`);
   }
   let settings;
   try {
     settings = JSON.parse(text);
   } catch (error) {
-    fail(`not valid JSON: ${error.message}`);
+    fail(`not valid JSON at ${jsonError(text, error)}`);
   }
   if (settings === null || typeof settings !== 'object' || Array.isArray(settings)) {
     fail('must hold a JSON object');
@@ -98,12 +188,9 @@ function loadProject(file) {
   }
   if (!settings.roots) fail('"roots" is missing');
 
-  const roots = new Set();
-  for (const pattern of settings.roots) {
-    const found = globSync(pattern, { cwd: dir, absolute: true, onlyFiles: true, expandDirectories: false });
-    if (found.length === 0) fail(`the root "${pattern}" matches no file`);
-    for (const root of found) roots.add(path.normalize(root));
-  }
+  const { files, unmatched } = findRoots(settings.roots, dir);
+  if (unmatched.length > 0) fail(`the root "${unmatched[0]}" matches no file`);
+  if (files.length === 0) fail('every root is left out by a "!" glob');
   let config;
   let configPath;
   if (settings.config !== undefined) {
@@ -114,18 +201,27 @@ function loadProject(file) {
       fail(`"config": ${error.message}`);
     }
   }
+  let includes;
+  try {
+    includes = includeOptions(settings, dir);
+  } catch (error) {
+    fail(`"includePaths": ${error.message}`);
+  }
   return {
     file: projectFile,
     dir,
-    roots: [...roots].sort(),
+    roots: files.map((root) => root.name),
+    rootFiles: files.map((root) => root.file),
     config,
     configPath,
     defines: settings.defines || [],
     timeout: settings.timeout,
     jobs: settings.jobs,
+    includePaths: includes.includePaths,
+    includeExtension: includes.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, ProjectError, PROJECT_FILE, SETTINGS, unreadable,
+  findProject, loadProject, readConfig, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
 };

@@ -1,9 +1,9 @@
 'use strict';
 // The command line's output formats. Each takes the grouped results
 // (lib/diagnostics.js) and a `where` that says how to name a section.
-const fs = require('fs');
 const { pathToFileURL } = require('url');
 const { flattenDiagnostics } = require('./diagnostics');
+const { readFile } = require('./files');
 const { indexAtColumn, splitLines } = require('./positions');
 const { version } = require('../package.json');
 
@@ -75,7 +75,7 @@ function sarif(results, { base }) {
   const lines = (file) => {
     if (!files.has(file)) {
       try {
-        files.set(file, splitLines(fs.readFileSync(file)));
+        files.set(file, splitLines(readFile(file)));
       } catch {
         files.set(file, null);
       }

@@ -6,6 +6,13 @@
 # private apt state folder, so the system's apt configuration is left as it
 # is while apt still checks signatures and hashes.
 #
+#   fetch-angelscript.sh --sdk DIR
+# does the same for an SDK given (ANGELSCRIPT_SDK): a copy of it, patched,
+# under deps/angelscript/given-sdk, and prints where the SDK to build is.
+# An SDK that already holds the current patches is used as it is. One that
+# does not take them (another version, or patched otherwise) is refused: an
+# engine without them crashes on scripts the patched one reports.
+#
 # A stamp records which patches the tree holds. When the set changes, the
 # pristine source is unpacked again, patched, and only the files whose
 # content changed are copied over, so the build recompiles just those.
@@ -15,18 +22,36 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dest="$root/deps/angelscript"
 patches="$root/server/src/engine/patches"
 version=2.35.1
-stamp="$dest/sdk/.tolvi-patches"
+given=""
+if [ "${1:-}" = "--sdk" ]; then
+  given=$(cd "$2" && pwd)
+fi
+sdk="$dest/${given:+given-}sdk"
+stamp="$sdk/.tolvi-patches"
 
 want=$( (echo "$version"; for p in "$patches"/*.patch; do
   [ -f "$p" ] && { basename "$p"; cat "$p"; }
 done) | sha256sum | cut -d' ' -f1)
 
-if [ -f "$dest/sdk/angelscript/include/angelscript.h" ] && [ -f "$stamp" ] &&
+if [ -n "$given" ]; then
+  if [ -f "$given/.tolvi-patches" ] && [ "$(cat "$given/.tolvi-patches")" = "$want" ]; then
+    echo "$given"
+    exit 0
+  fi
+  # A copy is made again when the SDK given changes.
+  want=$( (echo "$want $given"; cd "$given" && find . -type f ! -name .tolvi-patches -printf '%p %s %T@\n' | sort) |
+    sha256sum | cut -d' ' -f1)
+fi
+
+if [ -f "$sdk/angelscript/include/angelscript.h" ] && [ -f "$stamp" ] &&
    [ "$(cat "$stamp")" = "$want" ]; then
+  [ -z "$given" ] || echo "$sdk"
   exit 0
 fi
 
-if ! ls "$dest"/download/angelscript_"$version"*.orig.tar.* >/dev/null 2>&1; then
+if [ -n "$given" ]; then
+  :
+elif ! ls "$dest"/download/angelscript_"$version"*.orig.tar.* >/dev/null 2>&1; then
   state="$dest/apt"
   rm -rf "$state"
   mkdir -p "$state/lists/partial" "$state/sources.list.d" "$dest/download"
@@ -53,33 +78,50 @@ if ! ls "$dest"/download/angelscript_"$version"*.orig.tar.* >/dev/null 2>&1; the
   (cd "$dest/download" && apt_private -q source --download-only angelscript)
 fi
 
-orig=$(ls "$dest"/download/angelscript_"$version"*.orig.tar.* | head -n 1)
 fresh="$dest/unpacked"
 rm -rf "$fresh"
 mkdir -p "$fresh"
-tar -xf "$orig" -C "$fresh"
+if [ -n "$given" ]; then
+  from=$given
+  mkdir "$fresh/sdk"
+  cp -R "$given/." "$fresh/sdk"
+  rm -f "$fresh/sdk/.tolvi-patches"
+else
+  from=$(ls "$dest"/download/angelscript_"$version"*.orig.tar.* | head -n 1)
+  tar -xf "$from" -C "$fresh"
+fi
 for p in "$patches"/*.patch; do
   [ -f "$p" ] || continue
-  echo "fetch-angelscript: applying $(basename "$p")"
-  patch -d "$fresh/sdk" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch -s < "$p"
+  echo "fetch-angelscript: applying $(basename "$p")" >&2
+  if ! patch -d "$fresh/sdk" -p1 --batch --forward --fuzz=0 --no-backup-if-mismatch --reject-file=- -s < "$p" >&2; then
+    rm -rf "$fresh"
+    echo "fetch-angelscript: $(basename "$p") does not apply to $from." >&2
+    if [ -n "$given" ]; then
+      echo "The engine needs the fixes in $patches, and this SDK does not take them:" \
+        "tolvi builds against AngelScript $version as released. Point ANGELSCRIPT_SDK at an" \
+        "unmodified $version SDK, or unset it to build from Debian's source package." >&2
+    fi
+    exit 1
+  fi
 done
 test -f "$fresh/sdk/angelscript/include/angelscript.h"
 
-if [ -d "$dest/sdk" ]; then
+if [ -d "$sdk" ]; then
   # Files the patches no longer touch come back with the archive's old
   # times; copying changed content gives every changed file a new one.
   (cd "$fresh/sdk" && find . -type f) | while read -r f; do
-    if ! cmp -s "$fresh/sdk/$f" "$dest/sdk/$f"; then
-      mkdir -p "$(dirname "$dest/sdk/$f")"
-      cp "$fresh/sdk/$f" "$dest/sdk/$f"
+    if ! cmp -s "$fresh/sdk/$f" "$sdk/$f"; then
+      mkdir -p "$(dirname "$sdk/$f")"
+      cp "$fresh/sdk/$f" "$sdk/$f"
     fi
   done
-  (cd "$dest/sdk" && find . -type f ! -name .tolvi-patches) | while read -r f; do
-    [ -e "$fresh/sdk/$f" ] || rm -f "$dest/sdk/$f"
+  (cd "$sdk" && find . -type f ! -name .tolvi-patches) | while read -r f; do
+    [ -e "$fresh/sdk/$f" ] || rm -f "$sdk/$f"
   done
   rm -rf "$fresh"
 else
-  mv "$fresh/sdk" "$dest/sdk"
+  mv "$fresh/sdk" "$sdk"
   rmdir "$fresh"
 fi
 echo "$want" > "$stamp"
+[ -z "$given" ] || echo "$sdk"

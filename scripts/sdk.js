@@ -1,17 +1,38 @@
 'use strict';
-// Tells the build where AngelScript's SDK is: ANGELSCRIPT_SDK when set,
-// else the copy that scripts/fetch-angelscript.sh unpacks under deps/.
+// Tells the build where AngelScript's SDK is: the copy that
+// scripts/fetch-angelscript.sh unpacks under deps/, or, with ANGELSCRIPT_SDK
+// set, a copy of that SDK with our patches applied (or it as it is, when it
+// holds them already; one that does not take them is refused).
 // With --sources it lists the sources of the engine and of the add-ons
 // compiled into it; with --addons, those of the standard add-ons that the
 // package's standard interface is made of.
+const { execFileSync } = require('child_process');
 const fs = require('fs');
 const path = require('path');
 
-const sdk = path.resolve(process.env.ANGELSCRIPT_SDK ||
-  path.join(__dirname, '..', 'deps', 'angelscript', 'sdk'));
+const hasHeader = (dir) => fs.existsSync(path.join(dir, 'angelscript', 'include', 'angelscript.h'));
+
+function findSdk() {
+  const given = process.env.ANGELSCRIPT_SDK;
+  if (!given) return path.join(__dirname, '..', 'deps', 'angelscript', 'sdk');
+  if (!hasHeader(path.resolve(given))) {
+    console.error(`tolvi: ANGELSCRIPT_SDK=${given} is not an AngelScript SDK ` +
+      '(the folder that holds angelscript/include/angelscript.h)');
+    process.exit(1);
+  }
+  try {
+    // Its messages go to stderr: gyp reads what this prints.
+    return execFileSync(path.join(__dirname, 'fetch-angelscript.sh'), ['--sdk', path.resolve(given)],
+      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] }).trim();
+  } catch {
+    return process.exit(1);
+  }
+}
+
+const sdk = findSdk();
 const engineSource = path.join(sdk, 'angelscript', 'source');
 
-if (!fs.existsSync(path.join(sdk, 'angelscript', 'include', 'angelscript.h'))) {
+if (!hasHeader(sdk)) {
   console.error(`tolvi: no AngelScript SDK at ${sdk} ` +
     '(run scripts/fetch-angelscript.sh or set ANGELSCRIPT_SDK)');
   process.exit(1);

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need and is not on this machine yet:
 # Debian's build tools, the editor the tests drive, AngelScript's sources
-# and the npm packages.
+# and the npm packages (the VS Code extension's too).
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -36,4 +36,9 @@ fi
 if [ ! -f node_modules/.package-lock.json ] ||
    [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --ignore-scripts --no-audit --no-fund
+fi
+# The VS Code extension's own packages: its client, bundler and grammar test.
+if [ ! -f editors/vscode/node_modules/.package-lock.json ] ||
+   [ editors/vscode/package-lock.json -nt editors/vscode/node_modules/.package-lock.json ]; then
+  (cd editors/vscode && npm ci --ignore-scripts --no-audit --no-fund)
 fi

@@ -237,7 +237,7 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'includer.as': '#include "latin1.as"\n',
   });
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
-    stdout: `missing.as: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
+    stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
     stdout: 'pragma.as: error: Invalid #pragma directive\n' });
   // The same column whether the file is named or included.
@@ -321,4 +321,28 @@ test('progress on a terminal only, once a project check takes a second', async (
   assert.match(onTerminal, /\r0\/1 roots checked/);
   // A check's own failure is named by its root.
   assert.match(onTerminal, /\r\x1b\[Kslow\.as: .*error:.* The check was stopped after 1500 ms/);
+});
+
+test('what a default argument reports is shown at the call, in every format', async () => {
+  const dir = fixtureDir({ 'calls.as': 'void h(int a = undefinedX) {}\nvoid k() { h(); }\n' });
+  const inner = "No matching symbol 'undefinedX'";
+  const outer = "Failed while compiling default arg for parameter 0 in function 'void h(int = undefinedX)'";
+  const outputs = {};
+  for (const format of ['text', 'json', 'sarif', 'github']) {
+    const result = await run(['--format', format, 'calls.as'], {}, dir);
+    assert.strictEqual(result.code, 1, format);
+    assert.doesNotMatch(result.stdout, /default%20arg|default arg:|"default arg"|file=default arg/, format);
+    outputs[format] = result.stdout;
+  }
+  assert.deepStrictEqual(lines(outputs.text),
+    ['calls.as:2:1: info: Compiling void k()', `calls.as:2:12: error: ${inner}`, `calls.as:2:12: error: ${outer}`]);
+  assert.deepStrictEqual(JSON.parse(outputs.json).map((m) => [m.section, m.row, m.col]),
+    [[path.join(dir, 'calls.as'), 2, 1], [path.join(dir, 'calls.as'), 2, 12], [path.join(dir, 'calls.as'), 2, 12]]);
+  assert.deepStrictEqual(JSON.parse(outputs.sarif).runs[0].results.map((r) => [r.message.text,
+    r.locations[0].physicalLocation.artifactLocation.uri, r.locations[0].physicalLocation.region]), [
+    [inner, 'calls.as', { startLine: 2, startColumn: 12 }],
+    [outer, 'calls.as', { startLine: 2, startColumn: 12 }],
+  ]);
+  assert.deepStrictEqual(lines(outputs.github).map((line) => line.split('::').slice(0, 2)),
+    [['', 'error file=calls.as,line=2,col=12'], ['', 'error file=calls.as,line=2,col=12']]);
 });

@@ -58,3 +58,41 @@ test('uniqueDiagnostics drops exact repeats, related lines included, keeping the
   assert.deepStrictEqual(uniqueDiagnostics([d('a', 1, 1, 0, 'x'), d('a', 1, 2, 0, 'x'), d('a', 1, 1, 0, 'x')]),
     [d('a', 1, 1, 0, 'x'), d('a', 1, 2, 0, 'x')]);
 });
+
+test('what a default argument reports is placed at the call that expanded it', () => {
+  const where = (results) => flattenDiagnostics(results).map((m) => `${m.section}:${m.row}:${m.col} ${m.message}`);
+  const cases = [
+    ['void h(int a = undefinedX) {}\nvoid k() { h(); }', [
+      's:2:1 Compiling void k()',
+      "s:2:12 No matching symbol 'undefinedX'",
+      "s:2:12 Failed while compiling default arg for parameter 0 in function 'void h(int = undefinedX)'",
+    ]],
+    // Through a default argument that calls a function with one of its own.
+    ['void g(int b = undefinedY) {}\nvoid h(int a = g()) {}\nvoid k() {\n  h();\n}', [
+      's:3:1 Compiling void k()',
+      "s:4:3 No matching symbol 'undefinedY'",
+      "s:4:3 Failed while compiling default arg for parameter 0 in function 'void g(int = undefinedY)'",
+      "s:4:3 Failed while compiling default arg for parameter 0 in function 'void h(int = g ( ))'",
+    ]],
+    // A global initialiser; text that does not parse.
+    ['int h(int a = 1 +) { return a; }\nint g = h();', [
+      's:2:5 Compiling int g',
+      's:2:9 Expected expression value',
+      "s:2:9 Instead found '<end of file>'",
+      "s:2:9 Failed while compiling default arg for parameter 0 in function 'int h(int = 1 +)'",
+    ]],
+    // A warning fails nothing: it goes to the function that makes the call.
+    ['int z;\nvoid h(int a = (z = 1.5)) {}\nvoid k() { h(); }', [
+      's:3:1 Compiling void k()',
+      's:3:1 Implicit conversion of value is not exact',
+    ]],
+  ];
+  for (const [code, expected] of cases) {
+    const messages = check([['s', code]]);
+    assert.ok(messages.some((m) => m.section === 'default arg'), code);
+    const results = groupDiagnostics(messages);
+    assert.deepStrictEqual(where(results), expected, code);
+    // Each placed line is a result with the heading of the function it is in.
+    assert.ok(results.filter((r) => r.type < 2).every((r) => r.related[0]?.message.startsWith('Compiling')), code);
+  }
+});

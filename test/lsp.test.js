@@ -347,3 +347,19 @@ test('the command asks for --stdio, and knows --help and --version', () => {
     else assert.strictEqual(result.stderr, stderr);
   }
 });
+
+test('what a default argument reports is published on the file, at the call', async () => {
+  const dir = fixtureDir();
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = `${dir}/main.as`;
+    await client.open(file, 'void h(int a = undefinedX) {}\nvoid k() { h(); }\n');
+    const diagnostics = await client.waitFor(file, (d) => d.length > 0);
+    assert.deepStrictEqual(diagnostics.map((d) => [d.message, d.range.start, d.relatedInformation[0].message]), [
+      ["No matching symbol 'undefinedX'", { line: 1, character: 11 }, 'Compiling void k()'],
+      ["Failed while compiling default arg for parameter 0 in function 'void h(int = undefinedX)'",
+        { line: 1, character: 11 }, 'Compiling void k()'],
+    ]);
+    assert.deepStrictEqual(client.history.map((p) => p.uri).filter((u) => u !== uri(file)), []);
+  });
+});

@@ -15,7 +15,7 @@ test('the package holds what runs and builds it, and no tests or build leftovers
     'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
     'lib/checker-child.js', 'lib/project.js', 'lib/project.d.ts', 'lib/diagnostics.js',
     'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
-    'server/src/src/Database.cpp', 'interfaces/standard.cfg',
+    'server/src/src/Database.cpp', 'interfaces/standard.cfg', 'tolvi.schema.json',
     'server/src/interface/WriteStandardInterface.cpp']) {
     assert.ok(files.includes(needed), needed);
   }
@@ -29,7 +29,8 @@ test('package.json names its entry points, typings and limits', () => {
   assert.strictEqual(pkg.main, 'lib/index.js');
   assert.strictEqual(pkg.types, 'lib/index.d.ts');
   assert.deepStrictEqual(Object.keys(pkg.exports),
-    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './package.json']);
+    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './tolvi.schema.json',
+      './package.json']);
   for (const name of ['checker', 'project', 'diagnostics']) {
     assert.strictEqual(pkg.exports[`./${name}`].types, `./lib/${name}.d.ts`);
   }

@@ -4,6 +4,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { findProject, loadProject, readConfig, ProjectError } = require('tolvi/project');
+const { execFileSync } = require('child_process');
+const { MAX_FILE_SIZE } = require('../lib/files');
 const { fixtureDir, sdkDir } = require('./helpers');
 
 const runnerDump = path.join(sdkDir(), 'samples', 'asbuild', 'bin', 'config.txt');
@@ -26,9 +28,10 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     file, dir,
     // Sorted, each once.
     roots: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
+    rootFiles: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
     config: fs.readFileSync(runnerDump, 'utf8').length,
     configPath: path.join(dir, 'host.cfg'),
-    defines: ['A'], timeout: 500, jobs: 2,
+    defines: ['A'], timeout: 500, jobs: 2, includePaths: undefined, includeExtension: undefined,
   });
   assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
   // The package's own standard interface.
@@ -42,4 +45,120 @@ test('a project or a dump that cannot be used is a ProjectError naming the file'
     error.message === `${path.join(dir, 'tolvi.json')}: the root "none/*.as" matches no file`);
   assert.throws(() => readConfig('bad.cfg', dir), (error) => error instanceof ProjectError &&
     error.message.startsWith(`${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 1: `));
+});
+
+test('the shipped schema and loadProject agree on project files', () => {
+  const Ajv = require('ajv');
+  const validate = new Ajv({ allErrors: true }).compile(require('tolvi/tolvi.schema.json'));
+  const readme = fs.readFileSync(path.join(__dirname, '..', 'README.md'), 'utf8');
+  const documented = [...readme.matchAll(/```json\n([^]*?)```/g)].map((m) => JSON.parse(m[1]))
+    .filter((settings) => settings.roots);
+  assert.ok(documented.length > 0);
+  const examples = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'examples', 'tolvi.json'), 'utf8'));
+  for (const settings of [...documented, examples]) {
+    assert.ok(validate(settings), JSON.stringify(validate.errors));
+  }
+  const dir = fixtureDir({ 'a.as': '' });
+  const file = path.join(dir, 'tolvi.json');
+  const good = [
+    { roots: ['*.as'] },
+    { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+  ];
+  const bad = [
+    {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
+    { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
+    { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
+    { roots: ['*.as'], jobs: 1.5 },
+  ];
+  for (const settings of good) {
+    fs.writeFileSync(file, JSON.stringify(settings));
+    assert.ok(validate(settings), JSON.stringify(settings));
+    assert.deepStrictEqual(loadProject(file).roots, [path.join(dir, 'a.as')]);
+  }
+  for (const settings of bad) {
+    fs.writeFileSync(file, JSON.stringify(settings));
+    assert.strictEqual(validate(settings), false, JSON.stringify(settings));
+    assert.throws(() => loadProject(file), ProjectError, JSON.stringify(settings));
+  }
+});
+
+test('JSON that does not parse is reported at its line and column', () => {
+  const dir = fixtureDir();
+  const file = path.join(dir, 'tolvi.json');
+  const cases = [
+    ['{\n  "roots": ["a.as"],\n}\n', 3, 1],
+    ['{ "roots": ["a.as",] }', 1, 20],
+    ['{ "roots"\r\n  ["a.as"] }', 2, 3],
+    ['{ "roots": [\n', 2, 1],
+    ['{ "roots": ["a.as"] } x', 1, 23],
+    ['', 1, 1],
+  ];
+  for (const [text, line, column] of cases) {
+    fs.writeFileSync(file, text);
+    assert.throws(() => loadProject(file), (error) => error instanceof ProjectError &&
+      error.message.startsWith(`${file}: not valid JSON at line ${line}, column ${column}: `) &&
+      !/position|is not valid JSON/.test(error.message), JSON.stringify(text));
+  }
+  // A byte order mark, as some editors write, is not an error.
+  fs.writeFileSync(path.join(dir, 'a.as'), '');
+  fs.writeFileSync(file, '\ufeff{ "roots": ["a.as"] }');
+  assert.deepStrictEqual(loadProject(file).roots, [path.join(dir, 'a.as')]);
+});
+
+test('project files and dumps that are not regular files, or far too large, are refused unread', () => {
+  const dir = fixtureDir({ 'a.as': '' });
+  execFileSync('mkfifo', [path.join(dir, 'pipe')]);
+  fs.symlinkSync('pipe', path.join(dir, 'link.cfg'));
+  // A sparse file: large on paper, nothing on disk.
+  fs.writeFileSync(path.join(dir, 'huge.cfg'), '');
+  fs.truncateSync(path.join(dir, 'huge.cfg'), MAX_FILE_SIZE + 1);
+  const cases = [
+    ['pipe', /pipe: cannot read the interface dump: is a FIFO, not a regular file$/],
+    ['link.cfg', /link\.cfg: cannot read the interface dump: is a FIFO, not a regular file$/],
+    ['/dev/zero', /^\/dev\/zero: cannot read the interface dump: is a device, not a regular file$/],
+    ['huge.cfg', /huge\.cfg: cannot read the interface dump: is larger than 256 MiB/],
+    ['.', /cannot read the interface dump: is a directory$/],
+  ];
+  for (const [spec, reason] of cases) {
+    assert.throws(() => readConfig(spec, dir), (error) => error instanceof ProjectError && reason.test(error.message), spec);
+  }
+  fs.symlinkSync('pipe', path.join(dir, 'tolvi.json'));
+  assert.throws(() => loadProject(path.join(dir, 'tolvi.json')),
+    { message: `${path.join(dir, 'tolvi.json')}: cannot read: is a FIFO, not a regular file` });
+});
+
+test('root globs: "!" leaves out, node_modules only when named, each file once, any file name', () => {
+  const dir = fixtureDir({
+    'maps/a.as': '', 'maps/b.as': '', 'maps/test/t.as': '', 'node_modules/dep/x.as': '', '.hidden/h.as': '',
+    'lib/real/r.as': '',
+  });
+  // The same file through two symlinked folders, and a folder linked to its parent.
+  fs.symlinkSync('real', path.join(dir, 'lib', 'alias'));
+  fs.symlinkSync(path.join(dir, 'lib'), path.join(dir, 'maps', 'lib'));
+  fs.symlinkSync('.', path.join(dir, 'lib', 'real', 'again'));
+  // A name that is not UTF-8.
+  const latin1 = Buffer.concat([Buffer.from(`${dir}/maps/caf`), Buffer.from([0xe9]), Buffer.from('.as')]);
+  fs.writeFileSync(latin1, 'void f() {}');
+  const file = path.join(dir, 'tolvi.json');
+  const rootsOf = (roots) => {
+    fs.writeFileSync(file, JSON.stringify({ roots }));
+    return loadProject(file).roots.map((root) => path.relative(dir, root));
+  };
+  const cases = [
+    [['**/*.as'], ['lib/real/r.as', 'maps/a.as', 'maps/b.as', 'maps/caf\ufffd.as', 'maps/test/t.as']],
+    [['**/*.as', '!maps/test/**', '!**/b.as'], ['lib/real/r.as', 'maps/a.as', 'maps/caf\ufffd.as']],
+    [['node_modules/**/*.as'], ['node_modules/dep/x.as']],
+    [['**/*.as', '!**/*.as', 'maps/a.as'], null],
+    [['lib/alias/*.as'], ['lib/alias/r.as']],
+    [['.hidden/*.as', 'maps/a.as'], ['.hidden/h.as', 'maps/a.as']],
+  ];
+  for (const [roots, expected] of cases) {
+    if (expected) assert.deepStrictEqual(rootsOf(roots), expected, roots.join(' '));
+    else assert.throws(() => rootsOf(roots), /every root is left out by a "!" glob/);
+  }
+  // The file whose name is not UTF-8 is read by its bytes.
+  const project = loadProject(file);
+  fs.writeFileSync(file, JSON.stringify({ roots: ['maps/caf*.as'] }));
+  assert.deepStrictEqual(loadProject(file).rootFiles, [latin1]);
+  assert.ok(project);
 });

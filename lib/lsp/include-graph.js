@@ -7,13 +7,29 @@ const { scanIncludes, resolveInclude, isLive } = require('./includes');
 class IncludeGraph {
   #files = new Map(); // path -> { includes: [{ ...scanned, target }], stamp }
   #includers = new Map(); // target -> Set of paths
+  #resolve;
+
+  // `resolve(include, from)` is the path an include names (the module's
+  // resolution under the options that check `from`).
+  constructor({ resolve = resolveInclude } = {}) {
+    this.#resolve = resolve;
+  }
 
   // Records the includes of `path` from its text. `stamp` tells the text's
   // version apart (a stat signature, or 'open' for an editor's text).
   set(path, text, stamp) {
+    this.#link(path, scanIncludes(text), stamp);
+  }
+
+  // Resolves every include again: the options changed, or a file that a
+  // search would find came or went.
+  retarget() {
+    for (const [path, { includes, stamp }] of [...this.#files]) this.#link(path, includes, stamp);
+  }
+
+  #link(path, scanned, stamp) {
     this.delete(path);
-    const includes = scanIncludes(text).map((include) =>
-      ({ ...include, target: resolveInclude(include.path, path) }));
+    const includes = scanned.map((include) => ({ ...include, target: this.#resolve(include.path, path) }));
     this.#files.set(path, { includes, stamp });
     for (const { target } of includes) {
       if (!this.#includers.has(target)) this.#includers.set(target, new Set());
@@ -44,6 +60,18 @@ class IncludeGraph {
   includes(path) {
     const file = this.#files.get(path);
     return file ? file.includes : [];
+  }
+
+  // [{ from, include }]: the includes of `target` in `files`, with
+  // `defines` those compiled with them.
+  sites(target, files, defines = null) {
+    const sites = [];
+    for (const from of files) {
+      for (const include of this.includes(from)) {
+        if (include.target === target && (!defines || isLive(include, defines))) sites.push({ from, include });
+      }
+    }
+    return sites;
   }
 
   // The files that include `path`, live or not.

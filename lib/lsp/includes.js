@@ -2,6 +2,7 @@
 // The `#include` lines of a script, found as the script builder finds them:
 // outside comments and strings, with the `#if WORD` blocks around each, and
 // resolved to the path the module names the included section by.
+const { IncludeResolver } = require('../index');
 
 // Comments and strings are skipped whole; of the rest only the directives
 // matter. `#include` takes one run of blanks, then a quoted path.
@@ -16,9 +17,10 @@ const SCAN = new RegExp([
   '#endif(?!\\w)',
 ].join('|'), 'g');
 
-// [{ path, line, start, end, offset, length, words }] for each `#include`:
-// `path` as written, `line` from 0, `start`/`end` the UTF-16 columns of the
-// directive on its first line, `offset`/`length` its place in `text`, and
+// [{ path, line, col, start, end, offset, length, words }] for each
+// `#include`: `path` as written, `line` from 0, `col` the engine's column of
+// the directive (bytes, from 1), `start`/`end` its UTF-16 columns on its
+// first line, `offset`/`length` its place in `text`, and
 // `words` those of the `#if` blocks it sits in (it counts only when the
 // builder defines them all).
 function scanIncludes(text) {
@@ -41,6 +43,7 @@ function scanIncludes(text) {
       includes.push({
         path: match[1] !== undefined ? match[1] : match[2],
         line,
+        col: Buffer.byteLength(text.slice(lineStart, match.index)) + 1,
         start,
         end: newline < 0 ? start + match[0].length : start + newline,
         offset: match.index,
@@ -61,26 +64,9 @@ function scanIncludes(text) {
 // Whether an include is compiled with the `defines` (a Set) in force.
 const isLive = (include, defines) => include.words.every((word) => word === '' || defines.has(word));
 
-const isRooted = (p) => p.startsWith('/') || p.startsWith('\\') || p.includes(':');
-
-// The section name the module gives `include` when `from` includes it:
-// relative to the including section's folder, backslashes made slashes,
-// "/./" and "/../" folded (a "/../" with no folder before it ends that).
-function resolveInclude(include, from) {
-  let p = include;
-  if (!isRooted(p)) {
-    const slash = Math.max(from.lastIndexOf('/'), from.lastIndexOf('\\'));
-    if (slash >= 0) p = from.slice(0, slash + 1) + p;
-  }
-  if (!isRooted(p)) p = `${process.cwd()}/${p}`;
-  p = p.replace(/\\/g, '/');
-  for (let pos = 0; (pos = p.indexOf('/./', pos)) >= 0;) p = p.slice(0, pos + 1) + p.slice(pos + 3);
-  for (let pos; (pos = p.indexOf('/../')) > 0;) {
-    const parent = p.lastIndexOf('/', pos - 1);
-    if (parent < 0) break;
-    p = p.slice(0, parent) + p.slice(pos + 3);
-  }
-  return p;
-}
+// The module's own resolution without include options: the path beside the
+// including section, folded.
+const plain = new IncludeResolver();
+const resolveInclude = (include, from) => plain.resolve(include, from);
 
 module.exports = { scanIncludes, resolveInclude, isLive };

@@ -3,7 +3,7 @@
 // reads an included file from disk unless a section of that name is loaded
 // already, so each open document the root includes is loaded first, under
 // its absolute path, after the open documents it includes itself.
-const fs = require('fs');
+const { readFile } = require('../files');
 const { isLive } = require('./includes');
 
 // `text` with its directive at [offset, offset + length) made blanks of the
@@ -25,7 +25,7 @@ function rootSections(root, { graph, closure, defines, openText }) {
   const loaded = new Set(order.filter((path) => openText(path) !== undefined));
   return order.map((path) => {
     let code = openText(path);
-    if (code === undefined) return { name: path, code: fs.readFileSync(path) };
+    if (code === undefined) return { name: path, code: readFile(path) };
     const blanked = graph.includes(path)
       .filter((include) => loaded.has(include.target) && isLive(include, defines))
       .sort((a, b) => b.offset - a.offset);

@@ -5,7 +5,6 @@
 const crypto = require('crypto');
 const os = require('os');
 const path = require('path');
-const fs = require('fs');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
@@ -13,6 +12,7 @@ const {
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker } = require('../checker');
+const { readFile, FileError } = require('../files');
 const { findProject, loadProject, readConfig, ProjectError } = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
@@ -454,8 +454,8 @@ class Server {
       });
       ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
-      if (error.name === 'AbortError' || error.code !== 'ENOENT') throw error;
-      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.message}` }];
+      if (!(error instanceof FileError)) throw error;
+      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
     } finally {
       this.#symbols.wake();
     }
@@ -498,7 +498,7 @@ class Server {
   // A file's bytes, which the engine's columns count.
   #diskText(file) {
     try {
-      return fs.readFileSync(file);
+      return readFile(file);
     } catch {
       return '';
     }

@@ -3,6 +3,7 @@
 // graph, and the project files.
 const fs = require('fs');
 const path = require('path');
+const { readFile } = require('../files');
 
 const SCRIPT = /\.as$/i;
 const PROJECT = 'tolvi.json';
@@ -23,7 +24,7 @@ function readStamped(file, known) {
     if (!stats.isFile()) throw new Error('not a file');
     const stamp = stampOf(stats);
     if (stamp === known) return { stamp };
-    return { text: fs.readFileSync(file, 'utf8'), stamp };
+    return { text: readFile(file).toString('utf8'), stamp };
   } catch {
     return known === MISSING ? { stamp: MISSING } : { text: '', stamp: MISSING };
   }

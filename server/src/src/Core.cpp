@@ -1,8 +1,10 @@
 // Module entry: registers the addon from a static initialiser, so the shared
 // object needs no napi_register_module_v1 export.
 #include "Database.h"
+#include "IncludeResolver.h"
 
 static Napi::Object InitAll(Napi::Env env, Napi::Object exports) {
+  IncludeResolver::Init(env, exports);
   return Database::Init(env, exports);
 }
 

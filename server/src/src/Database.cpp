@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "Config.h"
+#include "IncludeResolver.h"
 #include "Includes.h"
 #include "Messages.h"
 
@@ -31,6 +32,7 @@ struct Options {
   bool configured = false;
   std::string config;
   std::vector<std::string> defines;
+  IncludeOptions includes;
 };
 
 Options ReadOptions(const Napi::CallbackInfo& info) {
@@ -59,6 +61,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
       options.defines.push_back(word.As<Napi::String>());
     }
   }
+  options.includes = ReadIncludeOptions(given);
   return options;
 }
 
@@ -121,6 +124,7 @@ Database::Database(const Napi::CallbackInfo& info)
   engine->SetContextCallbacks(&Database::RequestContext,
                               &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
+  includes = IncludeSearch(std::move(options.includes));
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
   for (const std::string& word : options.defines) {
     // The builder compares the word as far as its first NUL.
@@ -159,6 +163,7 @@ Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
   });
   sectionNames.clear();
   refusals.clear();
+  includes.Forget();
   return info.Env().Undefined();
 }
 
@@ -266,7 +271,7 @@ void Database::MessageCallback(const asSMessageInfo* msg) {
 int Database::IncludeCallback(const char* include, const char* from,
                               CScriptBuilder*, void* database) {
   auto* self = static_cast<Database*>(database);
-  std::string path = ResolveIncludePath(include, from);
+  std::string path = self->includes.Resolve(include, from);
   if (self->sectionNames.count(path) != 0) return 0;
 
   std::string code;

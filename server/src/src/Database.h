@@ -13,6 +13,7 @@
 
 #include "Budget.h"
 #include "EngineThread.h"
+#include "Includes.h"
 #include "Message.h"
 #include "Nesting.h"
 #include "Symbols.h"
@@ -67,6 +68,9 @@ class Database : public Napi::ObjectWrap<Database> {
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
+  // Where includes are looked for; the trees it lists are listed afresh
+  // after each reset.
+  IncludeSearch includes;
 
   ScriptBudget budget;
 };

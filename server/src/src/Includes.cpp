@@ -1,5 +1,6 @@
 #include "Includes.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,7 +27,140 @@ std::string CurrentDirectory() {
   return dir;
 }
 
+// Whether `path` names something that can be included: anything but a
+// folder (a FIFO is found, and then refused when it is read).
+bool Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+bool HasExtension(const std::string& name) {
+  size_t start = name.find_last_of("/\\");
+  start = start == std::string::npos ? 0 : start + 1;
+  size_t dot = name.rfind('.');
+  return dot != std::string::npos && dot > start;
+}
+
+// `name` as segments below a folder, "." and empty ones left out; empty
+// when a ".." leaves the folder's tree, where no tree can match it.
+std::vector<std::string> Segments(const std::string& name) {
+  std::vector<std::string> segments;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find_first_of("/\\", start);
+    if (end == std::string::npos) end = name.size();
+    std::string segment = name.substr(start, end - start);
+    if (segment == "..") return {};
+    if (!segment.empty() && segment != ".") segments.push_back(segment);
+    start = end + 1;
+  }
+  return segments;
+}
+
+size_t Depth(const std::string& relative) {
+  return std::count(relative.begin(), relative.end(), '/');
+}
+
 }  // namespace
+
+IncludeSearch::IncludeSearch(IncludeOptions options)
+    : options(std::move(options)) {}
+
+std::string IncludeSearch::Resolve(const std::string& include,
+                                   const std::string& from) {
+  if (options.folders.empty() && options.extension.empty())
+    return ResolveIncludePath(include, from);
+  std::string found;
+  if (Find(include, from, found)) return found;
+  if (!options.extension.empty() && !HasExtension(include) &&
+      Find(include + options.extension, from, found))
+    return found;
+  return ResolveIncludePath(include, from);
+}
+
+bool IncludeSearch::Find(const std::string& name, const std::string& from,
+                         std::string& found) {
+  bool fromRoot = !name.empty() && (name[0] == '/' || name[0] == '\\');
+  if (!fromRoot) {
+    found = ResolveIncludePath(name, from);
+    if (Exists(found)) return true;
+    // A drive letter or a URL-like name is nobody's relative path.
+    if (IsRooted(name)) return false;
+  }
+  size_t start = name.find_first_not_of("/\\");
+  std::string relative = start == std::string::npos ? "" : name.substr(start);
+  for (const IncludeOptions::Folder& folder : options.folders) {
+    found = ResolveIncludePath(relative, folder.dir + "/");
+    if (Exists(found)) return true;
+    if (folder.tree && FindInTree(folder, relative, found)) return true;
+  }
+  if (fromRoot) {
+    found = ResolveIncludePath(name, from);
+    if (Exists(found)) return true;
+  }
+  return false;
+}
+
+bool IncludeSearch::FindInTree(const IncludeOptions::Folder& folder,
+                               const std::string& name, std::string& found) {
+  std::vector<std::string> segments = Segments(name);
+  if (segments.empty()) return false;
+  std::string tail;
+  for (const std::string& segment : segments) tail += "/" + segment;
+
+  const Tree& tree = TreeOf(folder.dir);
+  auto named = tree.find(segments.back());
+  if (named == tree.end()) return false;
+  for (const std::string& relative : named->second) {
+    std::string path = "/" + relative;
+    if (path.size() >= tail.size() &&
+        path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
+        Exists(folder.dir + path)) {
+      found = folder.dir + path;
+      return true;
+    }
+  }
+  return false;
+}
+
+const IncludeSearch::Tree& IncludeSearch::TreeOf(const std::string& dir) {
+  auto known = trees.find(dir);
+  if (known != trees.end()) return known->second;
+  Tree& tree = trees[dir];
+
+  // Linked folders are not followed, so that a link back up cannot loop.
+  std::vector<std::string> pending{""};
+  while (!pending.empty()) {
+    std::string relative = std::move(pending.back());
+    pending.pop_back();
+    DIR* handle = opendir((dir + "/" + relative).c_str());
+    if (handle == nullptr) continue;
+    while (dirent* entry = readdir(handle)) {
+      std::string entryName = entry->d_name;
+      if (entryName == "." || entryName == "..") continue;
+      std::string path = relative.empty() ? entryName : relative + "/" + entryName;
+      bool folder = entry->d_type == DT_DIR;
+      if (entry->d_type == DT_UNKNOWN) {
+        struct stat info;
+        folder = lstat((dir + "/" + path).c_str(), &info) == 0 &&
+                 S_ISDIR(info.st_mode);
+      }
+      if (folder)
+        pending.push_back(path);
+      else
+        tree[entryName].push_back(path);
+    }
+    closedir(handle);
+  }
+  for (auto& named : tree) {
+    std::sort(named.second.begin(), named.second.end(),
+              [](const std::string& a, const std::string& b) {
+                size_t depthA = Depth(a), depthB = Depth(b);
+                return depthA != depthB ? depthA < depthB : a < b;
+              });
+  }
+  return tree;
+}
 
 std::string ResolveIncludePath(const std::string& include,
                                const std::string& from) {

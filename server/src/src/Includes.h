@@ -1,11 +1,56 @@
 // Resolving and reading the files that scripts name in #include.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 // The absolute, folded path of `include` as written in the section `from`.
 std::string ResolveIncludePath(const std::string& include,
                                const std::string& from);
+
+// Where a host looks for included files besides the including file's folder.
+struct IncludeOptions {
+  struct Folder {
+    std::string dir;  // absolute and folded, without a trailing slash
+    bool tree;        // given as "dir/**": its whole tree is searched
+  };
+  std::vector<Folder> folders;
+  // Added to a name without one that names no file ("" for none).
+  std::string extension;
+};
+
+// The path each #include names under a host's conventions. Without options
+// it is ResolveIncludePath's. Otherwise the first file that exists of: the
+// path beside the including file, then under each folder in order (a name
+// beginning with '/' is tried under the folders first, then as written),
+// a tree folder matching the name's last segments anywhere below it (the
+// fewest segments deep, then the first in byte order). Failing that, the
+// same with the extension added; failing that, the path beside the
+// including file, so that the failure names it.
+class IncludeSearch {
+ public:
+  IncludeSearch() = default;
+  explicit IncludeSearch(IncludeOptions options);
+
+  std::string Resolve(const std::string& include, const std::string& from);
+  // Forgets the trees listed so far, so that files made since are found.
+  void Forget() { trees.clear(); }
+
+ private:
+  // The file names below a tree folder: file name -> paths relative to the
+  // folder, fewest segments first, then in byte order.
+  using Tree = std::map<std::string, std::vector<std::string>>;
+
+  bool Find(const std::string& name, const std::string& from,
+            std::string& found);
+  bool FindInTree(const IncludeOptions::Folder& folder,
+                  const std::string& name, std::string& found);
+  const Tree& TreeOf(const std::string& dir);
+
+  IncludeOptions options;
+  std::map<std::string, Tree> trees;
+};
 
 enum class ReadResult { Ok, OpenFailed, LoadFailed };
 

@@ -1,0 +1,109 @@
+'use strict';
+// The engine as patched for speed against the engine without those patches:
+// the same calls through bench/driver.cpp linked with each, and every
+// diagnostic compared. Run by hand after changing the engine:
+//   node bench/differential.js [--cases N] [--seed S]
+// The engine without them is built from build-bench/sdk-base, a copy of
+// the SDK with the patches up to 0019 (see bench/README.md).
+const { execFile } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { parseArgs } = require('util');
+const { driverFile, includeDir } = require('../fuzz/calls');
+const { random, loadSeeds, makeCase } = require('../fuzz/mutate');
+const { buildBaseline } = require('./baseline');
+const { buildDriver } = require('./driver');
+const { unit } = require('./inputs');
+
+const { values } = parseArgs({ options: { cases: { type: 'string', default: '3000' }, seed: { type: 'string', default: '1' } } });
+const [patched, baseline] = [buildDriver(), buildDriver(buildBaseline(), 'driver-baseline')];
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-differential-'));
+
+// Every pair of kinds of declaration under one name, in one namespace and
+// in two, in one section and in two: each conflict the compiler reports.
+const KINDS = {
+  class: (n) => `class ${n} {}`,
+  interface: (n) => `interface ${n} {}`,
+  funcdef: (n) => `funcdef void ${n}();`,
+  enum: (n) => `enum ${n} { A${n} }`,
+  typedef: (n) => `typedef int ${n};`,
+  variable: (n) => `int ${n} = 1;`,
+  function: (n) => `void ${n}() {}`,
+  overload: (n) => `void ${n}(int) {}`,
+  getter: (n) => `int get_${n}() property { return 1; }`,
+  setter: (n) => `void set_${n}(int) property {}`,
+  mixin: (n) => `mixin class ${n} {}`,
+  namespace: (n) => `namespace ${n} { int inside = 0; }`,
+  shared: (n) => `shared class ${n} {}`,
+  method: (n) => `class Holder${n} { int ${n}; void ${n}() {} int get_${n}() property { return 0; } }`,
+};
+function conflictCases() {
+  const cases = [];
+  for (const [a, first] of Object.entries(KINDS)) {
+    for (const [b, second] of Object.entries(KINDS)) {
+      for (const where of ['same', 'namespaces', 'sections']) {
+        const x = first('Name');
+        const y = where === 'namespaces' ? `namespace other { ${second('Name')} }` : second('Name');
+        const loads = where === 'sections' ? [['load', `${a}.as`, x], ['load', `${b}.as`, y]]
+          : [['load', `${a}-${b}.as`, `${x}\n${y}\nnamespace other { ${x} }`]];
+        cases.push([...loads, ['build'], ['messages']]);
+      }
+    }
+  }
+  return cases;
+}
+
+// Projects of growing size, one after the other on one engine, each with
+// its own section names and then again with the names of the one before;
+// some built twice, some with their errors.
+function projectCases() {
+  const cases = [];
+  for (const size of [1, 2, 5, 20, 60, 150, 400]) {
+    const files = Array.from({ length: size }, (_, i) => ['load', `p${size}/unit${i}.as`, unit(i * 7 + size)]);
+    const renamed = files.map(([call, name, code]) => [call, name.replace('unit', 'other'), code]);
+    cases.push([...files, ['build'], ['messages'], ['reset'], ...renamed, ['build'], ['messages'],
+      ['build'], ['messages'], ['reset'], ...files.slice(0, size >> 1), ['build'], ['messages']]);
+  }
+  return cases;
+}
+
+function run(driver, calls, file) {
+  fs.writeFileSync(file, driverFile(calls));
+  return new Promise((resolve) => {
+    execFile(driver, ['calls', file], { cwd: includeDir, timeout: 120000, killSignal: 'SIGKILL', maxBuffer: 1 << 30 },
+      (error, stdout) => resolve(error ? `failed: ${error.signal || error.code}` : JSON.stringify(JSON.parse(stdout).result)));
+  });
+}
+
+// Cases go in batches on one engine each, resetting between them, so that
+// what an engine keeps from one module to the next is compared too.
+async function main() {
+  const seeds = loadSeeds();
+  const rnd = random(Number(values.seed));
+  const batches = [conflictCases(), projectCases(), seeds.map((code) => [['load', 'seed.as', code], ['build'], ['messages']])];
+  const mutated = Array.from({ length: Number(values.cases) }, () => makeCase(rnd, seeds));
+  for (let i = 0; i < mutated.length; i += 25) batches.push(mutated.slice(i, i + 25));
+  let next = 0;
+  let differ = 0;
+  let compared = 0;
+  const worker = async (slot) => {
+    for (let b = next++; b < batches.length; b = next++) {
+      const calls = batches[b].flatMap((c) => [['reset'], ...c]);
+      const file = path.join(work, `batch${slot}.calls`);
+      const [a, z] = [await run(patched, calls, file), await run(baseline, calls, file)];
+      compared += batches[b].length;
+      if (a !== z) {
+        differ++;
+        const saved = path.join(work, `difference-${b}.json`);
+        fs.writeFileSync(saved, JSON.stringify(calls));
+        console.log(`differential: batch ${b} differs (${a.slice(0, 60)} against ${z.slice(0, 60)}); calls in ${saved}`);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(1, Math.min(8, os.cpus().length >> 1)) }, (_, i) => worker(i)));
+  console.log(`differential: ${compared} cases in ${batches.length} batches, ${differ} batches differ`);
+  process.exitCode = differ ? 1 : 0;
+}
+
+main();
