@@ -8,13 +8,12 @@ const { execFile } = require('child_process');
 const { fixtureDir } = require('./helpers');
 
 const SCRIPT = path.join(__dirname, 'fixtures', 'lsp', 'neovim.lua');
+const NAVIGATION = path.join(__dirname, 'fixtures', 'lsp', 'neovim-navigation.lua');
 const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 
-test('Neovim shows the diagnostics and clears them after edits, also of an included file left unsaved', async () => {
-  const dir = fixtureDir({
-    'lib.as': 'void helper() {}\n',
-    'main.as': '#include "lib.as"\n// é😀\nvoid main() { helper(); nope; }\n',
-  });
+// Runs Neovim headless on `script` against the server in `dir`; resolves
+// with what the script recorded.
+async function runNeovim(script, dir) {
   const out = path.join(dir, 'steps.json');
   // Neovim's own state and logs stay in the fixture.
   const xdg = Object.fromEntries(['CONFIG', 'DATA', 'STATE', 'CACHE']
@@ -22,10 +21,18 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
   const env = { ...process.env, ...xdg, TOLVI_DIR: dir, TOLVI_OUT: out,
     TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER };
   await new Promise((resolve, reject) => {
-    execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', SCRIPT], { env, timeout: 60000 },
+    execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', script], { env, timeout: 60000 },
       (error, stdout, stderr) => (fs.existsSync(out) ? resolve() : reject(error || new Error(stderr))));
   });
-  const steps = JSON.parse(fs.readFileSync(out, 'utf8'));
+  return JSON.parse(fs.readFileSync(out, 'utf8'));
+}
+
+test('Neovim shows the diagnostics and clears them after edits, also of an included file left unsaved', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'void helper() {}\n',
+    'main.as': '#include "lib.as"\n// é😀\nvoid main() { helper(); nope; }\n',
+  });
+  const steps = await runNeovim(SCRIPT, dir);
   assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
   assert.deepStrictEqual(steps.map((s) => s.step),
     ['opened', 'fixed', 'include edited', 'include broken', 'include broken, its includer', 'include restored']);
@@ -37,4 +44,19 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
     message: "No matching symbol 'oops'" }]);
   // The edits were never written to disk.
   assert.strictEqual(fs.readFileSync(path.join(dir, 'lib.as'), 'utf8'), 'void helper() {}\n');
+});
+
+test('Neovim goes to the overload the compiler chose, hovers a variable and completes its members on unfinished code', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'class Vector { float x; float y; float length() const { return x + y; } }\n',
+    'main.as': '#include "lib.as"\nvoid scale(int by) {}\nvoid scale(float by) {}\nvoid main() {\n  scale(1.5f);\n  auto v = Vector();\n  int w = 1.5;\n}\n',
+  });
+  const steps = await runNeovim(NAVIGATION, dir);
+  assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
+  assert.deepStrictEqual(steps.map((s) => s.step), ['definition', 'hover', 'completion']);
+  const [definition] = [].concat(steps[0].result);
+  assert.strictEqual(definition.uri, `file://${path.join(dir, 'main.as')}`);
+  assert.deepStrictEqual(definition.range, { start: { line: 2, character: 5 }, end: { line: 2, character: 10 } });
+  assert.strictEqual(steps[1].result, '```angelscript\nVector v\n```');
+  assert.deepStrictEqual(steps[2].result, ['length', 'x', 'y']);
 });
