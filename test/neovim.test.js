@@ -57,6 +57,7 @@ test('Neovim goes to the overload the compiler chose, hovers a variable and comp
   const [definition] = [].concat(steps[0].result);
   assert.strictEqual(definition.uri, `file://${path.join(dir, 'main.as')}`);
   assert.deepStrictEqual(definition.range, { start: { line: 2, character: 5 }, end: { line: 2, character: 10 } });
-  assert.strictEqual(steps[1].result, '```angelscript\nVector v\n```');
+  // auto of a script class's value is a handle, as the compiler deduces it.
+  assert.strictEqual(steps[1].result, '```angelscript\nVector@ v\n```');
   assert.deepStrictEqual(steps[2].result, ['length', 'x', 'y']);
 });
