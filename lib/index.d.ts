@@ -39,6 +39,58 @@ export interface DatabaseOptions extends IncludeOptions {
   defines?: readonly string[];
 }
 
+/** What `build` is asked for. */
+export interface BuildOptions {
+  /** Record what the compiler resolves, for `symbols()`; off by default. */
+  symbols?: boolean;
+}
+
+export type SymbolKind = 'class' | 'interface' | 'enum' | 'funcdef' | 'typedef' | 'typeParameter' |
+  'function' | 'method' | 'property' | 'global' | 'local' | 'parameter' | 'enumValue';
+
+/** A position in a section: row and byte column from 1, the name's length in bytes. */
+export interface NamePosition {
+  section: string;
+  row: number;
+  col: number;
+  length: number;
+}
+
+/** A symbol the compiler saw: declared in a script, or registered by the host. */
+export interface RecordedSymbol extends Partial<NamePosition> {
+  /**
+   * The same for the same symbol in every build: where a script declares it
+   * (`section:row:col`), else its kind and declaration.
+   */
+  id: string;
+  kind: SymbolKind;
+  name: string;
+  namespace: string;
+  /** As the engine prints it: a function's declaration, a type's name, a variable's type (auto resolved). */
+  declaration: string;
+  /** True for what the host registered: no section, row, col or extent. */
+  host: boolean;
+  /** The index in `symbols` of the type a member, enum value or child funcdef belongs to. */
+  parent?: number;
+  /** The indexes of a class's base class and interfaces. */
+  bases?: number[];
+  /** An enum value's value. */
+  value?: number;
+  /** A variable declared as auto. */
+  auto?: true;
+  /** The whole declaration, or for a local variable or parameter the code it is in scope in. */
+  extent?: { start: { row: number; col: number }; end: { row: number; col: number } };
+}
+
+/** What the last build recorded. */
+export interface RecordedSymbols {
+  symbols: RecordedSymbol[];
+  /** Each name the compiler resolved, with the index of the symbol it chose. */
+  uses: Array<NamePosition & { symbol: number }>;
+  /** Each member named after a `.`, found or not, with the index of the object's type. */
+  memberAccesses: Array<NamePosition & { type: number }>;
+}
+
 /** An AngelScript engine with one module, fed section by section. */
 export declare class Database {
   /**
@@ -57,7 +109,9 @@ export declare class Database {
    */
   loadScript(section: string, code: string | Uint8Array): void;
   /** Compiles what was loaded since the last build; always returns 0. */
-  build(): 0;
+  build(options?: BuildOptions): 0;
   /** The diagnostics since the last build began, in the engine's order. */
   messages(): Diagnostic[];
+  /** What the last build recorded when it was asked to; null otherwise. */
+  symbols(): RecordedSymbols | null;
 }
