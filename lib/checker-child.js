@@ -26,7 +26,8 @@ const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
 
 // What loading reported, then what the build reported. A build begins by
 // repeating the refusals made while loading; those are given once. With
-// `symbols`, what the compiler resolved comes along.
+// `symbols`, what the compiler resolved comes along, packed: typed arrays
+// cross to the parent far quicker than the objects made of them.
 function check(db, sections, symbols) {
   for (const { name, code } of sections) db.loadScript(name, code);
   const loading = db.messages();
@@ -36,7 +37,7 @@ function check(db, sections, symbols) {
   let repeated = 0;
   while (repeated < built.length && seen.has(key(built[repeated]))) repeated++;
   const messages = loading.concat(built.slice(repeated));
-  return symbols ? { messages, symbols: db.symbols() } : { messages };
+  return symbols ? { messages, symbols: db.symbols({ packed: true }) } : { messages };
 }
 
 let db = null;

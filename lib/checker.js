@@ -146,7 +146,8 @@ class CheckerProcess {
         if (!ready) this.#stopChild();
         this.#finish('reject', new Error(reply.error));
       } else {
-        this.#finish('resolve', reply.messages, reply.symbols);
+        this.#finish('resolve', reply.messages,
+          reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
       }
     });
     child.on('exit', (code, signal) => {

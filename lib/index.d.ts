@@ -91,6 +91,19 @@ export interface RecordedSymbols {
   memberAccesses: Array<NamePosition & { type: number }>;
 }
 
+/**
+ * The same records as numbers indexing their distinct strings, which cross
+ * to another process (postMessage, a child's IPC) far quicker; turned back
+ * by `Database.unpackSymbols`.
+ */
+export interface PackedSymbols {
+  strings: string[];
+  symbols: Int32Array;
+  bases: Int32Array;
+  uses: Int32Array;
+  accesses: Int32Array;
+}
+
 /** An AngelScript engine with one module, fed section by section. */
 export declare class Database {
   /**
@@ -113,5 +126,8 @@ export declare class Database {
   /** The diagnostics since the last build began, in the engine's order. */
   messages(): Diagnostic[];
   /** What the last build recorded when it was asked to; null otherwise. */
-  symbols(): RecordedSymbols | null;
+  symbols(options?: { packed?: false }): RecordedSymbols | null;
+  symbols(options: { packed: true }): PackedSymbols | null;
+  /** What `symbols({ packed: true })` gave, as `symbols()` gives it. */
+  static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
 }

@@ -113,6 +113,17 @@ test('symbols are recorded only when asked for', () => {
   }
 });
 
+test('the packed form unpacks to the same records', () => {
+  const { db, recorded } = record(SAMPLE, { config: standard });
+  const packed = db.symbols({ packed: true });
+  assert.ok(packed.symbols instanceof Int32Array && packed.uses instanceof Int32Array);
+  // It survives a structured clone, as between processes.
+  assert.deepStrictEqual(Database.unpackSymbols(structuredClone(packed)), recorded);
+  for (const wrong of [undefined, 'x', 1]) {
+    assert.throws(() => Database.unpackSymbols(wrong), { name: 'TypeError' });
+  }
+});
+
 test('each name resolves to what the compiler chose', () => {
   const { recorded } = record(SAMPLE, { config: standard });
   const cases = [

@@ -16,6 +16,7 @@ const char* const kModuleName = "Module";
 struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
+  Napi::FunctionReference symbolBuilder;
   std::shared_ptr<EngineThread> engineThread;
   // One budget for every engine the environment's teardown shuts down,
   // begun by a cleanup hook, which runs before the objects' finalisers.
@@ -79,9 +80,10 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("build", &Database::Build),
                       InstanceMethod("messages", &Database::GetMessages),
                       InstanceMethod("symbols", &Database::GetSymbols),
+                      StaticMethod("unpackSymbols", &Database::UnpackSymbols),
                   });
-  auto* data = new AddonData{Napi::Persistent(constructor),
-                             Napi::Persistent(MessageBuilder(env)), nullptr};
+  auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
+                             Napi::Persistent(SymbolBuilder(env)), nullptr};
   env.SetInstanceData<AddonData>(data);
   env.AddCleanupHook([teardown = data->teardown] { teardown->begun = true; });
   exports.Set("Database", constructor);
@@ -243,7 +245,20 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
 }
 
 Napi::Value Database::GetSymbols(const Napi::CallbackInfo& info) {
-  return symbols ? symbols->ToJavaScript(info.Env()) : info.Env().Null();
+  Napi::Env env = info.Env();
+  if (!symbols) return env.Null();
+  Napi::Object packed = symbols->Packed(env);
+  bool wantsPacked = info.Length() > 0 && info[0].IsObject() &&
+                     info[0].As<Napi::Object>().Get("packed").ToBoolean();
+  if (wantsPacked) return packed;
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({packed});
+}
+
+Napi::Value Database::UnpackSymbols(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (info.Length() == 0 || !info[0].IsObject())
+    throw Napi::TypeError::New(env, "unpackSymbols takes what symbols({ packed: true }) returned");
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({info[0]});
 }
 
 int Database::AddCheckedSection(const std::string& name, const char* code,

@@ -31,6 +31,7 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
   Napi::Value GetSymbols(const Napi::CallbackInfo& info);
+  static Napi::Value UnpackSymbols(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
   // it fits (see EngineThread); a C++ failure there becomes a JavaScript

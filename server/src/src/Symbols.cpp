@@ -1,15 +1,11 @@
 #include "Symbols.h"
 
-#include <cstdio>
+#include <algorithm>
 
 namespace {
 
 // The engine answers some questions with a null pointer.
 std::string Text(const char* text) { return text ? text : ""; }
-
-std::string PositionKey(const SymbolPosition& at) {
-  return at.section + '\0' + std::to_string(at.row) + ':' + std::to_string(at.col);
-}
 
 const char* TypeKind(asITypeInfo* type) {
   asDWORD flags = type->GetFlags();
@@ -22,61 +18,70 @@ const char* TypeKind(asITypeInfo* type) {
   return "class";
 }
 
-void AppendJson(std::string& out, const std::string& text) {
-  out += '"';
-  for (unsigned char c : text) {
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += static_cast<char>(c);
-    } else if (c < 0x20) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-      out += escaped;
-    } else {
-      out += static_cast<char>(c);
+uint64_t PositionKey(const SymbolPosition& at) {
+  return (static_cast<uint64_t>(at.section) << 42) | (static_cast<uint64_t>(at.row & 0x1FFFFF) << 21) |
+         static_cast<uint64_t>(at.col & 0x1FFFFF);
+}
+
+// Turns the packed records into plain objects: object literals built in
+// JavaScript cost a fraction of setting each property through Node-API.
+const char* const kSymbolBuilderSource = R"((function ({ strings, symbols, bases, uses, accesses }) {
+  const list = [];
+  for (let i = 0, b = 0; i < symbols.length; i += 17) {
+    const declared = (symbols[i + 5] & 1) === 1;
+    const section = strings[symbols[i + 8]];
+    const symbol = {
+      id: declared ? `${section}:${symbols[i + 9]}:${symbols[i + 10]}` : strings[symbols[i + 4]],
+      kind: strings[symbols[i]],
+      name: strings[symbols[i + 1]],
+      namespace: strings[symbols[i + 2]],
+      declaration: strings[symbols[i + 3]],
+      host: !declared,
+    };
+    if (symbols[i + 6] >= 0) symbol.parent = symbols[i + 6];
+    const count = symbols[i + 16];
+    if (count) {
+      symbol.bases = Array.from(bases.subarray(b, b + count));
+      b += count;
     }
+    if (symbol.kind === 'enumValue') symbol.value = symbols[i + 7];
+    if (symbols[i + 5] & 2) symbol.auto = true;
+    if (declared) {
+      symbol.section = section;
+      symbol.row = symbols[i + 9];
+      symbol.col = symbols[i + 10];
+      symbol.length = symbols[i + 11];
+      symbol.extent = { start: { row: symbols[i + 12], col: symbols[i + 13] },
+        end: { row: symbols[i + 14], col: symbols[i + 15] } };
+    }
+    list.push(symbol);
   }
-  out += '"';
-}
-
-void AppendField(std::string& out, const char* name, const std::string& value) {
-  out += ",\"";
-  out += name;
-  out += "\":";
-  AppendJson(out, value);
-}
-
-void AppendField(std::string& out, const char* name, long long value) {
-  out += ",\"";
-  out += name;
-  out += "\":";
-  out += std::to_string(value);
-}
-
-void AppendPosition(std::string& out, const SymbolPosition& at) {
-  AppendField(out, "section", at.section);
-  AppendField(out, "row", at.row);
-  AppendField(out, "col", at.col);
-  AppendField(out, "length", at.length);
-}
-
-void AppendUses(std::string& out, const char* name, const std::vector<SymbolUse>& uses,
-                const char* target) {
-  out += ",\"";
-  out += name;
-  out += "\":[";
-  for (size_t i = 0; i < uses.size(); i++) {
-    if (i) out += ',';
-    out += "{\"";
-    out += target;
-    out += "\":" + std::to_string(uses[i].symbol);
-    AppendPosition(out, uses[i].at);
-    out += '}';
-  }
-  out += ']';
-}
+  const names = (fields, key) => {
+    const found = [];
+    for (let i = 0; i < fields.length; i += 5) {
+      found.push({ [key]: fields[i], section: strings[fields[i + 1]], row: fields[i + 2],
+        col: fields[i + 3], length: fields[i + 4] });
+    }
+    return found;
+  };
+  return { symbols: list, uses: names(uses, 'symbol'), memberAccesses: names(accesses, 'type') };
+}))";
 
 }  // namespace
+
+int SymbolTable::Section(const char* name) {
+  auto found = sectionAt.find(name);
+  if (found != sectionAt.end()) return found->second;
+  int index = -1;
+  for (size_t i = 0; i < sections.size() && index < 0; i++)
+    if (sections[i] == name) index = static_cast<int>(i);
+  if (index < 0) {
+    index = static_cast<int>(sections.size());
+    sections.emplace_back(name);
+  }
+  sectionAt[name] = index;
+  return index;
+}
 
 int SymbolTable::FunctionSymbol(asIScriptFunction* function) {
   auto found = byPointer.find(function);
@@ -134,8 +139,15 @@ int SymbolTable::KeyedSymbol(const std::string& key, const std::string& kind) {
   return index;
 }
 
+void SymbolTable::SetDeclaration(Symbol& symbol, const asSNameRecord& record) {
+  if (record.declaration)
+    symbol.declaration = record.declaration;
+  else if (symbol.declaration.empty())
+    symbol.declaration = Text(engine->GetTypeDeclaration(record.typeId, true));
+}
+
 void SymbolTable::Record(const asSNameRecord& record) {
-  SymbolPosition at{record.section, record.row, record.col, record.length};
+  SymbolPosition at{Section(record.section), record.row, record.col, record.length};
   int index = -1;
   switch (record.kind) {
     case asNAME_FUNCTION:
@@ -148,14 +160,14 @@ void SymbolTable::Record(const asSNameRecord& record) {
       index = KeyedSymbol(std::string("g\0", 2) + record.nameSpace + "::" + record.name, "global");
       symbols[index].name = record.name;
       symbols[index].nameSpace = record.nameSpace;
-      symbols[index].declaration = record.declaration;
+      SetDeclaration(symbols[index], record);
       break;
     case asNAME_PROPERTY: {
       int owner = TypeSymbol(record.type);
       index = KeyedSymbol("p" + std::to_string(owner) + '\0' + record.name, "property");
       symbols[index].name = record.name;
       symbols[index].nameSpace = symbols[owner].nameSpace;
-      symbols[index].declaration = record.declaration;
+      SetDeclaration(symbols[index], record);
       symbols[index].parent = owner;
       break;
     }
@@ -187,6 +199,7 @@ void SymbolTable::Record(const asSNameRecord& record) {
     }
     case asNAME_MEMBERACCESS: {
       int type = TypeSymbol(record.type);
+      symbols[type].wantsMembers = true;
       auto placed = accessAt.emplace(PositionKey(at), memberAccesses.size());
       if (placed.second)
         memberAccesses.push_back({at, type});
@@ -233,10 +246,12 @@ void SymbolTable::AddMembers(int typeIndex) {
   // TypeSymbol may grow the list: the index first, then the element.
   if (base) {
     int baseIndex = TypeSymbol(base);
+    symbols[baseIndex].wantsMembers = true;
     symbols[typeIndex].bases.push_back(baseIndex);
   }
   for (asUINT i = 0; i < type->GetInterfaceCount(); i++) {
     int interfaceIndex = TypeSymbol(type->GetInterface(i));
+    symbols[interfaceIndex].wantsMembers = true;
     symbols[typeIndex].bases.push_back(interfaceIndex);
   }
   for (asUINT i = 0; i < type->GetMethodCount(); i++) {
@@ -293,9 +308,14 @@ void SymbolTable::AddHostSymbols() {
 
 void SymbolTable::Finished() {
   AddHostSymbols();
-  // Members may bring in more types (bases), whose members follow.
+  // Members may bring in more types (bases), whose members follow. A host
+  // type no member of which is named keeps its members to itself: listing
+  // them all would cost every check.
   for (size_t i = 0; i < symbols.size(); i++) {
-    if (symbols[i].type && !symbols[i].membersAdded) AddMembers(static_cast<int>(i));
+    Symbol& symbol = symbols[i];
+    if (symbol.type && !symbol.membersAdded &&
+        (symbol.wantsMembers || symbol.declared || (symbol.type->GetFlags() & asOBJ_ENUM)))
+      AddMembers(static_cast<int>(i));
   }
   // Nothing the records point to outlives the build.
   for (Symbol& symbol : symbols) {
@@ -305,10 +325,7 @@ void SymbolTable::Finished() {
   byPointer.clear();
 }
 
-std::string SymbolTable::Id(const Symbol& symbol) const {
-  if (symbol.declared)
-    return symbol.at.section + ':' + std::to_string(symbol.at.row) + ':' +
-           std::to_string(symbol.at.col);
+std::string SymbolTable::HostId(const Symbol& symbol) const {
   std::string qualified = symbol.declaration;
   if (symbol.kind == "property" || symbol.kind == "enumValue")
     qualified = symbols[symbol.parent].declaration + "::" + symbol.name;
@@ -317,51 +334,83 @@ std::string SymbolTable::Id(const Symbol& symbol) const {
   return symbol.kind + ':' + qualified;
 }
 
-Napi::Value SymbolTable::ToJavaScript(Napi::Env env) const {
-  std::string out = "{\"symbols\":[";
-  for (size_t i = 0; i < symbols.size(); i++) {
-    const Symbol& symbol = symbols[i];
-    if (i) out += ',';
-    out += "{\"id\":";
-    AppendJson(out, Id(symbol));
-    AppendField(out, "kind", symbol.kind);
-    AppendField(out, "name", symbol.name);
-    AppendField(out, "namespace", symbol.nameSpace);
-    AppendField(out, "declaration", symbol.declaration);
-    out += std::string(",\"host\":") + (symbol.declared ? "false" : "true");
-    if (symbol.parent >= 0) AppendField(out, "parent", symbol.parent);
-    if (!symbol.bases.empty()) {
-      out += ",\"bases\":[";
-      for (size_t b = 0; b < symbol.bases.size(); b++) {
-        if (b) out += ',';
-        out += std::to_string(symbol.bases[b]);
-      }
-      out += ']';
-    }
-    if (symbol.kind == "enumValue") AppendField(out, "value", symbol.value);
-    if (symbol.isAuto) out += ",\"auto\":true";
-    if (symbol.declared) {
-      AppendPosition(out, symbol.at);
-      out += ",\"extent\":{\"start\":{\"row\":" + std::to_string(symbol.extent[0]) +
-             ",\"col\":" + std::to_string(symbol.extent[1]) +
-             "},\"end\":{\"row\":" + std::to_string(symbol.extent[2]) +
-             ",\"col\":" + std::to_string(symbol.extent[3]) + "}}";
-    }
-    out += '}';
+Napi::Object SymbolTable::Packed(Napi::Env env) const {
+  std::vector<const std::string*> distinct;
+  std::unordered_map<std::string, int32_t> seen;
+  std::vector<std::string> hostIds;  // kept alive while `distinct` points at them
+  hostIds.reserve(symbols.size());
+  auto intern = [&](const std::string& text) {
+    auto placed = seen.emplace(text, static_cast<int32_t>(distinct.size()));
+    if (placed.second) distinct.push_back(&placed.first->first);
+    return placed.first->second;
+  };
+  std::vector<int32_t> sectionStrings;
+  for (const std::string& section : sections) sectionStrings.push_back(intern(section));
+
+  const size_t kSymbolFields = 17;
+  Napi::Int32Array symbolFields = Napi::Int32Array::New(env, symbols.size() * kSymbolFields);
+  std::vector<int32_t> bases;
+  int32_t* out = symbolFields.Data();
+  for (const Symbol& symbol : symbols) {
+    *out++ = intern(symbol.kind);
+    *out++ = intern(symbol.name);
+    *out++ = intern(symbol.nameSpace);
+    *out++ = intern(symbol.declaration);
+    *out++ = symbol.declared ? -1 : intern(HostId(symbol));
+    *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0);
+    *out++ = symbol.parent;
+    *out++ = static_cast<int32_t>(symbol.value);
+    *out++ = symbol.declared ? sectionStrings[symbol.at.section] : -1;
+    *out++ = symbol.at.row;
+    *out++ = symbol.at.col;
+    *out++ = symbol.at.length;
+    for (int e : symbol.extent) *out++ = e;
+    *out++ = static_cast<int32_t>(symbol.bases.size());
+    bases.insert(bases.end(), symbol.bases.begin(), symbol.bases.end());
   }
-  out += ']';
+  Napi::Int32Array baseFields = Napi::Int32Array::New(env, bases.size());
+  std::copy(bases.begin(), bases.end(), baseFields.Data());
+
   // A use at its symbol's own declaration is the declaration.
-  std::vector<SymbolUse> named;
+  std::vector<const SymbolUse*> named;
   for (const SymbolUse& use : uses) {
     const Symbol& symbol = symbols[use.symbol];
     if (symbol.declared && symbol.at.section == use.at.section && symbol.at.row == use.at.row &&
         symbol.at.col == use.at.col)
       continue;
-    named.push_back(use);
+    named.push_back(&use);
   }
-  AppendUses(out, "uses", named, "symbol");
-  AppendUses(out, "memberAccesses", memberAccesses, "type");
-  out += '}';
-  Napi::Object json = env.Global().Get("JSON").As<Napi::Object>();
-  return json.Get("parse").As<Napi::Function>().Call(json, {Napi::String::New(env, out)});
+  auto names = [&](const std::vector<const SymbolUse*>& list) {
+    Napi::Int32Array fields = Napi::Int32Array::New(env, list.size() * 5);
+    int32_t* field = fields.Data();
+    for (const SymbolUse* use : list) {
+      *field++ = use->symbol;
+      *field++ = sectionStrings[use->at.section];
+      *field++ = use->at.row;
+      *field++ = use->at.col;
+      *field++ = use->at.length;
+    }
+    return fields;
+  };
+  std::vector<const SymbolUse*> accesses;
+  for (const SymbolUse& access : memberAccesses) accesses.push_back(&access);
+
+  Napi::Array strings = Napi::Array::New(env, distinct.size());
+  for (size_t i = 0; i < distinct.size(); i++)
+    strings.Set(static_cast<uint32_t>(i), Napi::String::New(env, *distinct[i]));
+  Napi::Object packed = Napi::Object::New(env);
+  packed.Set("strings", strings);
+  packed.Set("symbols", symbolFields);
+  packed.Set("bases", baseFields);
+  packed.Set("uses", names(named));
+  packed.Set("accesses", names(accesses));
+  return packed;
+}
+
+Napi::Function SymbolBuilder(Napi::Env env) {
+  napi_value builder;
+  NAPI_THROW_IF_FAILED(
+      env, napi_run_script(env, Napi::String::New(env, kSymbolBuilderSource), &builder),
+      Napi::Function());
+  return Napi::Function(env, builder);
 }

@@ -7,13 +7,13 @@
 #include <angelscript.h>
 #include <napi.h>
 
-#include <map>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 struct SymbolPosition {
-  std::string section;
+  int section = -1;  // in SymbolTable's sections
   int row = 0;
   int col = 0;
   int length = 0;
@@ -36,6 +36,9 @@ struct Symbol {
   // What the symbol stands for, while the build lasts.
   asIScriptFunction* function = nullptr;
   asITypeInfo* type = nullptr;
+  // Whose members are listed: the script's types, the types of objects
+  // whose members are named, and their bases.
+  bool wantsMembers = false;
   bool membersAdded = false;
 };
 
@@ -51,25 +54,36 @@ class SymbolTable : public asINameRecorder {
   void Record(const asSNameRecord& record) override;
   void Finished() override;
 
-  // { symbols, uses, memberAccesses } as plain objects.
-  Napi::Value ToJavaScript(Napi::Env env) const;
+  // { strings, symbols, bases, uses, accesses }: the records as numbers
+  // (Int32Arrays) indexing their distinct strings, the form that crosses
+  // to JavaScript, and to other processes, cheaply.
+  Napi::Object Packed(Napi::Env env) const;
 
  private:
+  int Section(const char* name);
   int FunctionSymbol(asIScriptFunction* function);
   int TypeSymbol(asITypeInfo* type);
   int KeyedSymbol(const std::string& key, const std::string& kind);
+  // A variable's type: the record's, else its type id's until declared.
+  void SetDeclaration(Symbol& symbol, const asSNameRecord& record);
   void AddMembers(int typeIndex);
   void AddHostSymbols();
-  std::string Id(const Symbol& symbol) const;
+  std::string HostId(const Symbol& symbol) const;
 
   asIScriptEngine* engine;
   std::vector<Symbol> symbols;
   std::vector<SymbolUse> uses;
   std::vector<SymbolUse> memberAccesses;
+  std::vector<std::string> sections;
+  std::unordered_map<const char*, int> sectionAt;
   std::unordered_map<const void*, int> byPointer;
-  std::map<std::string, int> byKey;
+  std::unordered_map<std::string, int> byKey;
   // A name's position -> its place in `uses`: the compiler may compile an
   // expression more than once, the last resolution counts.
-  std::map<std::string, size_t> useAt;
-  std::map<std::string, size_t> accessAt;
+  std::unordered_map<uint64_t, size_t> useAt;
+  std::unordered_map<uint64_t, size_t> accessAt;
 };
+
+// The JavaScript function that turns Packed() into the objects "symbols"
+// returns; made once per environment.
+Napi::Function SymbolBuilder(Napi::Env env);
