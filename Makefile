@@ -72,7 +72,7 @@ vsix: build
 # `make test`.
 test-editor: vsix
 	editors/vscode/scripts/tools.sh editor
-	nice node editors/vscode/test/editor.js
+	nice node --test editors/vscode/test/editor.test.js
 
 clean:
 	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist

@@ -16,9 +16,6 @@ const { buildBaseline } = require('./baseline');
 const { buildDriver } = require('./driver');
 const { unit } = require('./inputs');
 
-const { values } = parseArgs({ options: { cases: { type: 'string', default: '3000' }, seed: { type: 'string', default: '1' } } });
-const [patched, baseline] = [buildDriver(), buildDriver(buildBaseline(), 'driver-baseline')];
-const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-differential-'));
 
 // Every pair of kinds of declaration under one name, in one namespace and
 // in two, in one section and in two: each conflict the compiler reports.
@@ -68,10 +65,10 @@ function projectCases() {
   return cases;
 }
 
-function run(driver, calls, file) {
+function run(driver, calls, file, timeout) {
   fs.writeFileSync(file, driverFile(calls));
   return new Promise((resolve) => {
-    execFile(driver, ['calls', file], { cwd: includeDir, timeout: 120000, killSignal: 'SIGKILL', maxBuffer: 1 << 30 },
+    execFile(driver, ['calls', file], { cwd: includeDir, timeout, killSignal: 'SIGKILL', maxBuffer: 1 << 30 },
       (error, stdout) => resolve(error ? `failed: ${error.signal || error.code}` : JSON.stringify(JSON.parse(stdout).result)));
   });
 }
@@ -79,31 +76,54 @@ function run(driver, calls, file) {
 // Cases go in batches on one engine each, resetting between them, so that
 // what an engine keeps from one module to the next is compared too.
 async function main() {
+  const { values } = parseArgs({ options: { cases: { type: 'string', default: '3000' }, seed: { type: 'string', default: '1' } } });
+  const [patched, baseline] = [buildDriver(), buildDriver(buildBaseline(), 'driver-baseline')];
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-differential-'));
   const seeds = loadSeeds();
   const rnd = random(Number(values.seed));
-  const batches = [conflictCases(), projectCases(), seeds.map((code) => [['load', 'seed.as', code], ['build'], ['messages']])];
-  const mutated = Array.from({ length: Number(values.cases) }, () => makeCase(rnd, seeds));
-  for (let i = 0; i < mutated.length; i += 25) batches.push(mutated.slice(i, i + 25));
+  const batches = [conflictCases(), projectCases()];
+  const add = (cases) => {
+    for (let i = 0; i < cases.length; i += 20) batches.push(cases.slice(i, i + 20));
+  };
+  add(seeds.map((code) => [['load', 'seed.as', code], ['build'], ['messages']]));
+  add(Array.from({ length: Number(values.cases) }, () => makeCase(rnd, seeds)));
   let next = 0;
   let differ = 0;
+  let failed = 0;
   let compared = 0;
+  // A batch that fails (a case too slow on either side) is compared case
+  // by case, so that one slow case costs only itself.
+  const compare = async (cases, file, timeout) => {
+    const calls = cases.flatMap((c) => [['reset'], ...c]);
+    const [a, z] = [await run(patched, calls, file, timeout), await run(baseline, calls, file, timeout)];
+    if (a.startsWith('failed') || z.startsWith('failed')) {
+      if (cases.length > 1) {
+        for (const single of cases) await compare([single], file, 20000);
+        return;
+      }
+      failed++;
+      console.log(`differential: a case not compared: patched ${a.slice(0, 40)}, baseline ${z.slice(0, 40)}`);
+      return;
+    }
+    compared += cases.length;
+    if (a !== z) {
+      differ++;
+      const saved = path.join(work, `difference-${differ}.json`);
+      fs.writeFileSync(saved, JSON.stringify(calls));
+      console.log(`differential: a batch differs (${a.slice(0, 60)} against ${z.slice(0, 60)}); calls in ${saved}`);
+    }
+  };
   const worker = async (slot) => {
     for (let b = next++; b < batches.length; b = next++) {
-      const calls = batches[b].flatMap((c) => [['reset'], ...c]);
-      const file = path.join(work, `batch${slot}.calls`);
-      const [a, z] = [await run(patched, calls, file), await run(baseline, calls, file)];
-      compared += batches[b].length;
-      if (a !== z) {
-        differ++;
-        const saved = path.join(work, `difference-${b}.json`);
-        fs.writeFileSync(saved, JSON.stringify(calls));
-        console.log(`differential: batch ${b} differs (${a.slice(0, 60)} against ${z.slice(0, 60)}); calls in ${saved}`);
-      }
+      await compare(batches[b], path.join(work, `worker${slot}.calls`), 60000);
     }
   };
   await Promise.all(Array.from({ length: Math.max(1, Math.min(8, os.cpus().length >> 1)) }, (_, i) => worker(i)));
-  console.log(`differential: ${compared} cases in ${batches.length} batches, ${differ} batches differ`);
-  process.exitCode = differ ? 1 : 0;
+  console.log(`differential: ${compared} cases compared, ${differ} batches differ, ` +
+    `${failed} cases not compared (too slow or crashed on either side)`);
+  process.exitCode = differ || failed ? 1 : 0;
 }
 
-main();
+if (require.main === module) main();
+
+module.exports = { conflictCases, projectCases };

@@ -1,7 +1,8 @@
 'use strict';
 // What the big-stack thread costs: the module as built, which hands every
 // build, reset and shutdown to it, against a build that makes every engine
-// call on the caller's stack.
+// call on the caller's stack; and, on one CPU, the module against the engine
+// alone.
 const { execFileSync } = require('child_process');
 const path = require('path');
 const { compare } = require('./compare');
@@ -28,3 +29,14 @@ for (const [workload, label, rounds, handoffs] of [
   console.log(`hand-off, ${label}: as built ${a.toFixed(0)} ms, all on the caller's stack ` +
     `${b.toFixed(0)} ms, ratio ${ratio.toFixed(3)}, ${((a - b) * 1000 / handoffs).toFixed(2)} µs a hand-off`);
 }
+
+// On one CPU, where a side that spins only keeps the other from running:
+// the module as built against the engine alone (bench/driver.cpp), each
+// pinned to the same CPU.
+const { buildDriver } = require('./driver');
+const driver = buildDriver();
+const cpu = String(require('os').cpus().length - 1);
+const pinned = (command) => ['taskset', '-c', cpu, ...command];
+const { a, b, ratio } = compare(pinned(run(asBuilt, 'project')), pinned([driver, 'project', inputs]), 7).work;
+console.log(`hand-off on one CPU (taskset -c ${cpu}), 20-file project checked 200 times: module ` +
+  `${a.toFixed(0)} ms, engine alone ${b.toFixed(0)} ms, ratio ${ratio.toFixed(3)} (target <= 1.3)`);

@@ -4,6 +4,7 @@
 // configured from its dump) per check, and memory stays flat.
 const { Worker } = require('worker_threads');
 const { Database } = require('./index');
+const { encodeDiagnostics } = require('./wire');
 
 // A check can keep this thread busy for a long time. Should the parent die
 // meanwhile, this watchdog on a thread of its own ends the process.
@@ -48,7 +49,8 @@ process.on('message', (request) => {
       reply({ ready: true });
     } else {
       try {
-        reply(check(db, request.sections, Boolean(request.symbols)));
+        const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));
+        reply({ messages: encodeDiagnostics(messages), symbols });
       } finally {
         // Discarding the module is done while the answer travels, not when
         // the next check waits. With nothing loaded, the build only clears

@@ -4,6 +4,7 @@
 // the order they come. A check past its time limit, or one whose process
 // dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
+const { decodeDiagnostics } = require('./wire');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
@@ -146,7 +147,7 @@ class CheckerProcess {
         if (!ready) this.#stopChild();
         this.#finish('reject', new Error(reply.error));
       } else {
-        this.#finish('resolve', reply.messages,
+        this.#finish('resolve', decodeDiagnostics(reply.messages),
           reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
       }
     });

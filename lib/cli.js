@@ -2,26 +2,27 @@
 // The logic of tolvi-check: what to check, checking it on a pool, and the
 // report. bin/tolvi-check parses the arguments and calls run().
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
 const { Checker } = require('./checker');
 const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
 const { IncludeResolver } = require('./index');
 const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfig, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
-const { readFile } = require('./files');
-const { formats } = require('./report');
+const { readFile, FileError } = require('./files');
+const { formats, summary } = require('./report');
 const { version } = require('../package.json');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
 
-Loads each FILE as a script section named by its absolute path, builds them
-together and prints every diagnostic of the AngelScript compiler. With no
-FILE, checks each root of the project file ${PROJECT_FILE} found in the
-current directory or its nearest parent, each as a module of its own.
+With no FILE, checks each root of the project file ${PROJECT_FILE} found in
+the current directory or its nearest parent, each as a module of its own.
+Each FILE is checked as a root of the project found above it, with the
+project's settings; the files that no project holds (all of them, with
+--no-project) are loaded as sections named by their absolute paths and built
+together. Prints every diagnostic of the AngelScript compiler.
 
 options:
   --format FORMAT     text (gcc-style lines, the default), json, sarif or github
@@ -36,8 +37,10 @@ options:
                       repeated
   --include-extension EXT
                       add EXT (.as) to an include without an extension
-  --project PATH      the project file, or the folder that holds it
-  --jobs N            checks run at once (default: the number of CPUs)
+  --project PATH      the project file, or the folder that holds it; with
+                      FILE arguments, the project whose settings they take
+  --no-project        use no project file; check the FILE arguments alone
+  --jobs N            checks run at once (default and most: the number of CPUs)
   --timeout MS        stop a check that takes longer (default 10000)
   -h, --help          show this help
   --version           show the version
@@ -45,7 +48,7 @@ options:
 exit status: 0 no errors, 1 errors, 2 bad usage, an unreadable file or a bad
 project file or interface dump`;
 
-// Bad usage, an unreadable file, a bad project: exit status 2.
+// Bad usage: exit status 2, with a pointer to --help.
 class UsageError extends Error {}
 
 function fail(message) {
@@ -61,65 +64,79 @@ function positive(option, value, what) {
   return number;
 }
 
-const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
-
-function read(file) {
-  try {
-    return readFile(file);
-  } catch (error) {
-    return fail(error.message);
-  }
+// The project file that --project names: the file, or the one in the folder.
+function namedProject(spec) {
+  const file = path.resolve(spec);
+  return fs.statSync(file, { throwIfNoEntry: false })?.isDirectory() ? path.join(file, PROJECT_FILE) : file;
 }
 
-// What to check: one module of the files named, or one per project root.
-function plan(values, positionals) {
+// The settings of one checker: the command line's options over a project's.
+function settings(options, project, roots) {
+  if (!project) return { ...options, jobs: options.jobs || 1 };
+  const { includePaths, includeExtension } = options;
+  return {
+    config: options.config === undefined ? project.config : options.config,
+    defines: [...new Set([...project.defines, ...options.defines])],
+    // Folders of the command line are searched first.
+    includePaths: includePaths || project.includePaths
+      ? [...new Set([...includePaths || [], ...project.includePaths || []])] : undefined,
+    includeExtension: includeExtension ?? project.includeExtension,
+    timeout: options.timeout === undefined ? project.timeout : options.timeout,
+    jobs: options.jobs || project.jobs || boundJobs(roots),
+  };
+}
+
+// What to check: groups of checks that share a checker's settings. A check
+// is a list of sections; `root` names what belongs to no section, `given`
+// how the command line named a file.
+function plan(values, files) {
   const cwd = process.cwd();
-  const defines = values.define;
-  const config = values.config === undefined ? undefined : readConfig(values.config, cwd);
   const extension = values['include-extension'];
   if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
     fail(`--include-extension takes an extension such as .as, not '${extension}'`);
   }
-  const includes = includeOptions({
-    includePaths: values['include-path'].length ? values['include-path'] : undefined,
-    includeExtension: extension,
-  }, cwd);
-  if (positionals.length > 0) {
-    if (values.project !== undefined) fail('--project cannot be used with FILE arguments');
-    // A file's section is named by its absolute path, the path that an
-    // #include of it resolves to; it is shown as it was given.
-    const given = new Map();
-    const sections = positionals.map((file) => {
-      const name = path.resolve(file);
-      if (!given.has(name)) given.set(name, file);
-      return { name, code: read(file) };
-    });
-    return {
-      checks: [sections], base: cwd, given, config, defines, includes, timeout: values.timeout, jobs: 1,
-    };
-  }
-  let file = values.project === undefined ? findProject(cwd) : path.resolve(values.project);
-  if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent\n${USAGE}`);
-  if (values.project !== undefined && fs.statSync(file, { throwIfNoEntry: false })?.isDirectory()) {
-    file = path.join(file, PROJECT_FILE);
-  }
-  const project = loadProject(file);
-  return {
-    checks: project.roots.map((root, i) => [{ name: root, code: read(project.rootFiles[i]) }]),
-    base: project.dir,
-    given: new Map(),
-    config: config === undefined ? project.config : config,
-    defines: [...new Set([...project.defines, ...defines])],
-    // Folders of the command line are searched first.
-    includes: {
-      includePaths: includes.includePaths || project.includePaths
-        ? [...new Set([...includes.includePaths || [], ...project.includePaths || []])] : undefined,
-      includeExtension: includes.includeExtension ?? project.includeExtension,
-    },
-    timeout: values.timeout === undefined ? project.timeout : values.timeout,
-    jobs: values.jobs || project.jobs || Math.min(cpus(), project.roots.length),
-    project: true,
+  const options = {
+    config: values.config === undefined ? undefined : readConfig(values.config, cwd),
+    defines: values.define,
+    ...includeOptions({
+      includePaths: values['include-path'].length ? values['include-path'] : undefined,
+      includeExtension: extension,
+    }, cwd),
+    timeout: values.timeout,
+    jobs: values.jobs && boundJobs(values.jobs),
   };
+  if (values['no-project'] && values.project !== undefined) fail('--project and --no-project cannot be used together');
+  if (files.length === 0) {
+    if (values['no-project']) fail('no files to check');
+    const file = values.project === undefined ? findProject(cwd) : namedProject(values.project);
+    if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
+    const project = loadProject(file);
+    const checks = project.roots.map((root, i) => ({ root, sections: [{ name: root, code: readFile(project.rootFiles[i]) }] }));
+    return { given: new Map(), groups: [{ settings: settings(options, project, checks.length), checks }] };
+  }
+
+  // A file's section is named by its absolute path, the path that an
+  // #include of it resolves to; it is shown as it was given.
+  const given = new Map();
+  const byProject = new Map(); // project file, or null for none -> sections
+  const named = values.project === undefined ? undefined : namedProject(values.project);
+  for (const file of files) {
+    const name = path.resolve(file.toString());
+    if (given.has(name)) continue;
+    given.set(name, file.toString());
+    const project = values['no-project'] ? null : named || findProject(path.dirname(name));
+    if (!byProject.has(project)) byProject.set(project, []);
+    byProject.get(project).push({ name, code: readFile(file) });
+  }
+  const groups = [...byProject].map(([file, sections]) => {
+    if (file === null) return { settings: settings(options, null), checks: [{ root: null, sections }] };
+    const project = loadProject(file);
+    return {
+      settings: settings(options, project, sections.length),
+      checks: sections.map((section) => ({ root: section.name, sections: [section] })),
+    };
+  });
+  return { given, groups };
 }
 
 // "3/16 roots checked" on a terminal's stderr, once a check takes a second.
@@ -147,8 +164,8 @@ function progressLine(total) {
 // For the sections of a check, the places of the `#include` lines that name
 // a file: the includes the module follows from them, with its resolution,
 // read when a failed include is to be placed.
-function includePlaces({ includes, defines }) {
-  const resolver = new IncludeResolver(includes);
+function includePlaces({ includePaths, includeExtension, defines }) {
+  const resolver = new IncludeResolver({ includePaths, includeExtension });
   const live = new Set(defines);
   return (sections) => {
     let graph = null;
@@ -174,7 +191,31 @@ const readText = (file) => {
   }
 };
 
-async function run(values, positionals) {
+// Each check's messages, in the order of the checks.
+async function checkAll(groups, progress) {
+  const checkers = groups.map(({ settings: s }) => new Checker(s));
+  try {
+    return await Promise.all(groups.flatMap((group, g) => group.checks.map(async ({ sections }) => {
+      const messages = await checkers[g].check(sections);
+      progress.step();
+      return messages;
+    })));
+  } finally {
+    progress.end();
+    for (const checker of checkers) checker.close();
+  }
+}
+
+// The folder that relative paths in a report start from: the top of the git
+// work tree holding `dir`, where code scanning looks for them, else `dir`.
+function reportBase(dir) {
+  for (let at = dir; ; at = path.dirname(at)) {
+    if (fs.existsSync(path.join(at, '.git'))) return at;
+    if (path.dirname(at) === at) return dir;
+  }
+}
+
+async function run(values, files) {
   if (values.help) {
     process.stdout.write(`${USAGE}\n`);
     return 0;
@@ -183,36 +224,29 @@ async function run(values, positionals) {
     process.stdout.write(`${version}\n`);
     return 0;
   }
-  if (!Object.hasOwn(formats, values.format)) fail(`unknown format '${values.format}'\n${USAGE}`);
+  if (!Object.hasOwn(formats, values.format)) fail(`--format takes text, json, sarif or github, not '${values.format}'`);
   values.timeout = positive('timeout', values.timeout, 'a positive number of milliseconds');
   values.jobs = positive('jobs', values.jobs, 'a positive number');
-
-  const work = plan(values, positionals);
-  const checker = new Checker({
-    timeout: work.timeout, config: work.config, defines: work.defines, jobs: work.jobs, ...work.includes,
-  });
-  const progress = progressLine(work.project ? work.checks.length : 0);
-  let perCheck;
-  try {
-    perCheck = await Promise.all(work.checks.map(async (sections) => {
-      const messages = await checker.check(sections);
-      progress.step();
-      return messages;
-    }));
-  } finally {
-    progress.end();
-    checker.close();
+  for (const word of values.define) {
+    if (word === '' || /\s/.test(word)) fail(`--define takes a word for #if, not '${word}'`);
   }
 
+  const work = plan(values, files);
+  const checks = work.groups.flatMap((group) => {
+    const places = includePlaces(group.settings);
+    return group.checks.map((check) => ({ ...check, places: places(check.sections) }));
+  });
+  const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
+
   // Roots in sorted order, the engine's order within each; a result that
-  // several roots share is given once. In a project, what belongs to no
-  // section (nothing built, a check stopped) is named by its root.
-  const named = work.project
-    ? perCheck.map((messages, i) => messages.map((m) => (m.section === '' ? { ...m, section: work.checks[i][0].name } : m)))
-    : perCheck;
-  const places = includePlaces(work);
+  // several roots share is given once. What belongs to no section (nothing
+  // built, a check stopped) is named by its root.
+  const named = perCheck.map((messages, i) => {
+    const { root } = checks[i];
+    return root === null ? messages : messages.map((m) => (m.section === '' ? { ...m, section: root } : m));
+  });
   const results = uniqueDiagnostics(named.flatMap((messages, i) =>
-    placeFailedIncludes(groupDiagnostics(messages), places(work.checks[i]))));
+    placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps
@@ -220,14 +254,19 @@ async function run(values, positionals) {
   const lines = values.format === 'text' || values.format === 'json';
   const shown = values.quiet ? results.filter(fails).map((r) => (lines ? { ...r, related: [] } : r)) : results;
   const cwd = process.cwd();
+  const names = new Map(work.given);
   const name = (section) => {
-    if (work.given.has(section)) return work.given.get(section);
-    const relative = path.relative(cwd, section);
-    return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section;
+    if (!names.has(section)) {
+      const relative = path.relative(cwd, section);
+      names.set(section, relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section);
+    }
+    return names.get(section);
   };
   const colour = Boolean(process.stdout.isTTY) && !process.env.NO_COLOR;
-  process.stdout.write(formats[values.format](shown, { name, colour, base: work.base }));
+  let output = formats[values.format](shown, { name, colour, base: reportBase(cwd) });
+  if (values.format === 'text') output += summary(shown, { werror: values.werror });
+  process.stdout.write(output);
   return failing ? 1 : 0;
 }
 
-module.exports = { run, UsageError, ProjectError, USAGE };
+module.exports = { run, UsageError, ProjectError, FileError, USAGE };

@@ -46,7 +46,6 @@ function groupDiagnostics(engineMessages) {
   const results = [];
   let heading = null; // the last "Compiling …" line, and whether a result took it
   let last = null; // the result that information lines right now would explain
-  const own = (m) => ({ ...m, related: [] });
   const dropHeading = () => {
     if (heading && !heading.taken) results.splice(heading.at, 0, own(heading.line));
     heading = null;
@@ -54,22 +53,42 @@ function groupDiagnostics(engineMessages) {
   for (const m of messages) {
     if (isHeading(m)) {
       dropHeading();
-      heading = { line: m, at: results.length, taken: false };
+      heading = { line: m, copy: plain(m), at: results.length, taken: false };
       last = null;
     } else if (m.type === 2) {
-      if (last) last.related.push({ ...m });
+      if (last) last.related.push(plain(m));
       else results.push(own(m));
     } else {
       last = own(m);
       if (heading && heading.line.section === m.section) {
         heading.taken = true;
-        last.related.push({ ...heading.line });
+        // One copy for all the results it introduces.
+        last.related.push(heading.copy);
       }
       results.push(last);
     }
   }
   dropHeading();
   return results;
+}
+
+// Copies spelled out: spreading is several times slower, and a report of
+// 100,000 diagnostics makes each of them a few times.
+function plain(m) {
+  return { section: m.section, row: m.row, col: m.col, type: m.type, message: m.message };
+}
+
+function own(m) {
+  return { section: m.section, row: m.row, col: m.col, type: m.type, message: m.message, related: [] };
+}
+
+const sameLine = (a, b) => a.section === b.section && a.row === b.row && a.col === b.col &&
+  a.type === b.type && a.message === b.message;
+
+function sameResult(a, b) {
+  const ra = a.related || [];
+  const rb = b.related || [];
+  return sameLine(a, b) && ra.length === rb.length && ra.every((r, i) => sameLine(r, rb[i]));
 }
 
 // The builder names a file it cannot open or read, at no position.
@@ -88,41 +107,52 @@ function placeFailedIncludes(results, placesOf) {
   });
 }
 
-const identity = (d) => JSON.stringify([d.section, d.row, d.col, d.type, d.message,
-  (d.related || []).map((r) => [r.section, r.row, r.col, r.type, r.message])]);
-
 // The list without exact repeats (related lines included), first ones kept.
+// Looked up by section and position, which seldom hold more than one
+// diagnostic, so that no key string is built for each.
 function uniqueDiagnostics(list) {
-  const seen = new Set();
+  const bySection = new Map();
   return list.filter((d) => {
-    const id = identity(d);
-    if (seen.has(id)) return false;
-    seen.add(id);
+    let byPosition = bySection.get(d.section);
+    if (!byPosition) bySection.set(d.section, byPosition = new Map());
+    const position = d.row * 2 ** 26 + d.col;
+    const here = byPosition.get(position);
+    if (!here) {
+      byPosition.set(position, [d]);
+      return true;
+    }
+    if (here.some((seen) => sameResult(seen, d))) return false;
+    here.push(d);
     return true;
   });
 }
 
-const plain = ({ section, row, col, type, message }) => ({ section, row, col, type, message });
-const same = (a, b) => identity(a) === identity(b);
-
-// Grouped results back to the engine's lines: a "Compiling …" line shared by
-// consecutive results is given once, before the first of them.
-function flattenDiagnostics(results) {
-  const lines = [];
+// Calls `each(line)` for the engine's lines of grouped results, in order: a
+// "Compiling …" line shared by consecutive results is given once, before the
+// first of them. The lines are the results' own objects.
+function eachLine(results, each) {
   let heading = null;
   for (const result of results) {
-    const before = result.related.filter(isHeading);
-    for (const line of before) {
-      if (!heading || !same(heading, line)) lines.push(plain(line));
+    let introduced = false;
+    for (const line of result.related) {
+      if (!isHeading(line)) continue;
+      if (!heading || !sameLine(heading, line)) each(line);
       heading = line;
+      introduced = true;
     }
-    if (before.length === 0) heading = isHeading(result) ? result : null;
-    lines.push(plain(result));
-    for (const line of result.related) if (!isHeading(line)) lines.push(plain(line));
+    if (!introduced) heading = isHeading(result) ? result : null;
+    each(result);
+    for (const line of result.related) if (!isHeading(line)) each(line);
   }
+}
+
+// Grouped results back to the engine's lines.
+function flattenDiagnostics(results) {
+  const lines = [];
+  eachLine(results, (line) => lines.push(plain(line)));
   return lines;
 }
 
 module.exports = {
-  groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, placeFailedIncludes,
+  groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, eachLine, placeFailedIncludes,
 };

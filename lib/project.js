@@ -2,6 +2,7 @@
 // Projects: a tolvi.json names the root scripts (globs), the host's interface
 // dump, the #if words and the checker's settings, with paths relative to it.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
 const { findRoots } = require('./roots');
@@ -55,6 +56,11 @@ function readConfig(spec, baseDir) {
   }
   return text;
 }
+
+// How many checks may run at once: each is a process with an engine of its
+// own, and more of them than CPUs only share the CPUs and add memory.
+const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
+const boundJobs = (jobs) => Math.max(1, Math.min(jobs, cpus()));
 
 // The include options for the module: `includePaths` made absolute from
 // baseDir, each a folder that exists ("dir/**", dir's tree, keeps its "/**").
@@ -216,12 +222,12 @@ function loadProject(file) {
     configPath,
     defines: settings.defines || [],
     timeout: settings.timeout,
-    jobs: settings.jobs,
+    jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
     includePaths: includes.includePaths,
     includeExtension: includes.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, includeOptions, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 };

@@ -2,7 +2,7 @@
 // The command line's output formats. Each takes the grouped results
 // (lib/diagnostics.js) and a `where` that says how to name a section.
 const { pathToFileURL } = require('url');
-const { flattenDiagnostics } = require('./diagnostics');
+const { eachLine, flattenDiagnostics } = require('./diagnostics');
 const { readFile } = require('./files');
 const { indexAtColumn, splitLines } = require('./positions');
 const { version } = require('../package.json');
@@ -24,7 +24,25 @@ function textLine(m, name, colour) {
 
 // gcc-style lines, the engine's lines in its order.
 function text(results, { name, colour }) {
-  return flattenDiagnostics(results).map((m) => `${textLine(m, name, colour)}\n`).join('');
+  let output = '';
+  eachLine(results, (m) => { output += `${textLine(m, name, colour)}\n`; });
+  return output;
+}
+
+const count = (n, word) => `${n} ${word}${n === 1 ? '' : 's'}`;
+
+// The last line of text output: how many errors and warnings, and, when
+// warnings fail the check, that they do. Nothing when there are none.
+function summary(results, { werror }) {
+  let errors = 0;
+  let warnings = 0;
+  for (const r of results) {
+    if (r.type === 0) errors++;
+    else if (r.type === 1) warnings++;
+  }
+  if (errors === 0 && warnings === 0) return '';
+  const why = werror && warnings > 0 ? '; with --werror, warnings fail the check' : '';
+  return `${count(errors, 'error')}, ${count(warnings, 'warning')}${why}\n`;
 }
 
 // The diagnostics as messages() returns them, sections by their names.
@@ -53,7 +71,8 @@ function github(results, { name }) {
 }
 
 // A SARIF 2.1.0 log: a rule for each kind of diagnostic, files by URIs
-// relative to `base` (the project's folder).
+// relative to `base` (the top of the git work tree, where code scanning
+// resolves them).
 const RULES = [
   { id: 'error', level: 'error', text: 'An error of the AngelScript compiler or the script builder' },
   { id: 'warning', level: 'warning', text: 'A warning of the AngelScript compiler' },
@@ -84,8 +103,9 @@ function sarif(results, { base }) {
   };
   const location = (m) => {
     const href = pathToFileURL(m.section).href;
+    // A ':' would make a relative URI's first segment a scheme.
     const artifactLocation = href.startsWith(baseUri)
-      ? { uri: href.slice(baseUri.length), uriBaseId: 'PROJECTROOT' }
+      ? { uri: href.slice(baseUri.length).replace(/:/g, '%3A'), uriBaseId: 'SRCROOT' }
       : { uri: href };
     const physicalLocation = { artifactLocation };
     if (m.row > 0) {
@@ -107,7 +127,7 @@ function sarif(results, { base }) {
           })),
         },
       },
-      originalUriBaseIds: { PROJECTROOT: { uri: baseUri } },
+      originalUriBaseIds: { SRCROOT: { uri: baseUri } },
       results: results.map((r) => {
         const type = RULES[r.type] ? r.type : 0;
         const result = { ruleId: RULES[type].id, ruleIndex: type, level: RULES[type].level, message: { text: r.message } };
@@ -123,4 +143,4 @@ function sarif(results, { base }) {
   return `${JSON.stringify(log, null, 2)}\n`;
 }
 
-module.exports = { formats: { text, json, github, sarif } };
+module.exports = { formats: { text, json, github, sarif }, summary };

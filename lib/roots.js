@@ -28,7 +28,7 @@ function walk(top, { matches, depth, enter }, found) {
   const visit = (dir, relative, level) => {
     let real;
     try {
-      real = fs.realpathSync(dir, { encoding: 'buffer' }).toString('latin1');
+      real = fs.realpathSync.native(dir, { encoding: 'buffer' }).toString('latin1');
     } catch {
       return;
     }
@@ -78,7 +78,7 @@ function findRoots(patterns, dir) {
       if (excluded(entry.name)) return;
       let real;
       try {
-        real = fs.realpathSync(bytes, { encoding: 'buffer' }).toString('latin1');
+        real = fs.realpathSync.native(bytes, { encoding: 'buffer' }).toString('latin1');
       } catch {
         real = bytes.toString('latin1');
       }

@@ -3,7 +3,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { execFile } = require('child_process');
+const os = require('os');
+const { execFile, execFileSync } = require('child_process');
+const { loadProject } = require('tolvi/project');
 const { version } = require('../package.json');
 const { fixtureDir, sdkDir } = require('./helpers');
 
@@ -27,18 +29,29 @@ test('text output is gcc-style, and the exit code says whether there were errors
       `${shownReport}:1:1: info: Compiling int report(float)`,
       `${shownReport}:4:19: warning: Float value truncated in implicit conversion to integer`,
       `${shownReport}:5:19: error: No matching symbol 'limit'`,
+      '1 error, 1 warning',
     ]],
-    [['--quiet', 'examples/main.as'], 1, [`${shownReport}:5:19: error: No matching symbol 'limit'`]],
+    [['--quiet', 'examples/main.as'], 1, [`${shownReport}:5:19: error: No matching symbol 'limit'`, '1 error, 0 warnings']],
     [[`${fixtures}/clean.as`], 0, []],
     [[`${fixtures}/warning.as`], 0, [
       `${fixtures}/warning.as:1:1: info: Compiling int f(float)`,
       `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
+      '0 errors, 1 warning',
     ]],
-    // What fails the check is shown.
+    // What fails the check is shown, and the last line says why it fails.
     [['--werror', '--quiet', `${fixtures}/warning.as`], 1, [
       `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
+      '0 errors, 1 warning; with --werror, warnings fail the check',
     ]],
-    [[`${fixtures}/empty.as`], 1, ['tolvi-check: error: Nothing was built in the module']],
+    [['--werror', 'examples/main.as', `${fixtures}/warning.as`], 1, [
+      `${shownReport}:1:1: info: Compiling int report(float)`,
+      `${shownReport}:4:19: warning: Float value truncated in implicit conversion to integer`,
+      `${shownReport}:5:19: error: No matching symbol 'limit'`,
+      `${fixtures}/warning.as:1:1: info: Compiling int f(float)`,
+      `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
+      '1 error, 2 warnings; with --werror, warnings fail the check',
+    ]],
+    [[`${fixtures}/empty.as`], 1, ['tolvi-check: error: Nothing was built in the module', '1 error, 0 warnings']],
     [[`${fixtures}/clean.as`, `${fixtures}/clean.as`], 0, []],
   ];
   for (const [args, code, lines] of cases) {
@@ -57,21 +70,32 @@ test('--format json prints the diagnostics as messages returns them', async () =
   assert.deepStrictEqual(JSON.parse((await run(['--format', 'json', '--quiet', `${fixtures}/warning.as`])).stdout), []);
 });
 
-test('bad usage and unreadable files exit with 2 and say why', async () => {
+test('bad usage and unreadable files exit with 2 and say why in one line', async () => {
+  const help = ' (see tolvi-check --help)\n';
   const cases = [
-    [[], /no files to check/],
-    [['--bogus', 'a.as'], /Unknown option '--bogus'/],
-    [['--format', 'xml', 'a.as'], /unknown format 'xml'/],
-    [['--timeout', 'soon', 'a.as'], /--timeout takes a positive number/],
-    [['--timeout', '0', 'a.as'], /--timeout takes a positive number/],
-    [['missing.as'], /cannot read missing.as: ENOENT/],
-    [[fixtures], /cannot read test\/fixtures\/cli: is a directory/],
+    [[], `no files to check, and no tolvi.json in ${root} or a parent${help}`],
+    [['--no-project'], `no files to check${help}`],
+    [['--bogus', 'a.as'], `unknown option '--bogus'${help}`],
+    [['-x'], `unknown option '-x'${help}`],
+    [['--format', 'xml', 'a.as'], `--format takes text, json, sarif or github, not 'xml'${help}`],
+    [['--timeout', 'soon', 'a.as'], `--timeout takes a positive number of milliseconds, not 'soon'${help}`],
+    [['--timeout', '0', 'a.as'], `--timeout takes a positive number of milliseconds, not '0'${help}`],
+    [['--jobs', '-3', 'a.as'], `--jobs takes a positive number, not '-3'${help}`],
+    [['a.as', '--jobs'], `--jobs needs a value${help}`],
+    [['--werror=yes', 'a.as'], `--werror takes no value${help}`],
+    [['-D', 'two words', 'a.as'], `--define takes a word for #if, not 'two words'${help}`],
+    [['--project', '.', '--no-project', 'a.as'], `--project and --no-project cannot be used together${help}`],
+    // Not usage: no pointer to the help.
+    [['missing.as'], /^tolvi-check: cannot read missing.as: ENOENT[^\n]*\n$/],
+    [[fixtures], 'tolvi-check: cannot read test/fixtures/cli: is a directory\n'],
   ];
-  for (const [args, pattern] of cases) {
+  for (const [args, expected] of cases) {
     const { code, stdout, stderr } = await run(args);
     assert.strictEqual(code, 2, args.join(' '));
     assert.strictEqual(stdout, '');
-    assert.match(stderr, pattern);
+    if (typeof expected === 'string' && expected.endsWith(help)) assert.strictEqual(stderr, `tolvi-check: ${expected}`);
+    else if (typeof expected === 'string') assert.strictEqual(stderr, expected);
+    else assert.match(stderr, expected);
   }
 });
 
@@ -90,7 +114,7 @@ test('--timeout stops a check that compiles too long', async () => {
   const { code, stdout } = await run(['--timeout', '300', slow]);
   assert.strictEqual(code, 1);
   assert.strictEqual(stdout,
-    'tolvi-check: error: The check was stopped after 300 ms: the scripts took too long to compile\n');
+    'tolvi-check: error: The check was stopped after 300 ms: the scripts took too long to compile\n1 error, 0 warnings\n');
 });
 
 test('colour only on a terminal, and never with NO_COLOR', async () => {
@@ -106,7 +130,8 @@ test('colour only on a terminal, and never with NO_COLOR', async () => {
 
 const sdkSamples = path.join(sdkDir(), 'samples');
 const runnerDump = path.join(sdkSamples, 'asbuild', 'bin', 'config.txt');
-const lines = (stdout) => stdout.split('\n').filter(Boolean);
+// The diagnostics' lines of text output, without the closing count.
+const lines = (stdout) => stdout.split('\n').filter((line) => line && !/^\d+ errors?, \d+ warnings?/.test(line));
 
 // Two roots sharing an include, a project file, and a folder below it.
 function projectDir(settings = { roots: ['maps/*.as'], defines: ['DEBUG'] }) {
@@ -206,7 +231,6 @@ test('a bad project file exits with 2, naming the file and the reason', async ()
   const elsewhere = fixtureDir();
   assert.match((await run([], {}, elsewhere)).stderr, /no files to check, and no tolvi\.json in /);
   assert.match((await run(['--project', elsewhere], {}, elsewhere)).stderr, /tolvi\.json: cannot read: ENOENT/);
-  assert.match((await run(['--project', dir, 'a.as'], {}, elsewhere)).stderr, /--project cannot be used with FILE/);
   for (const jobs of ['0', 'many']) {
     assert.match((await run(['--jobs', jobs], {}, dir)).stderr, /--jobs takes a positive number/);
   }
@@ -237,9 +261,9 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'includer.as': '#include "latin1.as"\n',
   });
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
-    stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n` });
+    stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n1 error, 0 warnings\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
-    stdout: 'pragma.as: error: Invalid #pragma directive\n' });
+    stdout: 'pragma.as: error: Invalid #pragma directive\n1 error, 0 warnings\n' });
   // The same column whether the file is named or included.
   for (const file of ['latin1.as', 'includer.as']) {
     assert.match((await run([file], {}, dir)).stdout, /^latin1\.as:1:19: error: No matching symbol 'x'$/m, file);
@@ -270,7 +294,10 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
   const ajv = new Ajv({ strict: false, unicodeRegExp: false });
   require('ajv-formats')(ajv);
   const validate = ajv.compile(require('@microsoft/jest-sarif/lib/schemas/sarif-2.1.0-rtm.5.json'));
-  const dir = projectDir();
+  // The project in a folder of a git work tree: URIs start from the tree's top.
+  const repository = fixtureDir({ '.git/HEAD': 'ref: refs/heads/main\n' });
+  const dir = path.join(repository, 'game');
+  fs.renameSync(projectDir(), dir);
   const { code, stdout } = await run(['--format', 'sarif'], {}, path.join(dir, 'maps'));
   assert.strictEqual(code, 1);
   const log = JSON.parse(stdout);
@@ -279,16 +306,29 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
   assert.deepStrictEqual([run0.tool.driver.name, run0.tool.driver.version], ['tolvi-check', version]);
   assert.deepStrictEqual(run0.tool.driver.rules.map((rule) => [rule.id, rule.defaultConfiguration.level]),
     [['error', 'error'], ['warning', 'warning'], ['info', 'note']]);
-  assert.strictEqual(run0.originalUriBaseIds.PROJECTROOT.uri, `${require('url').pathToFileURL(dir).href}/`);
+  assert.deepStrictEqual(run0.originalUriBaseIds, { SRCROOT: { uri: `${require('url').pathToFileURL(repository).href}/` } });
   // One result per error or warning, its "Compiling" line as a related location.
   assert.deepStrictEqual(run0.results.map((r) => [r.ruleId, r.level, r.message.text,
     r.locations[0].physicalLocation.artifactLocation.uri, r.locations[0].physicalLocation.region.startLine,
     r.locations[0].physicalLocation.region.startColumn, r.relatedLocations.map((l) => l.message.text)]), [
-    ['warning', 'warning', 'Float value truncated in implicit conversion to integer', 'lib/shared.as', 2, 31,
+    ['warning', 'warning', 'Float value truncated in implicit conversion to integer', 'game/lib/shared.as', 2, 31,
       ['Compiling int shared(float)']],
-    ['error', 'error', "No matching symbol 'missing'", 'lib/shared.as', 2, 41, ['Compiling int shared(float)']],
-    ['error', 'error', "No matching symbol 'onlyB'", 'maps/b.as', 2, 12, ['Compiling void b()']],
+    ['error', 'error', "No matching symbol 'missing'", 'game/lib/shared.as', 2, 41, ['Compiling int shared(float)']],
+    ['error', 'error', "No matching symbol 'onlyB'", 'game/maps/b.as', 2, 12, ['Compiling void b()']],
   ]);
+  assert.ok(run0.results.every((r) => r.locations[0].physicalLocation.artifactLocation.uriBaseId === 'SRCROOT'));
+  // Outside a work tree, from the current directory; characters a relative
+  // URI cannot hold as they are, encoded.
+  const odd = fixtureDir({ 'a:b.as': 'void f() { x; }', 'sub/c d#?.as': 'void g() { y; }' });
+  const oddLog = JSON.parse((await run(['--format', 'sarif', 'a:b.as', 'sub/c d#?.as'], {}, odd)).stdout);
+  assert.ok(validate(oddLog), JSON.stringify(validate.errors));
+  assert.strictEqual(oddLog.runs[0].originalUriBaseIds.SRCROOT.uri, `${require('url').pathToFileURL(odd).href}/`);
+  const uris = oddLog.runs[0].results.map((r) => r.locations[0].physicalLocation.artifactLocation.uri);
+  assert.deepStrictEqual(uris, ['a%3Ab.as', 'sub/c%20d%23%3F.as']);
+  for (const [i, file] of ['a:b.as', 'sub/c d#?.as'].entries()) {
+    assert.strictEqual(require('url').fileURLToPath(new URL(uris[i], oddLog.runs[0].originalUriBaseIds.SRCROOT.uri)),
+      path.join(odd, file));
+  }
   // A clean run and one with results that have no position are valid too.
   const other = fixtureDir({ 'clean.as': 'void f() {}', 'empty.as': '', 'tolvi.json': '{"roots": ["*.as"]}' });
   const mixed = JSON.parse((await run(['--format', 'sarif'], {}, other)).stdout);
@@ -305,7 +345,7 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
   ]);
   assert.deepStrictEqual(mixed.runs[0].results, [{ ruleId: 'error', ruleIndex: 0, level: 'error',
     message: { text: 'Nothing was built in the module' },
-    locations: [{ physicalLocation: { artifactLocation: { uri: 'empty.as', uriBaseId: 'PROJECTROOT' } } }] }]);
+    locations: [{ physicalLocation: { artifactLocation: { uri: 'empty.as', uriBaseId: 'SRCROOT' } } }] }]);
 });
 
 test('progress on a terminal only, once a project check takes a second', async () => {
@@ -345,4 +385,97 @@ test('what a default argument reports is shown at the call, in every format', as
   ]);
   assert.deepStrictEqual(lines(outputs.github).map((line) => line.split('::').slice(0, 2)),
     [['', 'error file=calls.as,line=2,col=12'], ['', 'error file=calls.as,line=2,col=12']]);
+});
+
+test('a file named on the command line is checked as a root with its project\'s settings', async () => {
+  const dir = projectDir({ roots: ['maps/*.as'], defines: ['DEBUG'], config: 'standard' });
+  fs.writeFileSync(path.join(dir, 'maps', 'c.as'), 'void c() { string s = "x"; }\n');
+  fs.writeFileSync(path.join(dir, 'maps', 'deep', 'd.as'), '#if DEBUG\nvoid d() { zz; }\n#endif\n');
+  const alone = fixtureDir({ 'loose.as': 'void l() { string s; }\n' });
+  const cases = [
+    // The project's config and defines; each file a module of its own.
+    [['maps/c.as', 'maps/deep/d.as'], dir, 1, ["maps/deep/d.as:2:12: error: No matching symbol 'zz'"]],
+    [['c.as'], path.join(dir, 'maps'), 0, []],
+    // Without the project: a bare engine, no words.
+    [['--no-project', 'maps/c.as', 'maps/deep/d.as'], dir, 1, ["maps/c.as:1:12: error: Identifier 'string' is not a data type"]],
+    // A file outside any project keeps the plain behaviour; --project gives it one.
+    [[path.join(alone, 'loose.as')], dir, 1, [`${path.join(alone, 'loose.as')}:1:12: error: Identifier 'string' is not a data type`]],
+    [['--project', dir, 'loose.as'], alone, 0, []],
+    [['--project', path.join(dir, 'tolvi.json'), '-D', 'OTHER', 'loose.as'], alone, 0, []],
+  ];
+  for (const [args, cwd, code, errors] of cases) {
+    const result = await run(['--quiet', ...args], {}, cwd);
+    assert.strictEqual(result.code, code, args.join(' '));
+    assert.deepStrictEqual(lines(result.stdout), errors, args.join(' '));
+  }
+  // A bad project above a file is reported as for a project check.
+  fs.writeFileSync(path.join(dir, 'tolvi.json'), '{ "roots": 1 }');
+  const bad = await run(['maps/c.as'], {}, dir);
+  assert.deepStrictEqual([bad.code, bad.stderr],
+    [2, `tolvi-check: ${path.join(dir, 'tolvi.json')}: "roots" must be a non-empty array of globs\n`]);
+});
+
+test('roots that are not regular files are refused unread, naming the file', async () => {
+  const dir = fixtureDir({ 'ok.as': 'void f() {}\n' });
+  execFileSync('mkfifo', [path.join(dir, 'pipe')]);
+  fs.symlinkSync('pipe', path.join(dir, 'fifo.as'));
+  fs.symlinkSync('/dev/zero', path.join(dir, 'zero.as'));
+  const cases = [
+    [['fifo.as'], 'tolvi-check: cannot read fifo.as: is a FIFO, not a regular file\n'],
+    [['zero.as'], 'tolvi-check: cannot read zero.as: is a device, not a regular file\n'],
+    [['--config', 'pipe', 'ok.as'], `tolvi-check: ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file\n`],
+    [['--config', '/dev/zero', 'ok.as'], 'tolvi-check: /dev/zero: cannot read the interface dump: is a device, not a regular file\n'],
+  ];
+  for (const [args, stderr] of cases) {
+    assert.deepStrictEqual(await run(args, {}, dir), { code: 2, stdout: '', stderr }, args.join(' '));
+  }
+  // A glob matches such links; a project's dump may be one.
+  const projects = [
+    [{ roots: ['*.as'] }, `cannot read ${path.join(dir, 'fifo.as')}: is a FIFO, not a regular file`],
+    [{ roots: ['ok.as'], config: 'pipe' },
+      `${path.join(dir, 'tolvi.json')}: "config": ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file`],
+  ];
+  for (const [project, message] of projects) {
+    fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify(project));
+    assert.deepStrictEqual(await run([], {}, dir), { code: 2, stdout: '', stderr: `tolvi-check: ${message}\n` });
+  }
+});
+
+test('file names that are not UTF-8, and files reached through symlinked folders', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["**/*.as"] }', 'src/lib/a.as': 'void a() { x; }\n' });
+  const latin1 = Buffer.concat([Buffer.from(`${dir}/src/caf`), Buffer.from([0xe9]), Buffer.from('.as')]);
+  fs.writeFileSync(latin1, 'void c() { y; }\n');
+  fs.symlinkSync('lib', path.join(dir, 'src', 'alias'));
+  fs.symlinkSync(path.join(dir, 'src'), path.join(dir, 'mirror'));
+  // Each file once, under its own path.
+  const project = await run(['--quiet'], {}, dir);
+  assert.strictEqual(project.code, 1);
+  assert.deepStrictEqual(lines(project.stdout),
+    ['src/caf\ufffd.as:1:12: error: No matching symbol \'y\'', "src/lib/a.as:1:12: error: No matching symbol 'x'"]);
+  // The same file as an argument, by its bytes: Node would pass the name
+  // on as UTF-8, the shell passes the byte.
+  const named = await new Promise((resolve) => {
+    execFile('sh', ['-c', `exec "${process.execPath}" "${cli}" --quiet src/"$(printf 'caf\\351.as')"`], { cwd: dir },
+      (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr }));
+  });
+  assert.deepStrictEqual(named, { code: 1, stderr: '', stdout: "src/caf\ufffd.as:1:12: error: No matching symbol 'y'\n1 error, 0 warnings\n" });
+});
+
+test('jobs are bounded by the machine, and a closed pipe ends the output quietly', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['*.as'], jobs: 100000 }),
+    'a.as': `void f() {\n${'int x = 1.5;\n'.repeat(20000)}}\n`,
+    'b.as': 'void g() {}\n',
+  });
+  assert.strictEqual(loadProject(path.join(dir, 'tolvi.json')).jobs, os.availableParallelism());
+  const piped = await new Promise((resolve) => {
+    const child = require('child_process').spawn('sh', ['-c', `"${process.execPath}" "${cli}" --jobs 100000 | head -1`],
+      { cwd: dir });
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (chunk) => { stdout += chunk; });
+    child.stderr.on('data', (chunk) => { stderr += chunk; });
+    child.on('exit', () => resolve({ stdout, stderr }));
+  });
+  assert.deepStrictEqual(piped, { stdout: 'a.as:1:1: info: Compiling void f()\n', stderr: '' });
 });

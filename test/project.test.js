@@ -63,12 +63,14 @@ test('the shipped schema and loadProject agree on project files', () => {
   const good = [
     { roots: ['*.as'] },
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+    { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
     { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
     { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
     { roots: ['*.as'], jobs: 1.5 },
+    { roots: ['*.as'], includePaths: [''] }, { roots: ['*.as'], includeExtension: 'a/b' },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));

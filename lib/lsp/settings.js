@@ -3,7 +3,7 @@
 // client (initializationOptions, then the `tolvi` section of
 // workspace/configuration); a project file overrides them for its project.
 
-const { SETTINGS } = require('../project');
+const { SETTINGS, boundJobs } = require('../project');
 
 // { settings, errors }: the known settings of `raw` that are valid, and a
 // message for each that is not. Unset (null) values are left out, so that a
@@ -20,7 +20,7 @@ function readSettings(raw, source) {
   for (const [key, [valid, what]] of Object.entries(SETTINGS)) {
     const value = values[key];
     if (value === undefined || value === null) continue;
-    if (valid(value)) settings[key] = value;
+    if (valid(value)) settings[key] = key === 'jobs' ? boundJobs(value) : value;
     else errors.push(`${source}: '${key}' must be ${what}, not ${JSON.stringify(value)}`);
   }
   return { settings, errors };

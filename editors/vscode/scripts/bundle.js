@@ -5,6 +5,7 @@
 //   server/lib/checker-child.js  the checker process it forks beside itself
 //   server/prebuilds/linux-x64/  the native module, stripped
 //   server/interfaces/           the standard interface dump
+//   tolvi.schema.json            the project file's schema, for VS Code
 // The server's files keep the places relative to each other that lib/ has,
 // so it finds the child script, the module and the dump as it does there.
 const fs = require('fs');
@@ -56,7 +57,7 @@ async function bundle() {
 
   fs.mkdirSync(path.join(server, 'interfaces'));
   fs.copyFileSync(path.join(root, 'interfaces', 'standard.cfg'), path.join(server, 'interfaces', 'standard.cfg'));
-  fs.copyFileSync(path.join(root, 'LICENSE'), path.join(here, 'LICENSE'));
+  for (const file of ['LICENSE', 'tolvi.schema.json']) fs.copyFileSync(path.join(root, file), path.join(here, file));
 }
 
 bundle().catch((error) => {

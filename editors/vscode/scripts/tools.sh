@@ -35,7 +35,7 @@ fi
 
 missing=""
 command -v chromium >/dev/null 2>&1 || missing="$missing chromium"
-[ -f /usr/include/krb5.h ] || [ -f /usr/include/gssapi/gssapi.h ] || missing="$missing libkrb5-dev"
+dpkg-query -W -f '${Status}' libkrb5-dev 2>/dev/null | grep -q 'ok installed' || missing="$missing libkrb5-dev"
 if [ -n "$missing" ]; then
   echo "tools: installing$missing"
   as_root apt-get update -q

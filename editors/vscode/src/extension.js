@@ -40,6 +40,7 @@ async function activate(context) {
     vscode.commands.registerCommand('tolvi.restartServer', () => restart(output)),
     vscode.commands.registerCommand('tolvi.showOutput', () => output.show(true)),
   );
+  output.info(`Starting ${server.module}`);
   try {
     await client.start();
   } catch (error) {

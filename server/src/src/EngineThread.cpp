@@ -3,12 +3,14 @@
 #include <angelscript.h>
 
 #include <linux/futex.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <new>
 #include <system_error>
 #include <utility>
@@ -24,8 +26,36 @@ constexpr size_t kCallerMargin = 1024 * 1024;
 // between a build and the next check's reset, which includes loading the
 // sections (a 20-file project takes 0.4 ms), since waking a sleeping thread
 // costs tens of microseconds on a virtual machine; short enough to cost
-// nothing while an editor is idle.
+// nothing while an editor is idle. With one CPU to run on (by affinity or
+// by the control group's quota), the side that spins only keeps the other
+// from running, so both sleep at once.
 constexpr auto kSpinTime = std::chrono::microseconds(2000);
+
+// CPUs' worth of time the process may use by its control group's quota
+// (cgroup v2, then v1), or 0 when there is no quota.
+double CpuQuota() {
+  double quota = 0, period = 0;
+  if (FILE* file = std::fopen("/sys/fs/cgroup/cpu.max", "r")) {
+    if (std::fscanf(file, "%lf %lf", &quota, &period) != 2) quota = 0;
+    std::fclose(file);
+  } else if (FILE* file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_quota_us", "r")) {
+    if (std::fscanf(file, "%lf", &quota) != 1) quota = 0;
+    std::fclose(file);
+    if (FILE* file = std::fopen("/sys/fs/cgroup/cpu/cpu.cfs_period_us", "r")) {
+      if (std::fscanf(file, "%lf", &period) != 1) period = 0;
+      std::fclose(file);
+    }
+  }
+  return quota > 0 && period > 0 ? quota / period : 0;
+}
+
+bool CanSpin() {
+  cpu_set_t cpus;
+  CPU_ZERO(&cpus);
+  if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) return false;
+  double quota = CpuQuota();
+  return quota == 0 || quota >= 2;
+}
 
 void FutexWait(std::atomic<unsigned>& word, unsigned expected) {
   syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE,
@@ -40,9 +70,9 @@ void FutexWake(std::atomic<unsigned>& word) {
 // Waits until `word` is no longer `from`, spinning first, then sleeping with
 // `asleep` set so that the other side knows to wake us.
 unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
-                   std::atomic<bool>& asleep) {
+                   std::atomic<bool>& asleep, bool spin) {
   auto deadline = std::chrono::steady_clock::now() + kSpinTime;
-  for (unsigned spins = 0;; spins++) {
+  for (unsigned spins = 0; spin; spins++) {
     unsigned now = word.load(std::memory_order_acquire);
     if (now != from) return now;
     if ((spins & 255) == 255 && std::chrono::steady_clock::now() > deadline)
@@ -101,6 +131,7 @@ void EngineThread::StartThread() {
   if (stack == MAP_FAILED) throw std::bad_alloc();
   mprotect(stack, kGuardSize, PROT_NONE);
 
+  spin = CanSpin();
   pthread_attr_t attributes;
   pthread_attr_init(&attributes);
   pthread_attr_setstack(&attributes, static_cast<char*>(stack) + kGuardSize,
@@ -132,7 +163,7 @@ void EngineThread::Loop() {
   for (;;) {
     unsigned now = state.load(std::memory_order_acquire);
     while (now != kPosted && now != kStop)
-      now = WaitWhile(state, now, workerAsleep);
+      now = WaitWhile(state, now, workerAsleep, spin);
     if (now == kStop) return;
     try {
       job(jobArg);
@@ -152,7 +183,7 @@ void EngineThread::RunJob(void (*work)(void*), void* arg) {
   jobArg = arg;
   failure = nullptr;
   Publish(state, kPosted, workerAsleep);
-  WaitWhile(state, kPosted, callerAsleep);
+  WaitWhile(state, kPosted, callerAsleep, spin);
   state.store(kIdle, std::memory_order_relaxed);
   if (failure) std::rethrow_exception(std::exchange(failure, nullptr));
 }

@@ -50,6 +50,7 @@ class EngineThread {
   static void* Start(void* self);
 
   bool started = false;
+  bool spin = false;  // whether waiting spins before it sleeps
   pthread_t thread;
   void* stack = nullptr;
   std::atomic<unsigned> state{kIdle};
