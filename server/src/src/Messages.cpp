@@ -72,12 +72,15 @@ bool Utf16Length(std::string_view text, size_t& units) {
 
 }  // namespace
 
+Napi::Function CompiledFunction(Napi::Env env, const char* source) {
+  napi_value function;
+  NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function),
+                       Napi::Function());
+  return Napi::Function(env, function);
+}
+
 Napi::Function MessageBuilder(Napi::Env env) {
-  napi_value builder;
-  NAPI_THROW_IF_FAILED(
-      env, napi_run_script(env, Napi::String::New(env, kMessageBuilderSource), &builder),
-      Napi::Function());
-  return Napi::Function(env, builder);
+  return CompiledFunction(env, kMessageBuilderSource);
 }
 
 Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,

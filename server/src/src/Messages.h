@@ -11,6 +11,9 @@
 // The JavaScript function that builds the objects; made once per environment.
 Napi::Function MessageBuilder(Napi::Env env);
 
+// The function that the JavaScript `source` evaluates to.
+Napi::Function CompiledFunction(Napi::Env env, const char* source);
+
 // A new array of { section, row, col, type, message }, in list order.
 Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,
                          const std::vector<Message>& messages);

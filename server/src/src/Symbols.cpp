@@ -1,5 +1,7 @@
 #include "Symbols.h"
 
+#include "Messages.h"
+
 #include <algorithm>
 
 namespace {
@@ -408,9 +410,5 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
 }
 
 Napi::Function SymbolBuilder(Napi::Env env) {
-  napi_value builder;
-  NAPI_THROW_IF_FAILED(
-      env, napi_run_script(env, Napi::String::New(env, kSymbolBuilderSource), &builder),
-      Napi::Function());
-  return Napi::Function(env, builder);
+  return CompiledFunction(env, kSymbolBuilderSource);
 }
