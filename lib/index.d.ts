@@ -97,7 +97,9 @@ export interface RecordedSymbols {
  * by `Database.unpackSymbols`.
  */
 export interface PackedSymbols {
-  strings: string[];
+  /** The distinct strings: one text cut at `bounds` (UTF-16 offsets), or a list when `bounds` is empty. */
+  strings: string | string[];
+  bounds: Int32Array;
   symbols: Int32Array;
   bases: Int32Array;
   uses: Int32Array;

@@ -213,7 +213,11 @@ bool RecordsSymbols(const Napi::CallbackInfo& info) {
 
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   symbols.reset();
-  if (RecordsSymbols(info)) symbols = std::make_unique<SymbolTable>(engine);
+  if (RecordsSymbols(info)) {
+    if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine));
+    symbols = std::make_unique<SymbolTable>(*hostSymbols);
+    symbols->KeepMethodDeclarations(&methodDeclarations);
+  }
   // Sections refused for their nesting were never compiled; the build says
   // so, or it would look like a clean one.
   messages = std::move(refusals);

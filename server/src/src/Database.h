@@ -61,6 +61,9 @@ class Database : public Napi::ObjectWrap<Database> {
   std::vector<Message> messages;
   // What the last build resolved, when it was asked to record that.
   std::unique_ptr<SymbolTable> symbols;
+  // What the host registered, listed once for the object's life.
+  std::unique_ptr<SymbolTable> hostSymbols;
+  SymbolTable::MethodDeclarations methodDeclarations;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;

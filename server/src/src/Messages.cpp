@@ -32,8 +32,8 @@ const char* const kMessageBuilderSource = R"((function (text, bounds, fields) {
   return list;
 }))";
 
-// The UTF-16 length of `text` if it is well-formed UTF-8, which V8 decodes
-// without repairs; false otherwise.
+}  // namespace
+
 bool Utf16Length(std::string_view text, size_t& units) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
@@ -69,8 +69,6 @@ bool Utf16Length(std::string_view text, size_t& units) {
   units = count;
   return true;
 }
-
-}  // namespace
 
 Napi::Function CompiledFunction(Napi::Env env, const char* source) {
   napi_value function;

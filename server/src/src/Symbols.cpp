@@ -3,6 +3,8 @@
 #include "Messages.h"
 
 #include <algorithm>
+#include <climits>
+#include <string_view>
 
 namespace {
 
@@ -27,7 +29,12 @@ uint64_t PositionKey(const SymbolPosition& at) {
 
 // Turns the packed records into plain objects: object literals built in
 // JavaScript cost a fraction of setting each property through Node-API.
-const char* const kSymbolBuilderSource = R"((function ({ strings, symbols, bases, uses, accesses }) {
+const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, symbols, bases, uses, accesses }) {
+  let strings = text;
+  if (typeof text === 'string') {
+    strings = [];
+    for (let j = 0; j + 1 < bounds.length; j++) strings[j] = text.slice(bounds[j], bounds[j + 1]);
+  }
   const list = [];
   for (let i = 0, b = 0; i < symbols.length; i += 17) {
     const declared = (symbols[i + 5] & 1) === 1;
@@ -58,15 +65,17 @@ const char* const kSymbolBuilderSource = R"((function ({ strings, symbols, bases
     }
     list.push(symbol);
   }
-  const names = (fields, key) => {
-    const found = [];
-    for (let i = 0; i < fields.length; i += 5) {
-      found.push({ [key]: fields[i], section: strings[fields[i + 1]], row: fields[i + 2],
-        col: fields[i + 3], length: fields[i + 4] });
-    }
-    return found;
-  };
-  return { symbols: list, uses: names(uses, 'symbol'), memberAccesses: names(accesses, 'type') };
+  const used = [];
+  for (let i = 0; i < uses.length; i += 5) {
+    used.push({ symbol: uses[i], section: strings[uses[i + 1]], row: uses[i + 2],
+      col: uses[i + 3], length: uses[i + 4] });
+  }
+  const accessed = [];
+  for (let i = 0; i < accesses.length; i += 5) {
+    accessed.push({ type: accesses[i], section: strings[accesses[i + 1]], row: accesses[i + 2],
+      col: accesses[i + 3], length: accesses[i + 4] });
+  }
+  return { symbols: list, uses: used, memberAccesses: accessed };
 }))";
 
 }  // namespace
@@ -85,7 +94,7 @@ int SymbolTable::Section(const char* name) {
   return index;
 }
 
-int SymbolTable::FunctionSymbol(asIScriptFunction* function) {
+int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* declaration) {
   auto found = byPointer.find(function);
   if (found != byPointer.end()) return found->second;
   int index = static_cast<int>(symbols.size());
@@ -94,7 +103,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function) {
   symbol.kind = function->GetObjectType() ? "method" : "function";
   symbol.name = Text(function->GetName());
   symbol.nameSpace = Text(function->GetNamespace());
-  symbol.declaration = Text(function->GetDeclaration(true, true, true));
+  symbol.declaration = declaration ? *declaration : Text(function->GetDeclaration(true, true, true));
   symbol.function = function;
   symbols.push_back(std::move(symbol));
   if (function->GetObjectType()) {
@@ -256,9 +265,20 @@ void SymbolTable::AddMembers(int typeIndex) {
     symbols[interfaceIndex].wantsMembers = true;
     symbols[typeIndex].bases.push_back(interfaceIndex);
   }
+  std::vector<std::string>* known = nullptr;
+  if (methodDeclarations && !symbols[typeIndex].declared) {
+    known = &(*methodDeclarations)[symbols[typeIndex].declaration];
+    if (known->size() != type->GetMethodCount()) known->clear();
+  }
   for (asUINT i = 0; i < type->GetMethodCount(); i++) {
     asIScriptFunction* method = type->GetMethodByIndex(i, true);
-    if (method) FunctionSymbol(method);
+    if (!method) continue;
+    if (known && known->size() > i) {
+      FunctionSymbol(method, &(*known)[i]);
+      continue;
+    }
+    int index = FunctionSymbol(method);
+    if (known && known->size() == i) known->push_back(symbols[index].declaration);
   }
   for (asUINT i = 0; i < type->GetPropertyCount(); i++) {
     const char* name = nullptr;
@@ -308,8 +328,13 @@ void SymbolTable::AddHostSymbols() {
     TypeSymbol(engine->GetTypedefByIndex(i));
 }
 
+SymbolTable SymbolTable::ForHost(asIScriptEngine* engine) {
+  SymbolTable host(engine);
+  host.AddHostSymbols();
+  return host;
+}
+
 void SymbolTable::Finished() {
-  AddHostSymbols();
   // Members may bring in more types (bases), whose members follow. A host
   // type no member of which is named keeps its members to itself: listing
   // them all would cost every check.
@@ -337,13 +362,16 @@ std::string SymbolTable::HostId(const Symbol& symbol) const {
 }
 
 Napi::Object SymbolTable::Packed(Napi::Env env) const {
-  std::vector<const std::string*> distinct;
-  std::unordered_map<std::string, int32_t> seen;
-  std::vector<std::string> hostIds;  // kept alive while `distinct` points at them
+  // The texts stay where they are (hostIds never grows past its reserve)
+  // while the table points at them.
+  std::vector<std::string_view> distinct;
+  std::unordered_map<std::string_view, int32_t> seen;
+  seen.reserve(symbols.size() * 2);
+  std::vector<std::string> hostIds;
   hostIds.reserve(symbols.size());
-  auto intern = [&](const std::string& text) {
+  auto intern = [&](std::string_view text) {
     auto placed = seen.emplace(text, static_cast<int32_t>(distinct.size()));
-    if (placed.second) distinct.push_back(&placed.first->first);
+    if (placed.second) distinct.push_back(text);
     return placed.first->second;
   };
   std::vector<int32_t> sectionStrings;
@@ -358,7 +386,8 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     *out++ = intern(symbol.name);
     *out++ = intern(symbol.nameSpace);
     *out++ = intern(symbol.declaration);
-    *out++ = symbol.declared ? -1 : intern(HostId(symbol));
+    if (!symbol.declared) hostIds.push_back(HostId(symbol));
+    *out++ = symbol.declared ? -1 : intern(hostIds.back());
     *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0);
     *out++ = symbol.parent;
     *out++ = static_cast<int32_t>(symbol.value);
@@ -397,11 +426,35 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   std::vector<const SymbolUse*> accesses;
   for (const SymbolUse& access : memberAccesses) accesses.push_back(&access);
 
-  Napi::Array strings = Napi::Array::New(env, distinct.size());
-  for (size_t i = 0; i < distinct.size(); i++)
-    strings.Set(static_cast<uint32_t>(i), Napi::String::New(env, *distinct[i]));
+  // The strings cross as one text with the UTF-16 bounds of each, far
+  // cheaper than one array element each; text V8 would have to repair
+  // crosses string by string instead.
   Napi::Object packed = Napi::Object::New(env);
-  packed.Set("strings", strings);
+  std::string joined;
+  std::vector<int32_t> bounds{0};
+  bool joinable = true;
+  for (std::string_view text : distinct) {
+    size_t units = 0;
+    if (!Utf16Length(text, units) || bounds.back() + units > INT32_MAX) {
+      joinable = false;
+      break;
+    }
+    joined.append(text);
+    bounds.push_back(static_cast<int32_t>(bounds.back() + units));
+  }
+  if (joinable) {
+    Napi::Int32Array ends = Napi::Int32Array::New(env, bounds.size());
+    std::copy(bounds.begin(), bounds.end(), ends.Data());
+    packed.Set("strings", Napi::String::New(env, joined));
+    packed.Set("bounds", ends);
+  } else {
+    Napi::Array strings = Napi::Array::New(env, distinct.size());
+    for (size_t i = 0; i < distinct.size(); i++)
+      strings.Set(static_cast<uint32_t>(i),
+                  Napi::String::New(env, distinct[i].data(), distinct[i].size()));
+    packed.Set("strings", strings);
+    packed.Set("bounds", Napi::Int32Array::New(env, 0));
+  }
   packed.Set("symbols", symbolFields);
   packed.Set("bases", baseFields);
   packed.Set("uses", names(named));

@@ -49,7 +49,16 @@ struct SymbolUse {
 
 class SymbolTable : public asINameRecorder {
  public:
-  explicit SymbolTable(asIScriptEngine* engine) : engine(engine) {}
+  // The host's symbols alone, to start each build's table from: what the
+  // host registered stays for the engine's life, and listing it again for
+  // every build would cost every build.
+  static SymbolTable ForHost(asIScriptEngine* engine);
+
+  // The declarations of the methods of host types by the type's name, kept
+  // across builds: a template's instances (array<T> of each T) are made
+  // again by every build, each the same.
+  using MethodDeclarations = std::unordered_map<std::string, std::vector<std::string>>;
+  void KeepMethodDeclarations(MethodDeclarations* kept) { methodDeclarations = kept; }
 
   void Record(const asSNameRecord& record) override;
   void Finished() override;
@@ -61,16 +70,18 @@ class SymbolTable : public asINameRecorder {
 
  private:
   int Section(const char* name);
-  int FunctionSymbol(asIScriptFunction* function);
+  int FunctionSymbol(asIScriptFunction* function, const std::string* declaration = nullptr);
   int TypeSymbol(asITypeInfo* type);
   int KeyedSymbol(const std::string& key, const std::string& kind);
   // A variable's type: the record's, else its type id's until declared.
   void SetDeclaration(Symbol& symbol, const asSNameRecord& record);
   void AddMembers(int typeIndex);
+  explicit SymbolTable(asIScriptEngine* engine) : engine(engine) {}
   void AddHostSymbols();
   std::string HostId(const Symbol& symbol) const;
 
   asIScriptEngine* engine;
+  MethodDeclarations* methodDeclarations = nullptr;
   std::vector<Symbol> symbols;
   std::vector<SymbolUse> uses;
   std::vector<SymbolUse> memberAccesses;
