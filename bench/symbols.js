@@ -106,16 +106,15 @@ function symbolMemory(main) {
   const db = new Database({ config: standard });
   db.loadScript(main, fs.readFileSync(main));
   db.build({ symbols: true });
-  const recorded = db.symbols();
-  const counts = { symbols: recorded.symbols.length, uses: recorded.uses.length };
-  const json = JSON.stringify(recorded).length;
+  const json = JSON.stringify(db.symbols()).length;
   global.gc();
+  // Everything the server keeps of a check: the records and their index.
   const before = process.memoryUsage().heapUsed;
-  const kept = [new SymbolIndex(recorded)];
+  const recorded = db.symbols();
+  const index = new SymbolIndex(recorded);
   global.gc();
-  const index = process.memoryUsage().heapUsed - before;
-  kept.length = 0;
-  return { ...counts, json, index };
+  const heap = process.memoryUsage().heapUsed - before;
+  return { symbols: index.symbols.length, uses: recorded.uses.length, json, index: heap };
 }
 
 (async () => {

@@ -9,13 +9,14 @@ class SymbolIndex {
   #byId = new Map(); // id -> symbol
   #members = new Map(); // type symbol -> its own members
 
-  // `recorded` is { symbols, uses, memberAccesses }; `files` are the files
-  // the check read, `texts` maps those it read from the editor to their
-  // text, for telling a fresh index from a stale one.
+  // `recorded` is { symbols, uses, memberAccesses }, which the index takes
+  // over: a symbol's parent and bases become the symbols themselves.
+  // `files` are the files the check read, `texts` maps those it read from
+  // the editor to their text, for telling a fresh index from a stale one.
   constructor(recorded, { files = new Set(), texts = new Map() } = {}) {
     this.files = files;
     this.texts = texts;
-    this.symbols = recorded.symbols.map((symbol) => ({ ...symbol }));
+    this.symbols = recorded.symbols;
     for (const symbol of this.symbols) {
       symbol.parent = symbol.parent === undefined ? null : this.symbols[symbol.parent];
       symbol.bases = (symbol.bases || []).map((i) => this.symbols[i]);
