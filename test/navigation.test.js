@@ -18,7 +18,7 @@ const SHAPES = `namespace geo {
   }
   /* Größe 😀: a circle */
   class Circle : Shape {
-    float r = 1;
+    float r = 1; Circle() {}
     float area() const { return 3.14f * r * r; }
   }
 }
@@ -165,7 +165,7 @@ test('rename changes every use in every file, and refuses host symbols', async (
     const edits = Object.fromEntries(Object.entries(changes).map(([u, list]) => [path.relative(dir, new URL(u).pathname),
       list.map((e) => `${e.range.start.line}:${e.range.start.character}:${e.newText}`).sort()]));
     assert.deepStrictEqual(edits, {
-      'lib/shapes.as': ['7:8:Disc'],
+      'lib/shapes.as': ['7:8:Disc', '8:17:Disc'], // the class and its constructor
       'maps/castle.as': ['2:7:Disc'],
       'maps/forest.as': ['4:7:Disc'],
     });
@@ -226,12 +226,13 @@ test('outline, workspace symbols, semantic tokens and inlay hints', async () => 
     const outline = await request('textDocument/documentSymbol', 'lib/shapes.as', {});
     const tree = (list) => list.map((s) => (s.children && s.children.length ? [s.name, tree(s.children)] : s.name));
     assert.deepStrictEqual(tree(outline), [
-      ['geo', [['Shape', ['area', 'sides']], ['Circle', ['r', 'area']]]],
+      ['geo', [['Shape', ['area', 'sides']], ['Circle', ['r', 'Circle', 'area']]]],
       ['Color', ['Red', 'Green']], 'scale', 'scale',
     ]);
     assert.strictEqual(outline[2].detail, 'void scale(int by)');
     const found = await client.connection.sendRequest('workspace/symbol', { query: 'circ' });
-    assert.deepStrictEqual(found.map((s) => [s.name, s.containerName]), [['Circle', 'geo']]);
+    assert.deepStrictEqual(found.map((s) => [s.name, s.containerName]).sort(),
+      [['Circle', 'geo'], ['Circle', 'geo::Circle']]); // the class and its constructor
 
     const { data } = await request('textDocument/semanticTokens/full', 'maps/forest.as', {});
     const tokens = [];

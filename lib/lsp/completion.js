@@ -114,14 +114,14 @@ class Completion {
   #files;
   #checkCopy;
 
-  // `checkCopy(file, text)` checks the roots of `file` with `text` in its
-  // place and resolves with that check's SymbolIndex (or null).
+  // `checkCopy(file, text, signal)` checks the roots of `file` with `text`
+  // in its place and resolves with that check's SymbolIndex (or null).
   constructor(files, checkCopy) {
     this.#files = files;
     this.#checkCopy = checkCopy;
   }
 
-  async complete({ textDocument, position }) {
+  async complete({ textDocument, position }, signal) {
     const at = this.#files.locate(textDocument.uri, position);
     if (!at) return null;
     const version = this.#files.version(textDocument.uri);
@@ -132,7 +132,7 @@ class Completion {
     // The line as far as the cursor, made a statement of its own.
     const line = wanted.kind === 'names' && !head.trim()
       ? '' : `${head}${PLACEHOLDER}${closers(head)};`;
-    const index = await this.#checkCopy(at.file, replaceLine(text, at.row, line));
+    const index = await this.#checkCopy(at.file, replaceLine(text, at.row, line), signal);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const col = Buffer.byteLength(head) + 1;
     let symbols;
@@ -146,8 +146,10 @@ class Completion {
     }
     const items = new Map();
     for (const symbol of symbols) {
-      // Operators are written as operators; accessors as the property.
-      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z])/.test(symbol.name)) continue;
+      // Operators are written as operators, constructors as the type;
+      // accessors as the property.
+      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name)) continue;
+      if (symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name) continue;
       const accessor = symbol.kind === 'method' && /^[gs]et_(\w+)$/.exec(symbol.name);
       const label = accessor ? accessor[1] : symbol.name;
       if (items.has(label)) continue;
@@ -208,7 +210,7 @@ class Completion {
     return found;
   }
 
-  async signatureHelp({ textDocument, position }) {
+  async signatureHelp({ textDocument, position }, signal) {
     const at = this.#files.locate(textDocument.uri, position);
     if (!at) return null;
     const version = this.#files.version(textDocument.uri);
@@ -223,7 +225,7 @@ class Completion {
     const lineEnd = text.indexOf('\n', offset);
     const end = lineEnd < 0 ? text.length : lineEnd;
     const copy = `${text.slice(0, call.open)};${text.slice(call.open + 1, end).replace(/[^\r\n]/g, ' ')}${text.slice(end)}`;
-    const index = await this.#checkCopy(at.file, copy);
+    const index = await this.#checkCopy(at.file, copy, signal);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const upTo = text.slice(0, call.nameEnd);
     const nameRow = upTo.split('\n').length;

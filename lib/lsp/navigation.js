@@ -57,21 +57,35 @@ class Navigation {
     });
   }
 
-  // Where the symbol is named in every fresh check, each place once.
-  async #occurrences(symbol, includeDeclaration = true) {
+  // Where the symbol is named in every fresh check, each place once. With
+  // `constructors`, a class's constructors and destructor too, which are
+  // named by it.
+  async #occurrences(symbol, { includeDeclaration = true, constructors = false } = {}) {
     const seen = new Map();
     for (const index of await this.#files.allIndexes()) {
-      for (const name of index.occurrences(symbol.id)) {
-        if (!includeDeclaration && name.declaration) continue;
-        seen.set(`${name.section}\0${name.row}\0${name.col}`, name);
+      const ids = [symbol.id];
+      if (constructors && (symbol.kind === 'class')) {
+        const own = index.byId(symbol.id);
+        for (const member of own ? index.members(own) : []) {
+          if (member.kind === 'method' && member.parent === own && member.name.replace(/^~/, '') === symbol.name) {
+            ids.push(member.id);
+          }
+        }
+      }
+      for (const id of ids) {
+        for (const name of index.occurrences(id)) {
+          if (!includeDeclaration && name.declaration) continue;
+          seen.set(`${name.section}\0${name.row}\0${name.col}`, name);
+        }
       }
     }
     return [...seen.values()];
   }
 
   references(params) {
-    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol,
-      params.context && params.context.includeDeclaration)).map((name) => this.#files.location(name)));
+    const includeDeclaration = Boolean(params.context && params.context.includeDeclaration);
+    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol, { includeDeclaration }))
+      .map((name) => this.#files.location(name)));
   }
 
   highlight(params) {
@@ -101,7 +115,7 @@ class Navigation {
     return this.#answer(params, async (found) => {
       this.#renamable(found);
       const changes = {};
-      for (const name of await this.#occurrences(found.symbol)) {
+      for (const name of await this.#occurrences(found.symbol, { constructors: true })) {
         const uri = this.#files.uriOf(name.section);
         (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
       }

@@ -38,7 +38,8 @@ class Outline {
       name: symbol.name,
       detail: symbol.kind === 'function' || symbol.kind === 'method' || symbol.kind === 'funcdef'
         ? symbol.declaration : symbol.kind === 'property' || symbol.kind === 'global' ? symbol.declaration : undefined,
-      kind: KINDS[symbol.kind],
+      kind: symbol.kind === 'method' && symbol.parent && symbol.name.replace(/^~/, '') === symbol.parent.name
+        ? SymbolKind.Constructor : KINDS[symbol.kind],
       range: this.#files.extentRange(symbol),
       selectionRange: this.#files.range(symbol),
       children: declared.filter((s) => s.parent === symbol).map(entry),

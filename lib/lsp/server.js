@@ -116,9 +116,18 @@ class Server {
     connection.onRenameRequest((params) => navigation.rename(params));
     connection.onDocumentSymbol((params) => outline.documentSymbols(params));
     connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
-    const completion = new Completion(this.#symbols, (file, text) => this.#checkCopy(file, text));
-    connection.onCompletion((params) => completion.complete(params));
-    connection.onSignatureHelp((params) => completion.signatureHelp(params));
+    const completion = new Completion(this.#symbols, (file, text, signal) => this.#checkCopy(file, text, signal));
+    // A request the client cancels gives up its check in the pool.
+    const cancellable = (answer) => (params, token) => {
+      const controller = new AbortController();
+      token.onCancellationRequested(() => controller.abort());
+      return answer(params, controller.signal).catch((error) => {
+        if (error.name === 'AbortError') return null;
+        throw error;
+      });
+    };
+    connection.onCompletion(cancellable((params, signal) => completion.complete(params, signal)));
+    connection.onSignatureHelp(cancellable((params, signal) => completion.signatureHelp(params, signal)));
     const tokens = new Tokens(this.#symbols);
     connection.languages.semanticTokens.on((params) => tokens.semanticTokens(params));
     connection.languages.semanticTokens.onRange((params) => tokens.semanticTokens(params));
@@ -469,7 +478,7 @@ class Server {
 
   // The symbols of a check of the first root that holds `file`, with `text`
   // in place of the file: for code being typed, a copy made to compile.
-  async #checkCopy(file, text) {
+  async #checkCopy(file, text, signal) {
     await this.#ready;
     const ancestors = this.#graph.ancestors(file);
     const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
@@ -486,7 +495,7 @@ class Server {
     const sections = rootSections(root.path, {
       graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
     });
-    const { symbols } = await this.#checker(settings).check(sections, { symbols: true });
+    const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
     return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
   }
 
