@@ -42,6 +42,7 @@ bench: build
 	node bench/child-memory.js
 	node bench/config.js
 	node bench/lsp.js
+	node --expose-gc bench/symbols.js
 
 # The fuzzer, run by hand (see FUZZING.md): FUZZ_MINUTES of mutated cases,
 # findings under build-fuzz/findings.
