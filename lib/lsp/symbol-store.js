@@ -19,6 +19,7 @@ class SymbolStore {
   #pathOf;
   #pending;
   #encoding;
+  #lines = new Map(); // section -> { text, lines } of the text last read
 
   // `documents` are the editor's (TextDocuments), `openText(path)` an open
   // document's text or undefined, `diskText(path)` a file's bytes,
@@ -40,6 +41,8 @@ class SymbolStore {
 
   set(key, index) {
     this.#indexes.set(key, index);
+    // Files on disk are read again once a check has read them.
+    this.#lines.clear();
     this.#wake();
   }
 
@@ -116,7 +119,19 @@ class SymbolStore {
   // A section's text: the open document's, else the file's bytes.
   textOf(section) {
     const open = this.#openText(section);
-    return open !== undefined ? open : this.#diskText(section);
+    if (open !== undefined) return open;
+    const cached = this.#lines.get(section);
+    return cached && typeof cached.text !== 'string' ? cached.text : this.#diskText(section);
+  }
+
+  // The lines of a section's text, split once for all the names in it.
+  #linesOf(section) {
+    const text = this.textOf(section);
+    const cached = this.#lines.get(section);
+    if (cached && cached.text === text) return cached.lines;
+    const lines = splitLines(text);
+    this.#lines.set(section, { text, lines });
+    return lines;
   }
 
   // { file, row, col } of a client's position in an open document.
@@ -130,14 +145,14 @@ class SymbolStore {
 
   // The client's range of a name { section, row, col, length }.
   range({ section, row, col, length }) {
-    return spanRange(splitLines(this.textOf(section)), row, col, length, this.#encoding);
+    return spanRange(this.#linesOf(section), row, col, length, this.#encoding);
   }
 
   // The client's range of a declaration's whole extent.
   extentRange(symbol) {
     const { start, end } = symbol.extent;
     if (!start.row) return this.range(symbol);
-    const lines = splitLines(this.textOf(symbol.section));
+    const lines = this.#linesOf(symbol.section);
     const point = ({ row, col }) => {
       const line = lines[row - 1] || '';
       return { line: row - 1, character: characterAt(textOf(line), indexAtColumn(line, col), this.#encoding) };
