@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-recording test-memory test-editor bench fuzz fuzz-coverage package vsix clean
+.PHONY: setup build demo test test-recording test-memory test-editor bench fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -43,12 +43,17 @@ bench: build
 	node bench/config.js
 	node bench/lsp.js
 	node --expose-gc bench/symbols.js
+	node bench/cli-messages.js
 
-# The fuzzer, run by hand (see FUZZING.md): FUZZ_MINUTES of mutated cases,
-# findings under build-fuzz/findings.
+# The fuzzer, run by hand (see FUZZING.md): the whole expression grid, then
+# FUZZ_MINUTES of mutated cases; findings under build-fuzz/findings.
 FUZZ_MINUTES = 10
-fuzz: build
+fuzz: fuzz-grid
 	nice node fuzz/fuzz.js --minutes $(FUZZ_MINUTES)
+
+# The expression grid alone, under a minute.
+fuzz-grid: build
+	nice node fuzz/fuzz.js --grid
 
 # The engine's calls under libFuzzer and AddressSanitizer, coverage-guided;
 # installs libFuzzer from Debian when it is missing.
@@ -76,4 +81,5 @@ test-editor: vsix
 	nice node --test editors/vscode/test/editor.test.js
 
 clean:
-	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist
+	rm -rf build build-memory build-bench build-fuzz build-editor prebuilds dist \
+	  editors/vscode/dist editors/vscode/server

@@ -38,9 +38,11 @@
         "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
+        "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
         "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
+        "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",
         "server/src/src/Nesting.cpp",
         "server/src/src/Symbols.cpp"
@@ -67,7 +69,13 @@
       "target_name": "standard-interface",
       "type": "executable",
       "dependencies": ["angelscript", "standard_addons"],
-      "sources": ["server/src/interface/WriteStandardInterface.cpp"],
+      "sources": [
+        "server/src/interface/WriteStandardInterface.cpp",
+        "server/src/src/Config.cpp",
+        "server/src/src/Declarations.cpp",
+        "server/src/src/Includes.cpp",
+        "server/src/src/InterfaceWriter.cpp"
+      ],
       "libraries": ["-lpthread"]
     },
     {
@@ -78,9 +86,11 @@
         {
           "action_name": "write_standard_interface",
           "inputs": ["<(PRODUCT_DIR)/standard-interface"],
-          "outputs": ["<(module_root_dir)/interfaces/standard.cfg"],
+          "outputs": ["<(module_root_dir)/interfaces/standard.cfg",
+                      "<(module_root_dir)/interfaces/standard.d.as"],
           "action": ["<(PRODUCT_DIR)/standard-interface",
-                     "<(module_root_dir)/interfaces/standard.cfg"]
+                     "<(module_root_dir)/interfaces/standard.cfg",
+                     "<(module_root_dir)/interfaces/standard.d.as"]
         }
       ]
     }

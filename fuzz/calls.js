@@ -1,11 +1,14 @@
 'use strict';
+const fs = require('fs');
 const path = require('path');
 // A fuzz case is a list of calls on one fresh Database:
 //   ['load', name, code] | ['build'] | ['reset'] | ['messages']
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
-function run(Database, calls) {
-  const db = new Database();
+// With config 'standard' the Database checks against the standard interface.
+const standardFile = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
+function run(Database, calls, config) {
+  const db = new Database(config === 'standard' ? { config: fs.readFileSync(standardFile, 'utf8') } : undefined);
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);

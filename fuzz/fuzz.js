@@ -3,13 +3,17 @@
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
+//   node fuzz/fuzz.js --grid [--out DIR]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
+// --grid runs the whole expression grid of fuzz/grid.js and saves every
+// line that crashes or hangs the module.
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const { driverFile, fromCoverageInput, includeDir, toSaved, fromSaved } = require('./calls');
 const { random, loadSeeds, makeCase } = require('./mutate');
+const { gridLines, lineCalls } = require('./grid');
 const { buildDriver } = require('../bench/driver');
 
 const root = path.join(__dirname, '..');
@@ -46,7 +50,7 @@ class ModuleChild {
   // { ms, result } | { ms, error } | { crash: { code, signal, stderr } } | { hang: true }
   // The timeout ends when the child says the case is done; passing its
   // messages through JSON and a pipe may take a while longer.
-  run(calls, timeout = MODULE_TIMEOUT) {
+  run(calls, timeout = MODULE_TIMEOUT, config = undefined) {
     // A fresh process now and then, so that no state builds up over a campaign.
     if (!this.proc || this.proc.exit || this.proc.cases >= 300) {
       this.stop();
@@ -54,7 +58,7 @@ class ModuleChild {
     }
     const proc = this.proc;
     proc.cases++;
-    proc.child.stdin.write(JSON.stringify(calls) + '\n');
+    proc.child.stdin.write(JSON.stringify({ calls, config }) + '\n');
     return new Promise((resolve) => {
       let timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, timeout);
       let done = false;
@@ -167,13 +171,65 @@ async function minimise(calls, kind, deadline) {
   return best;
 }
 
-function save(outDir, finding, calls, seed) {
-  const text = JSON.stringify(calls);
+function save(outDir, finding, calls, seed, config) {
+  const text = JSON.stringify(config ? { config, calls } : calls);
   const id = crypto.createHash('sha1').update(text).digest('hex').slice(0, 10);
   const file = path.join(outDir, `${finding.kind}-${id}.json`);
-  fs.writeFileSync(file, toSaved({ kind: finding.kind, detail: finding.detail, seed, calls,
+  fs.writeFileSync(file, toSaved({ kind: finding.kind, detail: finding.detail, seed, config, calls,
     module: finding.module, driver: finding.driver }) + '\n');
   return file;
+}
+
+// The grid's lines go in batches, one Database reset between lines; the
+// lines of a batch that crashed or hung are run again one by one, and what
+// fails alone once more in a fresh process. A batch in which no line fails
+// alone is saved whole: a line there harmed what came after it.
+const GRID_BATCH = 200;
+
+async function runGrid(outDir) {
+  const lines = gridLines();
+  const started = Date.now();
+  const stats = { lines: lines.length, crash: 0, hang: 0, batches: 0, saved: [] };
+  const batchCalls = (batch) => batch.flatMap(({ code }) => [['reset'], ...lineCalls(code)]);
+  const runLines = (batch) => moduleChild.run(batchCalls(batch), MODULE_TIMEOUT, batch[0].config);
+  const failed = (got) => got.crash || got.hang;
+  const record = (kind, got, calls, config, what) => {
+    const detail = got.crash ? got.crash.signal || `exit ${got.crash.code}` : `over ${MODULE_TIMEOUT} ms`;
+    const file = save(outDir, { kind: `grid-${kind}`, detail }, calls, undefined, config);
+    stats.saved.push(path.basename(file));
+    console.log(`${kind} (${detail}${config ? `, ${config} interface` : ''}): ${what}`);
+  };
+  let lastReport = started;
+  for (let at = 0; at < lines.length;) {
+    let end = Math.min(at + GRID_BATCH, lines.length);
+    while (lines[end - 1].config !== lines[at].config) end--;
+    const batch = lines.slice(at, end);
+    at = end;
+    const got = await runLines(batch);
+    if (!failed(got)) continue;
+    let alone = 0;
+    for (const line of batch) {
+      if (!failed(await runLines([line]))) continue;
+      moduleChild.stop();
+      const again = await runLines([line]);
+      if (!failed(again)) continue;
+      alone++;
+      stats[again.crash ? 'crash' : 'hang']++;
+      record(again.crash ? 'crash' : 'hang', again, lineCalls(line.code), line.config, JSON.stringify(line.code.split('\n').pop()));
+    }
+    if (!alone) {
+      stats.batches++;
+      record('batch', got, batchCalls(batch), batch[0].config, `the ${batch.length} lines from ${JSON.stringify(batch[0].code.split('\n').pop())}`);
+    }
+    if (Date.now() - lastReport > 60000) {
+      lastReport = Date.now();
+      console.log(`${new Date().toISOString()} ${at} of ${lines.length} lines: ${stats.crash} crashes, ${stats.hang} hangs, ${stats.batches} batches`);
+    }
+  }
+  moduleChild.stop();
+  const summary = { ...stats, saved: stats.saved.length, minutes: (Date.now() - started) / 60000 };
+  fs.writeFileSync(path.join(outDir, 'grid.json'), JSON.stringify(summary, null, 1) + '\n');
+  console.log(`grid done: ${JSON.stringify(summary)}`);
 }
 
 async function main() {
@@ -186,6 +242,10 @@ async function main() {
   const firstSeed = Number(option('--seed', Date.now() % 1000000));
   const outDir = path.resolve(option('--out', path.join(root, 'build-fuzz', 'findings')));
   fs.mkdirSync(outDir, { recursive: true });
+  if (args.includes('--grid')) {
+    await runGrid(outDir);
+    return;
+  }
   fs.mkdirSync(path.dirname(driverCase), { recursive: true });
   driver = buildDriver();
 

@@ -1,5 +1,6 @@
 'use strict';
-// A child process of the fuzzer: reads one JSON case per line on stdin, runs
+// A child process of the fuzzer: reads one JSON case { calls, config } per
+// line on stdin (config 'standard' for the standard interface), runs
 // it through the module and answers a line { ms } once it is done, then one
 // JSON line { ms, result } or { ms, error }. A crash or a hang takes only this process with it. Each
 // case's Database is collected and finalised before its answer, so that the
@@ -17,7 +18,8 @@ lines.on('line', async (line) => {
   const started = process.hrtime.bigint();
   let reply;
   try {
-    reply = { result: run(Database, JSON.parse(line)) };
+    const { calls, config } = JSON.parse(line);
+    reply = { result: run(Database, calls, config) };
   } catch (error) {
     reply = { error: String(error && error.message) };
   }

@@ -45,7 +45,14 @@ let db = null;
 process.on('message', (request) => {
   try {
     if (request.engine) {
-      db = new Database(request.engine);
+      try {
+        db = new Database(request.engine);
+      } catch (error) {
+        // The engine's refusal of the config, with where it is.
+        const { section, row, col } = error;
+        reply({ error: String(error.message), refusal: typeof section === 'string' ? { section, row, col } : undefined });
+        return;
+      }
       reply({ ready: true });
     } else {
       try {

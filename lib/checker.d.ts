@@ -1,6 +1,6 @@
-import type { Diagnostic, IncludeOptions, RecordedSymbols } from './index';
+import type { Diagnostic, IncludeOptions, Config, RecordedSymbols } from './index';
 
-export type { Diagnostic };
+export type { Diagnostic, Config };
 
 export interface Section {
   name: string;
@@ -13,7 +13,7 @@ export interface CheckerOptions extends IncludeOptions {
   /** Milliseconds a check may take before its process is killed; 10000 by default. */
   timeout?: number;
   /** The text of the host's interface dump; a bare engine without it. */
-  config?: string;
+  config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
   /** How many checks run at once, each in a process of its own; 1 by default. */
@@ -31,6 +31,15 @@ export interface CheckResult {
   messages: Diagnostic[];
   /** null when the check did not finish (a timeout, a lost process). */
   symbols: RecordedSymbols | null;
+}
+
+/** Every check of a checker whose config the engine refused rejects with this. */
+export declare class ConfigError extends Error {
+  name: 'ConfigError';
+  /** Where: the entry's name, and its line and column as in a diagnostic. */
+  section: string;
+  row: number;
+  col: number;
 }
 
 /** Checks scripts in child processes of their own, up to `jobs` at a time. */

@@ -18,6 +18,16 @@ const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
+// The engine refused the config: the message, and where (`section`, `row`,
+// `col` as in a diagnostic; row 0 when there is no line).
+class ConfigError extends Error {
+  constructor(message, { section, row, col }) {
+    super(message);
+    this.name = 'ConfigError';
+    Object.assign(this, { section, row, col });
+  }
+}
+
 function abortError(signal) {
   const error = new Error('The check was aborted', { cause: signal.reason });
   error.name = 'AbortError';
@@ -47,8 +57,11 @@ function validateOptions({
   if (!Number.isInteger(jobs) || jobs < 1) {
     throw new RangeError('jobs must be a positive whole number');
   }
-  if (config !== undefined && typeof config !== 'string') {
-    throw new TypeError('config must be the text of an interface dump');
+  const isEntry = (entry) => typeof entry === 'string' ||
+    (entry !== null && typeof entry === 'object' && typeof entry.name === 'string' && typeof entry.text === 'string');
+  if (config !== undefined && !(isEntry(config) || (Array.isArray(config) && config.every(isEntry)))) {
+    throw new TypeError('config must be the text of an interface dump or of declarations, ' +
+      '{ name, text }, or an array of them');
   }
   if (!Array.isArray(defines) || !defines.every((word) => typeof word === 'string')) {
     throw new TypeError('defines must be an array of strings');
@@ -145,7 +158,7 @@ class CheckerProcess {
       } else if (reply.error) {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
-        this.#finish('reject', new Error(reply.error));
+        this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
       } else {
         this.#finish('resolve', decodeDiagnostics(reply.messages),
           reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
@@ -240,4 +253,4 @@ class Checker {
   }
 }
 
-module.exports = { Checker };
+module.exports = { Checker, ConfigError };

@@ -25,16 +25,29 @@ export interface IncludeOptions {
   includeExtension?: string;
 }
 
+/** An entry of a config with a name: a file's path, for refusals and includes. */
+export interface ConfigEntry {
+  name: string;
+  text: string;
+}
+
+/**
+ * A host's interface: the text of an interface dump (as the SDK's
+ * WriteConfigToFile writes it) or of a declaration file, told apart by
+ * their content; or a list of them, applied in order.
+ */
+export type Config = string | ConfigEntry | ReadonlyArray<string | ConfigEntry>;
+
 /** What a Database checks against besides the language itself. */
 export interface DatabaseOptions extends IncludeOptions {
   /**
-   * The text of a host's interface dump, as the SDK's WriteConfigToFile
-   * writes it (for the package's own: the file `tolvi/interfaces/standard.cfg`).
-   * Scripts are then checked against the host's types, functions and
-   * properties; no script code runs, not even global initialisers. An
-   * invalid dump makes the constructor throw an Error naming its line.
+   * The host's interface (for the package's own: the file
+   * `tolvi/interfaces/standard.cfg` or `standard.d.as`). Scripts are then
+   * checked against the host's types, functions and properties; no script
+   * code runs, not even global initialisers. A config the engine refuses
+   * makes the constructor throw a ConfigRefusal.
    */
-  config?: string;
+  config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
 }
@@ -106,6 +119,35 @@ export interface PackedSymbols {
   accesses: Int32Array;
 }
 
+/** The Error a refused config throws: where, and why. */
+export interface ConfigRefusal extends Error {
+  /** The entry's name; '' for a single text. */
+  section: string;
+  /** The line, from 1 (0 when there is none). */
+  row: number;
+  /** The column in bytes, from 1 (0 for a dump, whose refusals name a line). */
+  col: number;
+  /** The engine's reason, without the place. */
+  reason: string;
+}
+
+/** What one declaration of a declaration file registered, and where it is. */
+export interface Declared {
+  kind: 'function' | 'property' | 'enum' | 'enumvalue' | 'typedef' | 'funcdef' | 'class' | 'interface' |
+    'method' | 'constructor' | 'behaviour';
+  name: string;
+  namespace: string;
+  /** The class, interface or enum it belongs to, or ''. */
+  parent: string;
+  /** As registered with the engine. */
+  declaration: string;
+  section: string;
+  row: number;
+  col: number;
+  /** The comment directly before it, without its markers, or ''. */
+  comment: string;
+}
+
 /** An AngelScript engine with one module, fed section by section. */
 export declare class Database {
   /**
@@ -132,4 +174,8 @@ export declare class Database {
   symbols(options: { packed: true }): PackedSymbols | null;
   /** What `symbols({ packed: true })` gave, as `symbols()` gives it. */
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
+  /** What the config's declaration files declared, in the order registered. */
+  declarations(): Declared[];
+  /** Everything the engine has registered, as one declaration file. */
+  printInterface(): string;
 }

@@ -252,13 +252,20 @@ test('the checker takes a dump, #if words and a file\'s raw bytes', async () => 
     bare.close();
     configured.close();
   }
-  // A dump the engine refuses fails each check with the engine's reason.
-  const invalid = new Checker({ config: 'func "void f("' });
-  try {
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-  } finally {
-    invalid.close();
+  // A config the engine refuses fails each check with the engine's reason
+  // and where it is.
+  for (const [config, refusal] of [
+    ['func "void f("', { message: /^Invalid interface dump, line 1: /, section: '', row: 1, col: 0 }],
+    [[{ name: '/host/api.d.as', text: 'void f();\nVec3 g();' }],
+      { message: /^\/host\/api\.d\.as:2:1: .*'Vec3' is not a data type/, section: '/host/api.d.as', row: 2, col: 1 }],
+  ]) {
+    const invalid = new Checker({ config });
+    try {
+      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+    } finally {
+      invalid.close();
+    }
   }
 });
 
@@ -308,6 +315,29 @@ test('an aborted check is dropped when queued and given up when running', async 
     const late = new AbortController();
     assert.ok((await checker.check(project, { signal: late.signal })).length > 0);
     late.abort();
+  } finally {
+    checker.close();
+  }
+});
+
+test('template types nested 40 deep are checked, where each level once doubled the parse', async () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  // The point is that the check ends at all: 40 levels took hours.
+  const checker = new Checker({ config: standard, timeout: 600000 });
+  const deep = `${'array<'.repeat(40)}int${'>'.repeat(40)}`;
+  try {
+    const cases = [
+      [`${deep} a;`, []],
+      [`${deep}@ f(${deep} p) { return ${deep}(); }`, []],
+      [`void f() { ${deep} a; auto b = cast<${deep}>(null); ${deep}[] c; }`, []],
+      [`class C { ${deep} m; }`, []],
+      // Taken as a declaration of a variable of type x, in the scope of the template type.
+      [`void f() { ${deep}::x = 1; }`, [[1, 297, 0, "Identifier 'x' is not a data type"]]],
+    ];
+    for (const [code, expected] of cases) {
+      const messages = (await checker.check([{ name: 's', code }])).filter((m) => m.type !== 2);
+      assert.deepStrictEqual(messages.map((m) => [m.row, m.col, m.type, m.message]), expected, code);
+    }
   } finally {
     checker.close();
   }

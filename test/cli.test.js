@@ -218,7 +218,7 @@ test('a bad project file exits with 2, naming the file and the reason', async ()
     ['{ "roots": ["maps/*.as"], "jobs": 0 }', /"jobs" must be a positive whole number/],
     ['{ "roots": ["maps/*.as"], "config": 3 }', /"config" must be a path or "standard"/],
     ['{ "roots": ["maps/*.as", "mods/*.as"] }', /the root "mods\/\*\.as" matches no file/],
-    ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface dump: ENOENT/],
+    ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface: ENOENT/],
   ];
   for (const [text, reason] of cases) {
     fs.writeFileSync(file, text);
@@ -250,7 +250,77 @@ test('--config and --define, and a dump that cannot be used', async () => {
   assert.strictEqual(bad.code, 2);
   assert.match(bad.stderr, new RegExp(`^tolvi-check: ${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 3: .*'Bar'`));
   assert.match((await run(['--config', 'none.cfg', 'host.as'], {}, dir)).stderr,
-    /none\.cfg: cannot read the interface dump: ENOENT/);
+    /none\.cfg: cannot read the interface: ENOENT/);
+});
+
+test('declaration files: a list of configs, a refused declaration, a text that is not a dump', async () => {
+  const dir = fixtureDir({
+    'game.as': 'void main() { game::Entity@ e = game::spawn("orc"); print(e.name); game::tick(1); }\n',
+    'api/game.d.as': '#include "entity.d.as"\nnamespace game {\n  Entity@ spawn(const string &in kind);\n}\n',
+    'api/entity.d.as': 'namespace game {\n  class Entity {\n    string get_name() const property;\n  }\n}\n',
+    'bad.d.as': '// the host\nnamespace game {\n  Vec3 where();\n}\n',
+    'README.md': '# Game\n\nThe scripting API.\n',
+    'notes.cfg': 'func "void f()"\nThe end.\n',
+  });
+  const checked = await run(['--config', 'standard', '--config', 'api/game.d.as', 'game.as'], {}, dir);
+  assert.deepStrictEqual(checked, { code: 1, stderr: '', stdout:
+    'game.as:1:1: info: Compiling void main()\n' +
+    "game.as:1:68: error: No matching symbol 'game::tick'\n" +
+    '1 error, 0 warnings\n' });
+  // Without the standard interface first, the declarations cannot be used.
+  const cases = [
+    [['--config', 'api/game.d.as'], `${path.join(dir, 'api', 'entity.d.as')}:3:5: Failed to register method: ` +
+      "Identifier 'string' is not a data type"],
+    [['--config', 'standard', '--config', 'bad.d.as'], `${path.join(dir, 'bad.d.as')}:3:3: Failed to register ` +
+      "global function: Identifier 'Vec3' is not a data type in namespace 'game'"],
+    [['--config', 'README.md'], `${path.join(dir, 'README.md')}:1:1: Unknown directive '# Game'`],
+    [['--config', 'notes.cfg'], `${path.join(dir, 'notes.cfg')}: Invalid interface dump, line 2: ` +
+      "not an entry of an interface dump: 'The end.'"],
+  ];
+  for (const [args, message] of cases) {
+    const refused = await run([...args, 'game.as'], {}, dir);
+    assert.strictEqual(refused.code, 2, args.join(' '));
+    assert.strictEqual(refused.stdout, '');
+    assert.ok(refused.stderr.startsWith(`tolvi-check: ${message}`), refused.stderr);
+  }
+});
+
+test('--print-interface writes declarations that check as the config does', async () => {
+  const dir = fixtureDir({
+    'host.cfg': fs.readFileSync(runnerDump, 'utf8'),
+    'more.d.as': '// Says hello.\nvoid hello(const string &in to = "world");\n',
+    'script.as': fs.readFileSync(path.join(sdkSamples, 'asrun', 'bin', 'script.as'), 'utf8')
+      .replace(/^#pragma .*$/m, '') + '\nvoid greet() { hello(); hello(1); }\n',
+  });
+  const printed = await run(['--print-interface', 'host.cfg', 'more.d.as'], {}, dir);
+  assert.strictEqual(printed.code, 0, printed.stderr);
+  assert.match(printed.stdout, /^void hello\(const string&in to = "world"\);$/m);
+  fs.writeFileSync(path.join(dir, 'printed.d.as'), printed.stdout);
+  const viaConfigs = await run(['--config', 'host.cfg', '--config', 'more.d.as', 'script.as'], {}, dir);
+  assert.strictEqual(viaConfigs.code, 1);
+  assert.deepStrictEqual(await run(['--config', 'printed.d.as', 'script.as'], {}, dir), viaConfigs);
+  assert.match((await run(['--print-interface'], {}, dir)).stderr, /--print-interface takes at least one SPEC/);
+  const refused = await run(['--print-interface', 'standard', 'script.as'], {}, dir);
+  assert.strictEqual(refused.code, 2);
+  assert.match(refused.stderr, /^tolvi-check: .*script\.as:\d+:\d+: /);
+});
+
+test('roots with settings of their own are checked with them', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['maps/*.as', { files: ['menus/*.as'], config: ['standard', 'menu.d.as'], defines: ['MENU'] }],
+      config: 'standard', defines: ['MAP'],
+    }),
+    'menu.d.as': 'void showMenu(const string &in name);\n',
+    'maps/forest.as': '#if MAP\nvoid main() { print("forest"); showMenu("x"); }\n#endif\n',
+    // Its words replace the project's.
+    'menus/main.as': '#if MENU\nvoid main() { print("menu"); showMenu("main"); }\n#endif\n' +
+      '#if MAP\nvoid fails() { x; }\n#endif\n',
+  });
+  assert.deepStrictEqual(await run([], {}, dir), { code: 1, stderr: '', stdout:
+    'maps/forest.as:2:1: info: Compiling void main()\n' +
+    "maps/forest.as:2:32: error: No matching symbol 'showMenu'\n" +
+    '1 error, 0 warnings\n' });
 });
 
 test('load-time errors fail the check, and files are read as their bytes', async () => {
@@ -423,8 +493,8 @@ test('roots that are not regular files are refused unread, naming the file', asy
   const cases = [
     [['fifo.as'], 'tolvi-check: cannot read fifo.as: is a FIFO, not a regular file\n'],
     [['zero.as'], 'tolvi-check: cannot read zero.as: is a device, not a regular file\n'],
-    [['--config', 'pipe', 'ok.as'], `tolvi-check: ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file\n`],
-    [['--config', '/dev/zero', 'ok.as'], 'tolvi-check: /dev/zero: cannot read the interface dump: is a device, not a regular file\n'],
+    [['--config', 'pipe', 'ok.as'], `tolvi-check: ${path.join(dir, 'pipe')}: cannot read the interface: is a FIFO, not a regular file\n`],
+    [['--config', '/dev/zero', 'ok.as'], 'tolvi-check: /dev/zero: cannot read the interface: is a device, not a regular file\n'],
   ];
   for (const [args, stderr] of cases) {
     assert.deepStrictEqual(await run(args, {}, dir), { code: 2, stdout: '', stderr }, args.join(' '));
@@ -433,7 +503,7 @@ test('roots that are not regular files are refused unread, naming the file', asy
   const projects = [
     [{ roots: ['*.as'] }, `cannot read ${path.join(dir, 'fifo.as')}: is a FIFO, not a regular file`],
     [{ roots: ['ok.as'], config: 'pipe' },
-      `${path.join(dir, 'tolvi.json')}: "config": ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file`],
+      `${path.join(dir, 'tolvi.json')}: "config": ${path.join(dir, 'pipe')}: cannot read the interface: is a FIFO, not a regular file`],
   ];
   for (const [project, message] of projects) {
     fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify(project));

@@ -308,6 +308,45 @@ test('settings come from the client, and a project file holds for its project', 
   });
 });
 
+test('declaration files: config lists, roots with their own, a refusal on its line, a file edited', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['maps/*.as', { files: ['menus/*.as'], config: ['standard', 'api/menu.d.as'] }],
+      config: ['standard', 'api/game.d.as'],
+    }),
+    'api/game.d.as': '// The game.\nnamespace game { void spawn(const string &in kind); }\n',
+    'api/menu.d.as': 'void show(const string &in menu);\n',
+    'maps/forest.as': 'void main() { game::spawn("orc"); show("x"); }\n',
+    'menus/main.as': 'void main() { show("main"); game::spawn("orc"); }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const forest = `${dir}/maps/forest.as`;
+    const menu = `${dir}/menus/main.as`;
+    assert.deepStrictEqual(errorsOf(await client.waitFor(forest, (d) => d.length > 0)), ["No matching symbol 'show'"]);
+    assert.deepStrictEqual(errorsOf(await client.waitFor(menu, (d) => d.length > 0)), ["No matching symbol 'game::spawn'"]);
+    // A declaration file open in the editor is no script to check.
+    const declarations = `${dir}/api/menu.d.as`;
+    await client.open(declarations, read(declarations));
+    // Saved with a fault, the refusal is shown on its line, and on the roots it keeps from being checked.
+    fs.writeFileSync(declarations, 'void show(const string &in menu);\nMenu@ current();\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    const [refused] = await client.waitFor(declarations, (d) => d.length > 0);
+    assert.deepStrictEqual(refused.range.start, { line: 1, character: 0 });
+    assert.match(refused.message, /menu\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
+    const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
+    assert.strictEqual(onRoot.severity, 1);
+    // Mended, the roots are checked again with it.
+    fs.writeFileSync(declarations, 'void show(const string &in menu);\nnamespace game { void spawn(const string &in); }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    await client.waitFor(declarations, (d) => d.length === 0);
+    await client.waitFor(menu, (d) => d.length === 0);
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(forest))), ["No matching symbol 'show'"]);
+  });
+});
+
 test('shutdown and exit end the server and its checker processes', async () => {
   const dir = fixtureDir();
   const client = new Client();
@@ -361,5 +400,24 @@ test('what a default argument reports is published on the file, at the call', as
         { line: 1, character: 11 }, 'Compiling void k()'],
     ]);
     assert.deepStrictEqual(client.history.map((p) => p.uri).filter((u) => u !== uri(file)), []);
+  });
+});
+
+test('roots and dumps that are not regular files are refused unread, and the server keeps answering', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }', 'ok.as': 'void f() { nope; }\n' });
+  spawnSync('mkfifo', [path.join(dir, 'pipe')]);
+  fs.symlinkSync('pipe', path.join(dir, 'fifo.as'));
+  fs.symlinkSync('/dev/zero', path.join(dir, 'zero.as'));
+  const other = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"], "config": "/dev/zero" }', 'x.as': '' });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.waitFor(`${dir}/ok.as`, hasMessage("No matching symbol 'nope'"));
+    for (const [file, kind] of [['fifo.as', 'a FIFO'], ['zero.as', 'a device']]) {
+      const [d] = await client.waitFor(`${dir}/${file}`, (list) => list.length > 0);
+      assert.strictEqual(d.message, `Cannot read ${dir}/${file}: is ${kind}, not a regular file`);
+    }
+    await client.open(`${other}/x.as`, '');
+    const [d] = await client.waitFor(`${other}/tolvi.json`, (list) => list.length > 0);
+    assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
   });
 });

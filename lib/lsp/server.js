@@ -11,9 +11,9 @@ const {
   DidChangeConfigurationNotification, FileChangeType,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
-const { Checker } = require('../checker');
+const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfig, ProjectError } = require('../project');
+const { findProject, loadProject, readConfigs, ProjectError } = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
@@ -37,7 +37,16 @@ const DEBOUNCE = 150;
 const DEFAULT_JOBS = Math.min(4, os.availableParallelism());
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
-const failure = (section, message) => [{ section, row: 0, col: 0, type: 0, message, related: [] }];
+const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
+// Declaration files describe the host; they are never checked as scripts.
+const isDeclarations = (file) => /\.d\.as$/i.test(file);
+// One key for the texts and names of a config, computed once per list.
+const configKeys = new WeakMap();
+function configKey(config) {
+  if (!config) return '';
+  if (!configKeys.has(config)) configKeys.set(config, hash(JSON.stringify(config)));
+  return configKeys.get(config);
+}
 
 function pathOf(uri) {
   try {
@@ -58,7 +67,7 @@ class Server {
   #canPullSettings = false;
   #pushSettings = false;
   #watchFiles = false;
-  #configs = new Map(); // client's config spec -> dump text
+  #configs = new Map(); // client's config spec (JSON) -> its entries
   #projects = new Map(); // project file -> { project } or { error }
   #projectOfDir = new Map(); // folder -> nearest project file or null
   #roots = new Map(); // key -> { path, project, fingerprint }
@@ -294,6 +303,7 @@ class Server {
         else this.#loadProject(file);
         continue;
       }
+      if (this.#readsConfig(file)) continue;
       if (type !== FileChangeType.Changed) {
         // A script that comes or goes may match a project's root globs.
         for (const project of this.#projects.keys()) {
@@ -303,6 +313,26 @@ class Server {
       if (!this.#openUris.has(file)) this.#refreshFromDisk(file);
       this.#changed(file);
     }
+  }
+
+  // Whether `file` is an entry of a config in use; if so, what uses it is
+  // read again and checked again.
+  #readsConfig(file) {
+    const named = (config) => Boolean(config) && config.some((entry) => entry.name === file);
+    let found = false;
+    for (const [projectFile, { project }] of this.#projects) {
+      if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
+        found = true;
+        this.#loadProject(projectFile);
+      }
+    }
+    if ([...this.#configs.values()].some(named)) {
+      found = true;
+      this.#configs.clear();
+      for (const [key, root] of this.#roots) if (!root.project) this.#scheduler.schedule(key);
+      this.#pruneCheckers();
+    }
+    return found;
   }
 
   // Rechecks what `file` may have changed: the roots it is part of.
@@ -360,7 +390,7 @@ class Server {
   // project the files that include it and are not included themselves
   // (the document itself when nothing includes it). New roots are checked.
   #refreshRoots() {
-    const loose = [...this.#openUris.keys()].filter((file) => !this.#projectOf(file));
+    const loose = [...this.#openUris.keys()].filter((file) => !isDeclarations(file) && !this.#projectOf(file));
     const wanted = new Map();
     for (const [file, { project }] of this.#projects) {
       if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
@@ -384,22 +414,25 @@ class Server {
     this.#publisher.flush();
   }
 
-  // The checker options for a root of `projectFile` (null outside any).
-  // Throws ProjectError when the client's config cannot be read.
-  #settingsFor(projectFile) {
+  // The checker options for `root`, of its project (null outside any):
+  // the settings of the project's roots that name it, the project's, or the
+  // client's. Throws ProjectError when the client's config cannot be read.
+  #settingsFor(root) {
     const client = this.#clientSettings;
-    const project = projectFile && this.#projects.get(projectFile).project;
-    let config = project ? project.config : undefined;
+    const project = root.project && this.#projects.get(root.project).project;
+    const own = project && project.checks.find((check) => check.root === root.path);
+    let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
-      if (!this.#configs.has(client.config)) {
-        this.#configs.set(client.config, readConfig(client.config, this.#folders[0] || process.cwd()));
+      const spec = JSON.stringify(client.config);
+      if (!this.#configs.has(spec)) {
+        this.#configs.set(spec, readConfigs(client.config, this.#folders[0] || process.cwd()));
       }
-      config = this.#configs.get(client.config);
+      config = this.#configs.get(spec);
     }
-    const defines = project && project.defines.length ? project.defines : client.defines || [];
+    const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
+    const key = `${configKey(config)}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }
 
@@ -413,7 +446,7 @@ class Server {
     const used = new Set();
     for (const root of this.#roots.values()) {
       try {
-        used.add(this.#settingsFor(root.project).key);
+        used.add(this.#settingsFor(root).key);
       } catch {
         // such a root is not checked
       }
@@ -432,7 +465,7 @@ class Server {
     if (!root || signal.aborted) return;
     let settings;
     try {
-      settings = this.#settingsFor(root.project);
+      settings = this.#settingsFor(root);
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       root.fingerprint = null;
@@ -463,6 +496,19 @@ class Server {
       });
       ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
+      if (error instanceof ConfigError) {
+        // A refused config is shown where it is refused, when that is a
+        // file, and on the root it keeps from being checked.
+        if (signal.aborted || this.#roots.get(key) !== root) return;
+        root.fingerprint = null;
+        const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
+        if (path.isAbsolute(error.section)) {
+          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        }
+        this.#publisher.set(key, shown);
+        this.#publisher.flush();
+        return;
+      }
       if (!(error instanceof FileError)) throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
     } finally {
@@ -483,20 +529,22 @@ class Server {
     const ancestors = this.#graph.ancestors(file);
     const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
     if (!root) return null;
-    let settings;
+    // What keeps the root from being checked is shown by its own check.
+    const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
+      error instanceof FileError;
     try {
-      settings = this.#settingsFor(root.project);
+      const settings = this.#settingsFor(root);
+      const defines = new Set(settings.defines);
+      const closure = this.#graph.closure(root.path, { defines });
+      const sections = rootSections(root.path, {
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+      });
+      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
     } catch (error) {
-      if (error instanceof ProjectError) return null;
+      if (unusable(error)) return null;
       throw error;
     }
-    const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines });
-    const sections = rootSections(root.path, {
-      graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
-    });
-    const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
-    return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
   }
 
   #openText(file) {

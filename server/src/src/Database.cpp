@@ -6,6 +6,7 @@
 #include "Config.h"
 #include "IncludeResolver.h"
 #include "Includes.h"
+#include "InterfaceWriter.h"
 #include "Messages.h"
 
 namespace {
@@ -31,10 +32,38 @@ struct AddonData {
 // first argument is ignored, as it always was.
 struct Options {
   bool configured = false;
-  std::string config;
+  std::vector<ConfigSource> config;
   std::vector<std::string> defines;
   IncludeOptions includes;
 };
+
+// `config` is one entry or a list of them; an entry is a text, or
+// { name, text } to name it in refusals and resolve its includes.
+std::vector<ConfigSource> ReadConfig(Napi::Env env, Napi::Value config) {
+  const char* const wrong =
+      "The option 'config' must be a string, { name, text }, or an array of them: "
+      "the text of an interface dump or of declarations";
+  auto entry = [&](Napi::Value value, const std::string& name) {
+    if (value.IsString()) return ConfigSource{name, value.As<Napi::String>()};
+    if (!value.IsObject() || value.IsArray()) throw Napi::TypeError::New(env, wrong);
+    Napi::Object given = value.As<Napi::Object>();
+    Napi::Value named = given.Get("name");
+    Napi::Value text = given.Get("text");
+    if (!named.IsString() || !text.IsString()) throw Napi::TypeError::New(env, wrong);
+    return ConfigSource{named.As<Napi::String>(), text.As<Napi::String>()};
+  };
+  std::vector<ConfigSource> entries;
+  if (!config.IsArray()) {
+    entries.push_back(entry(config, "config"));
+    // A single text keeps the dump's refusals as they always read.
+    entries.back().name = config.IsString() ? "" : entries.back().name;
+    return entries;
+  }
+  Napi::Array list = config.As<Napi::Array>();
+  for (uint32_t i = 0; i < list.Length(); i++)
+    entries.push_back(entry(list.Get(i), "config[" + std::to_string(i) + "]"));
+  return entries;
+}
 
 Options ReadOptions(const Napi::CallbackInfo& info) {
   Options options;
@@ -44,11 +73,8 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
 
   Napi::Value config = given.Get("config");
   if (!config.IsUndefined()) {
-    if (!config.IsString())
-      throw Napi::TypeError::New(
-          env, "The option 'config' must be a string: the text of an interface dump");
     options.configured = true;
-    options.config = config.As<Napi::String>();
+    options.config = ReadConfig(env, config);
   }
 
   Napi::Value defines = given.Get("defines");
@@ -81,6 +107,8 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("messages", &Database::GetMessages),
                       InstanceMethod("symbols", &Database::GetSymbols),
                       StaticMethod("unpackSymbols", &Database::UnpackSymbols),
+                      InstanceMethod("declarations", &Database::GetDeclarations),
+                      InstanceMethod("printInterface", &Database::PrintInterface),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
                              Napi::Persistent(SymbolBuilder(env)), nullptr};
@@ -114,11 +142,17 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
-    std::string refusal = ConfigureEngine(engine, options.config);
-    if (!refusal.empty()) {
+    Refusal refusal = ConfigureEngine(engine, options.config, declared);
+    if (!refusal.reason.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
-      throw Napi::Error::New(env, refusal);
+      // Where, for a tool to show the refusal at its line.
+      Napi::Error error = Napi::Error::New(env, refusal.text);
+      error.Set("section", Napi::String::New(env, refusal.section));
+      error.Set("row", Napi::Number::New(env, refusal.row));
+      error.Set("col", Napi::Number::New(env, refusal.col));
+      error.Set("reason", Napi::String::New(env, refusal.reason));
+      throw error;
     }
   }
   engine->SetMessageCallback(asMETHOD(Database, MessageCallback), this,
@@ -263,6 +297,32 @@ Napi::Value Database::UnpackSymbols(const Napi::CallbackInfo& info) {
   if (info.Length() == 0 || !info[0].IsObject())
     throw Napi::TypeError::New(env, "unpackSymbols takes what symbols({ packed: true }) returned");
   return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({info[0]});
+}
+
+Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Array list = Napi::Array::New(env, declared.size());
+  for (size_t i = 0; i < declared.size(); i++) {
+    const Declared& d = declared[i];
+    Napi::Object record = Napi::Object::New(env);
+    record.Set("kind", d.kind);
+    record.Set("name", d.name);
+    record.Set("namespace", d.ns);
+    record.Set("parent", d.parent);
+    record.Set("declaration", d.declaration);
+    record.Set("section", d.section);
+    record.Set("row", d.row);
+    record.Set("col", d.col);
+    record.Set("comment", d.comment);
+    list.Set(static_cast<uint32_t>(i), record);
+  }
+  return list;
+}
+
+Napi::Value Database::PrintInterface(const Napi::CallbackInfo& info) {
+  std::string text;
+  RunEngine(info.Env(), EngineThread::kUnbounded, [&] { text = WriteDeclarations(engine); });
+  return Napi::String::New(info.Env(), text);
 }
 
 int Database::AddCheckedSection(const std::string& name, const char* code,

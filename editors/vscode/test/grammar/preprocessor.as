@@ -26,6 +26,9 @@
   #pragma once
 // ^^^^^^ keyword.control.directive.pragma.angelscript
 //        ^^^^ entity.other.attribute-name.pragma.angelscript
+  #define EDITOR
+//^ punctuation.definition.directive.angelscript
+// ^^^^^^ keyword.control.directive.angelscript
 [entity "player" [nested]]
 // <- punctuation.definition.metadata.begin.angelscript
 //^^^^^ entity.other.attribute-name.angelscript
