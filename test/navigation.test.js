@@ -283,3 +283,56 @@ test('a host interface: its symbols hover, complete and are never renamed', asyn
   }
   assert.strictEqual(await client.shutdown(), 0);
 });
+
+test('a declaration file: its symbols go to their declaration and hover with its comment', async () => {
+  const api = `namespace game {
+  // Something in the world, é😀.
+  class Entity {
+    // Hit points.
+    int health;
+    void moveTo(float x, float y);
+  }
+  // Makes one.
+  Entity@ spawn(int kind);
+  void log(int value);
+  /* Logs a number. */
+  void log(float value);
+}
+`;
+  const main = 'void main() {\n  game::Entity@ e = game::spawn(1);\n  e.moveTo(1, 2);\n  game::log(e.health + 0.5f);\n}\n';
+  const dir = fixtureDir({
+    'api/game.d.as': api,
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/game.d.as'] }),
+    'main.as': main,
+  });
+  const client = new Client();
+  try {
+    await client.initialize({ folder: dir });
+    const file = path.join(dir, 'main.as');
+    await client.open(file, main);
+    await client.waitFor(file, () => true);
+    const request = (method, marker) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file) }, position: at(main, marker) });
+    const cases = [
+      // marker in main.as, the name it goes to in the declaration file (which occurrence), hover
+      ['Entity@', ['Entity', 1], 'class game::Entity', 'Something in the world, é😀.'],
+      ['spawn', ['spawn', 1], 'game::Entity@ game::spawn(int kind)', 'Makes one.'],
+      ['moveTo', ['moveTo', 1], 'void game::Entity::moveTo(float x, float y)', ''],
+      ['health', ['health', 1], 'int game::Entity::health', 'Hit points.'],
+      ['log', ['log', 2], 'void game::log(float value)', 'Logs a number.'],
+    ];
+    for (const [marker, [name, n], declaration, comment] of cases) {
+      assert.deepStrictEqual(await request('textDocument/definition', marker),
+        { uri: uri(path.join(dir, 'api', 'game.d.as')), range: rangeOf(api, name, { n }) }, marker);
+      const hover = await request('textDocument/hover', marker);
+      assert.strictEqual(hover.contents.value,
+        `\`\`\`angelscript\n${declaration}\n\`\`\`${comment ? `\n\n${comment}` : ''}`, marker);
+    }
+    // Still the host's: not renamed.
+    await assert.rejects(request('textDocument/prepareRename', 'spawn'), /declared by the host application/);
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+});

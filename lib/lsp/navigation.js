@@ -42,12 +42,12 @@ class Navigation {
   }
 
   definition(params) {
-    return this.#answer(params, ({ symbol }) => (symbol.host ? null : this.#files.location(symbol)));
+    return this.#answer(params, ({ symbol }) => this.#files.declarationOf(symbol));
   }
 
   hover(params) {
     return this.#answer(params, ({ symbol, name, file }) => {
-      const comment = symbol.host ? '' : commentBefore(this.#files.textOf(symbol.section), symbol);
+      const comment = symbol.host ? symbol.comment || '' : commentBefore(this.#files.textOf(symbol.section), symbol);
       const value = ['```angelscript', describe(symbol), '```'];
       if (comment) value.push('', comment);
       return {

@@ -163,6 +163,19 @@ class SymbolStore {
   location(name) {
     return { uri: this.uriOf(name.section), range: this.range(name) };
   }
+
+  // Where `symbol` is declared: in a script, or in the declaration file of
+  // a host symbol, whose place is where its declaration starts and the name
+  // follows; null for a host symbol of a dump.
+  declarationOf(symbol) {
+    if (!symbol.host) return this.location(symbol);
+    if (!symbol.section) return null;
+    const line = textOf(this.#linesOf(symbol.section)[symbol.row - 1] || '');
+    const from = indexAtColumn(line, symbol.col);
+    const match = new RegExp(`\\b${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
+    const col = match ? Buffer.byteLength(line.slice(0, from + match.index)) + 1 : symbol.col;
+    return this.location({ ...symbol, col });
+  }
 }
 
 module.exports = { SymbolStore };

@@ -248,7 +248,7 @@ bool RecordsSymbols(const Napi::CallbackInfo& info) {
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
   symbols.reset();
   if (RecordsSymbols(info)) {
-    if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine));
+    if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine, declared));
     symbols = std::make_unique<SymbolTable>(*hostSymbols);
     symbols->KeepMethodDeclarations(&methodDeclarations);
   }

@@ -22,6 +22,18 @@ const char* TypeKind(asITypeInfo* type) {
   return "class";
 }
 
+std::string DeclaredKey(const std::string& kind, const std::string& ns, const std::string& parent,
+                        const std::string& name) {
+  return kind + '\0' + ns + '\0' + parent + '\0' + name;
+}
+
+std::string WithoutSpaces(const std::string& text) {
+  std::string out;
+  for (char c : text)
+    if (c != ' ') out += c;
+  return out;
+}
+
 uint64_t PositionKey(const SymbolPosition& at) {
   return (static_cast<uint64_t>(at.section) << 42) | (static_cast<uint64_t>(at.row & 0x1FFFFF) << 21) |
          static_cast<uint64_t>(at.col & 0x1FFFFF);
@@ -36,7 +48,7 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
     for (let j = 0; j + 1 < bounds.length; j++) strings[j] = text.slice(bounds[j], bounds[j + 1]);
   }
   const list = [];
-  for (let i = 0, b = 0; i < symbols.length; i += 17) {
+  for (let i = 0, b = 0; i < symbols.length; i += 18) {
     const declared = (symbols[i + 5] & 1) === 1;
     const section = strings[symbols[i + 8]];
     const symbol = {
@@ -62,6 +74,12 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
       symbol.length = symbols[i + 11];
       symbol.extent = { start: { row: symbols[i + 12], col: symbols[i + 13] },
         end: { row: symbols[i + 14], col: symbols[i + 15] } };
+    } else if (symbols[i + 5] & 4) {
+      symbol.section = section;
+      symbol.row = symbols[i + 9];
+      symbol.col = symbols[i + 10];
+      symbol.length = symbols[i + 11];
+      symbol.comment = strings[symbols[i + 17]];
     }
     list.push(symbol);
   }
@@ -106,10 +124,13 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
   symbol.declaration = declaration ? *declaration : Text(function->GetDeclaration(true, true, true));
   symbol.function = function;
   symbols.push_back(std::move(symbol));
-  if (function->GetObjectType()) {
-    int parent = TypeSymbol(function->GetObjectType());
+  asITypeInfo* owner = function->GetObjectType();
+  if (owner) {
+    int parent = TypeSymbol(owner);
     symbols[index].parent = parent;
   }
+  if (!function->GetModule())
+    Place(symbols[index], owner ? OwnerName(owner) : "");
   return index;
 }
 
@@ -132,10 +153,13 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
     symbol.declaration = symbol.nameSpace.empty() ? symbol.name : symbol.nameSpace + "::" + symbol.name;
   symbol.type = type;
   symbols.push_back(std::move(symbol));
-  if (type->GetParentType()) {
-    int parent = TypeSymbol(type->GetParentType());
+  asITypeInfo* owner = type->GetParentType();
+  if (owner) {
+    int parent = TypeSymbol(owner);
     symbols[index].parent = parent;
   }
+  if (!type->GetModule())
+    Place(symbols[index], owner ? OwnerName(owner) : "");
   return index;
 }
 
@@ -180,6 +204,8 @@ void SymbolTable::Record(const asSNameRecord& record) {
       symbols[index].nameSpace = symbols[owner].nameSpace;
       SetDeclaration(symbols[index], record);
       symbols[index].parent = owner;
+      if (!record.type->GetModule())
+        Place(symbols[index], OwnerName(record.type));
       break;
     }
     case asNAME_LOCAL:
@@ -249,6 +275,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       symbols[index].nameSpace = symbols[typeIndex].nameSpace;
       symbols[index].parent = typeIndex;
       symbols[index].value = value;
+      Place(symbols[index], symbols[typeIndex].name);
     }
     return;
   }
@@ -301,6 +328,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       symbol.declaration = Text(engine->GetTypeDeclaration(typeId, true));
       symbol.parent = typeIndex;
     }
+    if (!type->GetModule()) Place(symbol, OwnerName(type));
   }
 }
 
@@ -318,6 +346,7 @@ void SymbolTable::AddHostSymbols() {
     symbols[index].nameSpace = nameSpace;
     symbols[index].declaration =
         (isConst ? "const " : "") + Text(engine->GetTypeDeclaration(typeId, true));
+    Place(symbols[index], "");
   }
   for (asUINT i = 0; i < engine->GetObjectTypeCount(); i++)
     TypeSymbol(engine->GetObjectTypeByIndex(i));
@@ -328,10 +357,46 @@ void SymbolTable::AddHostSymbols() {
     TypeSymbol(engine->GetTypedefByIndex(i));
 }
 
-SymbolTable SymbolTable::ForHost(asIScriptEngine* engine) {
+SymbolTable SymbolTable::ForHost(asIScriptEngine* engine, const std::vector<Declared>& declared) {
   SymbolTable host(engine);
+  if (!declared.empty()) {
+    host.declarations = std::make_shared<std::unordered_multimap<std::string, const Declared*>>();
+    for (const Declared& d : declared)
+      host.declarations->emplace(DeclaredKey(d.kind, d.ns, d.parent, d.name), &d);
+  }
   host.AddHostSymbols();
   return host;
+}
+
+std::string SymbolTable::OwnerName(asITypeInfo* type) const {
+  std::string name = Text(engine->GetTypeDeclaration(type->GetTypeId(), true));
+  std::string prefix = Text(type->GetNamespace()) + "::";
+  return prefix != "::" && name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
+}
+
+void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
+  if (!declarations || symbol.declared || symbol.placed) return;
+  // The kinds of a declaration file's entries.
+  std::string kind = symbol.kind == "global" ? "property" : symbol.kind == "enumValue" ? "enumvalue" :
+                     symbol.kind;
+  // A member is in its type's namespace.
+  const std::string& nameSpace = symbol.parent >= 0 ? symbols[symbol.parent].nameSpace : symbol.nameSpace;
+  auto range = declarations->equal_range(DeclaredKey(kind, nameSpace, parent, symbol.name));
+  const Declared* found = nullptr;
+  // Overloads: the one whose parameters the engine prints the same,
+  // spaces aside.
+  auto parameters = [](const std::string& declaration) {
+    size_t open = declaration.find('(');
+    return WithoutSpaces(open == std::string::npos ? "" : declaration.substr(open));
+  };
+  for (auto it = range.first; it != range.second; ++it) {
+    if (found == nullptr || parameters(symbol.declaration) == parameters(it->second->declaration))
+      found = it->second;
+  }
+  if (found == nullptr) return;
+  symbol.placed = true;
+  symbol.at = {Section(found->section.c_str()), found->row, found->col, static_cast<int>(symbol.name.size())};
+  symbol.comment = found->comment;
 }
 
 void SymbolTable::Finished() {
@@ -377,7 +442,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   std::vector<int32_t> sectionStrings;
   for (const std::string& section : sections) sectionStrings.push_back(intern(section));
 
-  const size_t kSymbolFields = 17;
+  const size_t kSymbolFields = 18;
   Napi::Int32Array symbolFields = Napi::Int32Array::New(env, symbols.size() * kSymbolFields);
   std::vector<int32_t> bases;
   int32_t* out = symbolFields.Data();
@@ -388,15 +453,16 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     *out++ = intern(symbol.declaration);
     if (!symbol.declared) hostIds.push_back(HostId(symbol));
     *out++ = symbol.declared ? -1 : intern(hostIds.back());
-    *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0);
+    *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0) | (symbol.placed ? 4 : 0);
     *out++ = symbol.parent;
     *out++ = static_cast<int32_t>(symbol.value);
-    *out++ = symbol.declared ? sectionStrings[symbol.at.section] : -1;
+    *out++ = symbol.declared || symbol.placed ? sectionStrings[symbol.at.section] : -1;
     *out++ = symbol.at.row;
     *out++ = symbol.at.col;
     *out++ = symbol.at.length;
     for (int e : symbol.extent) *out++ = e;
     *out++ = static_cast<int32_t>(symbol.bases.size());
+    *out++ = symbol.placed ? intern(symbol.comment) : -1;
     bases.insert(bases.end(), symbol.bases.begin(), symbol.bases.end());
   }
   Napi::Int32Array baseFields = Napi::Int32Array::New(env, bases.size());

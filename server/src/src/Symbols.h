@@ -7,7 +7,10 @@
 #include <angelscript.h>
 #include <napi.h>
 
+#include "Config.h"
+
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +32,11 @@ struct Symbol {
   int parent = -1;  // the type a member belongs to
   std::vector<int> bases;
   bool isAuto = false;
-  bool declared = false;  // has `at` and `extent`
+  bool declared = false;  // in a script: has `at` and `extent`
+  // A host symbol a declaration file declares: `at` is there, with the
+  // comment before it.
+  bool placed = false;
+  std::string comment;
   SymbolPosition at;
   int extent[4] = {0, 0, 0, 0};  // start row, col, end row, col
   long long value = 0;           // an enum value's
@@ -52,7 +59,9 @@ class SymbolTable : public asINameRecorder {
   // The host's symbols alone, to start each build's table from: what the
   // host registered stays for the engine's life, and listing it again for
   // every build would cost every build.
-  static SymbolTable ForHost(asIScriptEngine* engine);
+  // `declared` are the config's declarations (Database::declared), which
+  // place the host symbols they declare.
+  static SymbolTable ForHost(asIScriptEngine* engine, const std::vector<Declared>& declared);
 
   // The declarations of the methods of host types by the type's name, kept
   // across builds: a template's instances (array<T> of each T) are made
@@ -79,9 +88,16 @@ class SymbolTable : public asINameRecorder {
   explicit SymbolTable(asIScriptEngine* engine) : engine(engine) {}
   void AddHostSymbols();
   std::string HostId(const Symbol& symbol) const;
+  // Gives a host symbol the place of its declaration, if a declaration
+  // file has one.
+  void Place(Symbol& symbol, const std::string& parent);
+  // A type as a declaration file names it in its namespace: "grid<T>".
+  std::string OwnerName(asITypeInfo* type) const;
 
   asIScriptEngine* engine;
   MethodDeclarations* methodDeclarations = nullptr;
+  // The declarations by kind, namespace, parent and name.
+  std::shared_ptr<std::unordered_multimap<std::string, const Declared*>> declarations;
   std::vector<Symbol> symbols;
   std::vector<SymbolUse> uses;
   std::vector<SymbolUse> memberAccesses;
