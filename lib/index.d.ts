@@ -81,8 +81,14 @@ export interface RecordedSymbol extends Partial<NamePosition> {
   namespace: string;
   /** As the engine prints it: a function's declaration, a type's name, a variable's type (auto resolved). */
   declaration: string;
-  /** True for what the host registered: no section, row, col or extent. */
+  /**
+   * True for what the host registered: no extent, and a section, row and
+   * col only when a declaration file of the config declares it (where its
+   * declaration starts), with the comment before it.
+   */
   host: boolean;
+  /** A host symbol's comment in its declaration file. */
+  comment?: string;
   /** The index in `symbols` of the type a member, enum value or child funcdef belongs to. */
   parent?: number;
   /** The indexes of a class's base class and interfaces. */
