@@ -5,12 +5,9 @@
 // before a `.` is, which variables are in scope, which functions a name
 // means.
 const { CompletionItemKind } = require('vscode-languageserver/node');
+const { KEYWORDS } = require('./keywords');
 
 const PLACEHOLDER = '_';
-const KEYWORDS = ('and auto bool break case cast class const continue default do double else enum ' +
-  'false float for funcdef if import in inout int int8 int16 int64 interface is namespace not null ' +
-  'or out private protected return shared super switch this true try catch typedef uint uint8 uint16 ' +
-  'uint64 void while xor').split(' ');
 
 const KINDS = {
   class: CompletionItemKind.Class,

@@ -3,13 +3,9 @@
 // compiler resolved in the last check of each root.
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
 const { describe, commentBefore } = require('./describe');
+const { KEYWORDS } = require('./keywords');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
-const KEYWORDS = new Set(('and abstract auto bool break case cast catch class const continue default do double ' +
-  'else enum explicit external false final float for from funcdef function get if import in inout int ' +
-  'interface int8 int16 int32 int64 is mixin namespace not null or out override private property ' +
-  'protected return set shared super switch this true try typedef uint uint8 uint16 uint32 uint64 void ' +
-  'while xor').split(' '));
 
 class Navigation {
   #files;
@@ -109,7 +105,7 @@ class Navigation {
   }
 
   rename(params) {
-    if (!IDENTIFIER.test(params.newName) || KEYWORDS.has(params.newName)) {
+    if (!IDENTIFIER.test(params.newName) || KEYWORDS.includes(params.newName)) {
       throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
     }
     return this.#answer(params, async (found) => {
