@@ -2,8 +2,10 @@
 // What recording the compiler's resolutions costs: (g) a 50-file root
 // checked with build({ symbols: true }) and symbols() against build(),
 // alternately in one process, against the standard interface; (h) through
-// the checker, as the language server asks; (i) the memory of the
-// symbols of a 500-file root as the language server keeps them.
+// the checker, as the language server asks; (j) what completion does on
+// code being typed (a check that records, its index, the members listed)
+// against the root's plain check; (i) the memory of the symbols of a
+// 500-file root as the language server keeps them.
 // Run with --expose-gc.
 const fs = require('fs');
 const os = require('os');
@@ -82,12 +84,19 @@ function timeChecks(main, rounds) {
   return { off: median(off), on: median(on) };
 }
 
-async function timeChecker(main, rounds) {
+// With `complete`, what completion after `.` does on top: index the
+// recorded check and list the members of the object before the dot.
+async function timeChecker(main, rounds, complete = false) {
   const checker = new Checker({ config: standard });
   const sections = [{ name: main, code: fs.readFileSync(main) }];
   const check = async (symbols) => {
     const started = process.hrtime.bigint();
-    await checker.check(sections, symbols ? { symbols: true } : {});
+    const result = await checker.check(sections, symbols ? { symbols: true } : {});
+    if (symbols && complete) {
+      const index = new SymbolIndex(result.symbols);
+      const [access] = result.symbols.memberAccesses;
+      index.members(index.accessAt(access.section, access.row, access.col));
+    }
     return Number(process.hrtime.bigint() - started) / 1e6;
   };
   await check(false);
@@ -112,6 +121,8 @@ function symbolMemory(main) {
   const before = process.memoryUsage().heapUsed;
   const recorded = db.symbols();
   const index = new SymbolIndex(recorded);
+  // The names by file are made by the first request that needs them.
+  index.nameAt(main, 1, 1);
   global.gc();
   const heap = process.memoryUsage().heapUsed - before;
   return { symbols: index.symbols.length, uses: recorded.uses.length, json, index: heap };
@@ -126,6 +137,9 @@ function symbolMemory(main) {
   const pooled = await timeChecker(fifty, 15);
   console.log(`symbols, (h) the same through the checker: ${pooled.off.toFixed(1)} ms against ` +
     `${pooled.on.toFixed(1)} ms, ratio ${(pooled.on / pooled.off).toFixed(3)} (target <= 1.3)`);
+  const completing = await timeChecker(fifty, 15, true);
+  console.log(`symbols, (j) completion's work on the same root against its plain check: ${completing.off.toFixed(1)} ms ` +
+    `against ${completing.on.toFixed(1)} ms, ratio ${(completing.on / completing.off).toFixed(3)} (target <= 1.5)`);
   const memory = symbolMemory(makeRoot(500));
   console.log(`symbols, (i) a 500-file root: ${memory.symbols} symbols, ${memory.uses} uses, ` +
     `${(memory.json / 2 ** 20).toFixed(1)} MiB as JSON, ${(memory.index / 2 ** 20).toFixed(1)} MiB of heap as the server's index`);

@@ -4,8 +4,9 @@
 // symbol is named, what a type's members are.
 
 class SymbolIndex {
-  #names = new Map(); // section -> [{ row, col, length, symbol, declaration }] by position
-  #accesses = new Map(); // section -> [{ row, col, length, type }]
+  #recorded;
+  #names = null; // section -> [{ row, col, length, symbol, declaration }] by position
+  #accesses = null; // section -> [{ row, col, length, type }]
   #byId = new Map(); // id -> symbol
   #members = new Map(); // type symbol -> its own members
 
@@ -16,6 +17,7 @@ class SymbolIndex {
   constructor(recorded, { files = new Set(), texts = new Map() } = {}) {
     this.files = files;
     this.texts = texts;
+    this.#recorded = recorded;
     this.symbols = recorded.symbols;
     for (const symbol of this.symbols) {
       symbol.parent = symbol.parent === undefined ? null : this.symbols[symbol.parent];
@@ -25,27 +27,43 @@ class SymbolIndex {
         if (!this.#members.has(symbol.parent)) this.#members.set(symbol.parent, []);
         this.#members.get(symbol.parent).push(symbol);
       }
-      if (!symbol.host) this.#add(this.#names, symbol.section, { ...position(symbol), symbol, declaration: true });
-    }
-    for (const use of recorded.uses) {
-      this.#add(this.#names, use.section, { ...position(use), symbol: this.symbols[use.symbol], declaration: false });
-    }
-    for (const access of recorded.memberAccesses) {
-      this.#add(this.#accesses, access.section, { ...position(access), type: this.symbols[access.type] });
-    }
-    for (const list of [...this.#names.values(), ...this.#accesses.values()]) {
-      list.sort((a, b) => a.row - b.row || a.col - b.col);
     }
   }
 
-  #add(map, section, entry) {
-    if (!map.has(section)) map.set(section, []);
-    map.get(section).push(entry);
+  // The names by file, made when first asked for: completion never needs
+  // them.
+  #byFile() {
+    if (this.#names) return this.#names;
+    const names = new Map();
+    const add = (section, entry) => {
+      let list = names.get(section);
+      if (!list) names.set(section, (list = []));
+      list.push(entry);
+    };
+    for (const s of this.symbols) {
+      if (!s.host) add(s.section, { row: s.row, col: s.col, length: s.length, symbol: s, declaration: true });
+    }
+    for (const u of this.#recorded.uses) {
+      add(u.section, { row: u.row, col: u.col, length: u.length, symbol: this.symbols[u.symbol], declaration: false });
+    }
+    for (const list of names.values()) list.sort(byPosition);
+    this.#names = names;
+    return names;
+  }
+
+  #accessesByFile() {
+    if (this.#accesses) return this.#accesses;
+    this.#accesses = new Map();
+    for (const a of this.#recorded.memberAccesses) {
+      if (!this.#accesses.has(a.section)) this.#accesses.set(a.section, []);
+      this.#accesses.get(a.section).push({ row: a.row, col: a.col, length: a.length, type: this.symbols[a.type] });
+    }
+    return this.#accesses;
   }
 
   // Whether the check read `section` (a root, an open document, an include).
   has(section) {
-    return this.files.has(section) || this.#names.has(section);
+    return this.files.has(section) || this.#byFile().has(section);
   }
 
   byId(id) {
@@ -55,19 +73,19 @@ class SymbolIndex {
   // The name at byte column `col` of row `row`, or its end (a cursor just
   // after a name is on it).
   nameAt(section, row, col) {
-    const list = this.#names.get(section) || [];
+    const list = this.#byFile().get(section) || [];
     return list.find((n) => n.row === row && n.col <= col && col <= n.col + n.length) || null;
   }
 
   // The names in `section`, in order.
   namesIn(section) {
-    return this.#names.get(section) || [];
+    return this.#byFile().get(section) || [];
   }
 
   // Every place that names the symbol `id`, its declaration included.
   occurrences(id) {
     const found = [];
-    for (const [section, list] of this.#names) {
+    for (const [section, list] of this.#byFile()) {
       for (const name of list) if (name.symbol.id === id) found.push({ section, ...name });
     }
     return found;
@@ -75,7 +93,7 @@ class SymbolIndex {
 
   // The type whose member is named at row:col, or null.
   accessAt(section, row, col) {
-    const list = this.#accesses.get(section) || [];
+    const list = this.#accessesByFile().get(section) || [];
     const access = list.find((a) => a.row === row && a.col <= col && col <= a.col + a.length);
     return access ? access.type : null;
   }
@@ -105,6 +123,6 @@ class SymbolIndex {
   }
 }
 
-const position = ({ row, col, length }) => ({ row, col, length });
+const byPosition = (a, b) => a.row - b.row || a.col - b.col;
 
 module.exports = { SymbolIndex };
