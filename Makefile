@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-recording test-memory test-editor bench fuzz fuzz-grid fuzz-coverage package vsix clean
+.PHONY: setup build demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -44,6 +44,13 @@ bench: build
 	node bench/lsp.js
 	node --expose-gc bench/symbols.js
 	node bench/cli-messages.js
+	node bench/scale.js
+	node bench/startup.js
+
+# The engine with and without the patches that only make it faster, every
+# diagnostic compared (see bench/README.md); run by hand after changing them.
+differential: build
+	nice node bench/differential.js
 
 # The fuzzer, run by hand (see FUZZING.md): the whole expression grid, then
 # FUZZ_MINUTES of mutated cases; findings under build-fuzz/findings.

@@ -3,10 +3,11 @@
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
-//   node fuzz/fuzz.js --grid [--out DIR]
+//   node fuzz/fuzz.js --grid [--out DIR] [--module DIR]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
 // --grid runs the whole expression grid of fuzz/grid.js and saves every
-// line that crashes or hangs the module.
+// line that crashes or hangs the module; --module names another build of
+// the package to run it against (the one here by default).
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
@@ -17,6 +18,7 @@ const { gridLines, lineCalls } = require('./grid');
 const { buildDriver } = require('../bench/driver');
 
 const root = path.join(__dirname, '..');
+let modulePath = root;
 const MODULE_TIMEOUT = 8000;
 const DRIVER_TIMEOUT = 20000;
 // A case is a hang when the module takes this many times the driver's time.
@@ -29,7 +31,7 @@ class ModuleChild {
   }
 
   start() {
-    const child = spawn(process.execPath, ['--expose-gc', path.join(__dirname, 'runner.js'), root],
+    const child = spawn(process.execPath, ['--expose-gc', path.join(__dirname, 'runner.js'), modulePath],
       { cwd: includeDir, stdio: ['pipe', 'pipe', 'pipe'] });
     const proc = { child, stdout: '', stderr: '', exit: null, cases: 0, wake: () => {} };
     // Decoded as a stream: a character may be split between two chunks.
@@ -243,6 +245,7 @@ async function main() {
   const outDir = path.resolve(option('--out', path.join(root, 'build-fuzz', 'findings')));
   fs.mkdirSync(outDir, { recursive: true });
   if (args.includes('--grid')) {
+    modulePath = path.resolve(option('--module', root));
     await runGrid(outDir);
     return;
   }

@@ -7,14 +7,18 @@ const { Database } = require('./index');
 const { encodeDiagnostics } = require('./wire');
 
 // A check can keep this thread busy for a long time. Should the parent die
-// meanwhile, this watchdog on a thread of its own ends the process.
-const watchdog = new Worker(`
-  const parent = ${process.ppid};
-  setInterval(() => {
-    if (process.ppid !== parent) process.kill(process.pid, 'SIGKILL');
-  }, 500);
-`, { eval: true });
-watchdog.unref();
+// meanwhile, this watchdog on a thread of its own ends the process. It is
+// started once the process has told its parent it is ready, before the first
+// check, so that its boot is not in the way of the process's own.
+function startWatchdog() {
+  const parent = process.ppid;
+  const watchdog = new Worker(`
+    setInterval(() => {
+      if (process.ppid !== ${parent}) process.kill(process.pid, 'SIGKILL');
+    }, 500);
+  `, { eval: true });
+  watchdog.unref();
+}
 
 // An answer that finds its parent gone has nobody to go to: the process ends
 // quietly instead of dying of a write to a closed channel.
@@ -54,6 +58,7 @@ process.on('message', (request) => {
         return;
       }
       reply({ ready: true });
+      startWatchdog();
     } else {
       try {
         const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));

@@ -57,3 +57,10 @@ export declare class Checker {
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }
+
+/**
+ * Starts a checker process now, for the first Checker to take, so that its
+ * boot overlaps with what the caller does meanwhile (a command line tool
+ * reading its files). Unused, it ends with this process.
+ */
+export declare function prestart(): void;

@@ -80,6 +80,37 @@ function validateOptions({
   return { timeout, jobs, engine };
 }
 
+function startChild() {
+  const child = fork(CHILD, [], {
+    stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+    serialization: 'advanced',
+    execArgv: CHILD_FLAGS,
+  });
+  // Until a Checker adopts it, it neither keeps Node running nor dies
+  // unheard.
+  child.on('error', () => {});
+  child.unref();
+  child.channel.unref();
+  return child;
+}
+
+// A process started ahead of the first check (see prestart), not yet taken.
+let spare = null;
+
+// Starts a checker process now, for the first Checker to take, so that its
+// boot (a Node process's own, and loading the module) overlaps with what the
+// caller does meanwhile, such as reading its files. Unused, it ends with
+// this process.
+function prestart() {
+  if (spare === null) spare = startChild();
+}
+
+function takeChild() {
+  const child = spare && spare.exitCode === null && spare.signalCode === null ? spare : startChild();
+  spare = null;
+  return child;
+}
+
 // One child process of the pool, running one check at a time.
 class CheckerProcess {
   #child = null;
@@ -137,11 +168,7 @@ class CheckerProcess {
 
   #ensureChild() {
     if (this.#child) return this.#child;
-    const child = fork(CHILD, [], {
-      stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
-      serialization: 'advanced',
-      execArgv: CHILD_FLAGS,
-    });
+    const child = takeChild();
     let ready = false;
     let onReady = null;
     child.whenReady = (start) => (ready ? start() : (onReady = start));
@@ -171,11 +198,9 @@ class CheckerProcess {
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
       this.#finish('resolve', failure(`The checker process ${how} while checking`));
     });
-    child.on('error', () => {}); // 'exit' follows and reports it
+    // An error is followed by 'exit', which reports it. An idle checker
+    // does not keep Node running; a check's timers do.
     child.send({ engine: this.#options.engine });
-    // An idle checker does not keep Node running; a check's timers do.
-    child.unref();
-    child.channel.unref();
     this.#child = child;
     return child;
   }
@@ -192,6 +217,9 @@ class Checker {
   #workers = [];
   #queue = []; // jobs not started yet, oldest first
   #closed = false;
+  // The config's refusal, once a process met it: every check fails alike,
+  // with no process started for it.
+  #refusal = null;
 
   constructor(options = {}) {
     this.#options = validateOptions(options);
@@ -203,6 +231,7 @@ class Checker {
   // { messages, symbols }: those and what the compiler resolved.
   check(sections, { signal, symbols = false } = {}) {
     if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     let copy;
     try {
       copy = validateSections(sections);
@@ -222,7 +251,11 @@ class Checker {
       };
       const done = () => signal && signal.removeEventListener('abort', onAbort);
       job.resolve = (value) => { done(); resolve(value); };
-      job.reject = (error) => { done(); reject(error); };
+      job.reject = (error) => {
+        done();
+        reject(error);
+        if (error instanceof ConfigError && !this.#refusal) this.#refuse(error);
+      };
       if (signal) signal.addEventListener('abort', onAbort, { once: true });
       this.#queue.push(job);
       this.#dispatch();
@@ -236,6 +269,13 @@ class Checker {
     for (const worker of this.#workers) worker.close(closed());
     for (const job of this.#queue) job.reject(closed());
     this.#queue = [];
+  }
+
+  #refuse(error) {
+    this.#refusal = error;
+    const queued = this.#queue;
+    this.#queue = [];
+    for (const job of queued) job.reject(error);
   }
 
   #dispatch() {
@@ -253,4 +293,4 @@ class Checker {
   }
 }
 
-module.exports = { Checker, ConfigError };
+module.exports = { Checker, ConfigError, prestart };

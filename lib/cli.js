@@ -103,8 +103,15 @@ function projectGroups(options, project, sections) {
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
+  // The processes are shared out between the groups by their sizes, so that
+  // together they are no more than one pool would be.
+  const jobs = settings(options, project, sections.length).jobs;
   return [...groups.values()].map(({ own, checks }) => ({
-    settings: settings(options, { ...project, ...own }, checks.length), checks,
+    settings: {
+      ...settings(options, { ...project, ...own }, checks.length),
+      jobs: Math.max(1, Math.min(checks.length, Math.round((jobs * checks.length) / sections.length))),
+    },
+    checks,
   }));
 }
 

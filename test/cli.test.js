@@ -538,6 +538,9 @@ test('jobs are bounded by the machine, and a closed pipe ends the output quietly
     'b.as': 'void g() {}\n',
   });
   assert.strictEqual(loadProject(path.join(dir, 'tolvi.json')).jobs, os.availableParallelism());
+  // The language server's own setting likewise.
+  assert.strictEqual(require('../lib/lsp/settings').readSettings({ jobs: 100000 }, 'test').settings.jobs,
+    os.availableParallelism());
   const piped = await new Promise((resolve) => {
     const child = require('child_process').spawn('sh', ['-c', `"${process.execPath}" "${cli}" --jobs 100000 | head -1`],
       { cwd: dir });

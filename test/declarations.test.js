@@ -142,6 +142,9 @@ test('dumps and declarations are told apart by their content; text that is neith
     ['namespace x { void f(); }', 'declarations'],
     ['funcdef void F();', 'declarations'],
     ['// comment\nvoid f();', 'declarations'],
+    // With a byte order mark, as editors on Windows write them.
+    ['\ufeff// AngelScript 2.35.1\nep 17 1\n', 'dump'],
+    ['\ufeffvoid f();', 'declarations'],
   ];
   for (const [text, kind] of cases) {
     // Only declaration files keep records of what they declared.
@@ -164,9 +167,11 @@ test('a config list is applied in order, each entry named as given', () => {
   assert.deepStrictEqual(check([standard, a, b], 'void f() { Thing@ t = make(); string s; }'), []);
   // The other way round, b cannot know Thing.
   assert.throws(() => new Database({ config: [b, a] }), { section: '/host/b.d.as', row: 1, col: 1 });
-  // Unnamed texts are named by their place in the list.
+  // Unnamed texts are named by their place in the list, a single one "config".
   assert.throws(() => new Database({ config: ['void f();', 'Nope g();'] }),
-    { message: /^config\[1\]:1:1: Failed to register global function/ });
+    { message: /^config\[1\]:1:1: Failed to register global function/, section: 'config[1]' });
+  assert.throws(() => new Database({ config: 'void f();\nNope g();' }),
+    { message: /^config:2:1: Failed to register global function/, section: '', row: 2 });
   for (const config of [[1], [{ name: 'a' }], [{ text: '' }], [null], { name: 'x', text: 1 }]) {
     assert.throws(() => new Database({ config }), { name: 'TypeError', message: /'config'/ }, JSON.stringify(config));
   }
@@ -176,15 +181,18 @@ test('includes, and the comments kept with each declaration', () => {
   const dir = fixtureDir({
     'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.\n *  At the origin. */\n' +
       'Thing@ spawn();\n// Not kept: a blank line follows.\n\nvoid tick(); // not kept either\nvoid draw();\n',
-    'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n}\n',
+    'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n' +
+      '  /* Made of nothing. */ Thing();\n}\n',
   });
   const file = path.join(dir, 'game.d.as');
   const db = new Database({ config: [{ name: file, text: fs.readFileSync(file, 'utf8') }] });
   const types = path.join(dir, 'types.d.as');
+  assert.deepStrictEqual(db.declarations().filter((d) => d.kind === 'constructor').map((d) => d.name), ['Thing']);
   assert.deepStrictEqual(db.declarations().map((d) => [d.kind, d.declaration, path.basename(d.section), d.row, d.col,
     d.parent, d.comment]), [
     ['class', 'Thing', 'types.d.as', 3, 1, '', 'A thing in the world.'],
     ['property', 'float mass', 'types.d.as', 5, 3, 'Thing', 'Its mass.'],
+    ['constructor', 'Thing@ f()', 'types.d.as', 6, 26, 'Thing', 'Made of nothing.'],
     ['function', 'Thing@ spawn()', 'game.d.as', 6, 1, '', 'Makes one.\nAt the origin.'],
     ['function', 'void tick()', 'game.d.as', 9, 1, '', ''],
     ['function', 'void draw()', 'game.d.as', 10, 1, '', ''],

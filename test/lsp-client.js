@@ -15,9 +15,10 @@ const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
 
 class Client {
-  // `server`: the script to run, tolvi-lsp of this tree by default.
-  constructor({ settings = null, server = SERVER } = {}) {
-    this.process = spawn(process.execPath, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // `node`: the Node.js binary that runs the server; `server` its script,
+  // tolvi-lsp of this tree by default.
+  constructor({ settings = null, node = process.execPath, server = SERVER } = {}) {
+    this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
     this.connection = createProtocolConnection(
       new StreamMessageReader(this.process.stdout), new StreamMessageWriter(this.process.stdin));
@@ -39,7 +40,8 @@ class Client {
     this.versions = new Map();
   }
 
-  async initialize({ folder, encodings, initializationOptions, related = true } = {}) {
+  // `versions`: the client takes the document version with diagnostics.
+  async initialize({ folder, encodings, initializationOptions, related = true, versions = false } = {}) {
     const result = await this.connection.sendRequest(InitializeRequest.type, {
       processId: process.pid,
       rootUri: folder ? uri(folder) : null,
@@ -48,7 +50,7 @@ class Client {
       capabilities: {
         general: encodings ? { positionEncodings: encodings } : undefined,
         workspace: { configuration: true },
-        textDocument: { publishDiagnostics: { relatedInformation: related } },
+        textDocument: { publishDiagnostics: { relatedInformation: related, versionSupport: versions } },
       },
     });
     await this.connection.sendNotification(InitializedNotification.type, {});

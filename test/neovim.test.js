@@ -9,22 +9,25 @@ const { fixtureDir } = require('./helpers');
 
 const SCRIPT = path.join(__dirname, 'fixtures', 'lsp', 'neovim.lua');
 const NAVIGATION = path.join(__dirname, 'fixtures', 'lsp', 'neovim-navigation.lua');
-const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
+const SETUP = path.join(__dirname, 'fixtures', 'lsp', 'neovim-setup.lua');
+const BIN = path.join(__dirname, '..', 'bin');
+const SERVER = path.join(BIN, 'tolvi-lsp');
 
-// Runs Neovim headless on `script` against the server in `dir`; resolves
-// with what the script recorded.
-async function runNeovim(script, dir) {
+// Runs headless Neovim with `init` on `dir`; resolves with the steps the
+// script wrote.
+async function neovim(dir, init, env = {}) {
   const out = path.join(dir, 'steps.json');
   // Neovim's own state and logs stay in the fixture.
   const xdg = Object.fromEntries(['CONFIG', 'DATA', 'STATE', 'CACHE']
     .map((kind) => [`XDG_${kind}_HOME`, path.join(dir, kind)]));
-  const env = { ...process.env, ...xdg, TOLVI_DIR: dir, TOLVI_OUT: out,
-    TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER };
+  const vars = { ...process.env, ...xdg, ...env, TOLVI_DIR: dir, TOLVI_OUT: out };
   await new Promise((resolve, reject) => {
-    execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', script], { env, timeout: 60000 },
+    execFile('nvim', ['--headless', '-n', '-i', 'NONE', '--clean', '-u', init], { env: vars, timeout: 60000 },
       (error, stdout, stderr) => (fs.existsSync(out) ? resolve() : reject(error || new Error(stderr))));
   });
-  return JSON.parse(fs.readFileSync(out, 'utf8'));
+  const steps = JSON.parse(fs.readFileSync(out, 'utf8'));
+  assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
+  return steps;
 }
 
 test('Neovim shows the diagnostics and clears them after edits, also of an included file left unsaved', async () => {
@@ -32,8 +35,7 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
     'lib.as': 'void helper() {}\n',
     'main.as': '#include "lib.as"\n// é😀\nvoid main() { helper(); nope; }\n',
   });
-  const steps = await runNeovim(SCRIPT, dir);
-  assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
+  const steps = await neovim(dir, SCRIPT, { TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER });
   assert.deepStrictEqual(steps.map((s) => s.step),
     ['opened', 'fixed', 'include edited', 'include broken', 'include broken, its includer', 'include restored']);
   assert.deepStrictEqual(steps[0].diagnostics, [{ line: 2, col: 24, end_col: 28, severity: 1,
@@ -51,8 +53,7 @@ test('Neovim goes to the overload the compiler chose, hovers a variable and comp
     'lib.as': 'class Vector { float x; float y; float length() const { return x + y; } }\n',
     'main.as': '#include "lib.as"\nvoid scale(int by) {}\nvoid scale(float by) {}\nvoid main() {\n  scale(1.5f);\n  auto v = Vector();\n  int w = 1.5;\n}\n',
   });
-  const steps = await runNeovim(NAVIGATION, dir);
-  assert.strictEqual(steps.failure, undefined, JSON.stringify(steps));
+  const steps = await neovim(dir, NAVIGATION, { TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER });
   assert.deepStrictEqual(steps.map((s) => s.step), ['definition', 'hover', 'completion']);
   const [definition] = [].concat(steps[0].result);
   assert.strictEqual(definition.uri, `file://${path.join(dir, 'main.as')}`);
@@ -60,4 +61,21 @@ test('Neovim goes to the overload the compiler chose, hovers a variable and comp
   // auto of a script class's value is a handle, as the compiler deduces it.
   assert.strictEqual(steps[1].result, '```angelscript\nVector@ v\n```');
   assert.deepStrictEqual(steps[2].result, ['length', 'x', 'y']);
+});
+
+test("the README's set-up for Neovim 0.7 works, and changes on disk reach the editor", async () => {
+  const readme = fs.readFileSync(path.join(__dirname, '..', 'README.md'), 'utf8');
+  const [, snippet] = readme.match(/\*\*Neovim 0\.7\*\*[^]*?```lua\n([^]*?)```/);
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"],"defines":["STRICT"]}',
+    'main.as': '#include "lib.as"\nvoid main() { helper(); }\n#if STRICT\nvoid strict() { nope; }\n#endif\n',
+    'lib.as': 'void helper() {}\n',
+  });
+  const init = path.join(dir, 'init.lua');
+  fs.writeFileSync(init, `${snippet}\ndofile(${JSON.stringify(SETUP)})\n`);
+  // `tolvi-lsp` on the PATH, as an installed package puts it.
+  const PATH = [BIN, path.dirname(process.execPath), process.env.PATH].join(path.delimiter);
+  const steps = await neovim(dir, init, { PATH });
+  assert.deepStrictEqual(steps.map((s) => s.step),
+    ['opened', 'include changed on disk', 'project file changed on disk']);
 });

@@ -16,16 +16,17 @@ function blank(text, offset, length) {
 
 // [{ name, code }] for `root`, from its `closure` (graph.closure with the
 // `defines` in force): `openText(path)` gives an open document's
-// text or undefined. An open document's includes of other open documents
+// text or undefined; `rootFile`, when given, is what the root is read by
+// (its name's bytes, when they are not UTF-8). An open document's includes of other open documents
 // are blanked, since those are loaded as sections of their own; so an
 // include cycle between open documents reads none of them from disk.
-function rootSections(root, { graph, closure, defines, openText }) {
+function rootSections(root, { graph, closure, defines, openText, rootFile = root }) {
   const order = [...closure]
     .filter((path) => path === root || openText(path) !== undefined);
   const loaded = new Set(order.filter((path) => openText(path) !== undefined));
   return order.map((path) => {
     let code = openText(path);
-    if (code === undefined) return { name: path, code: readFile(path) };
+    if (code === undefined) return { name: path, code: readFile(path === root ? rootFile : path) };
     const blanked = graph.includes(path)
       .filter((include) => loaded.has(include.target) && isLive(include, defines))
       .sort((a, b) => b.offset - a.offset);

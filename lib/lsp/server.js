@@ -3,7 +3,7 @@
 // decides the roots to check, checks them through a pool of checker
 // processes (never in this process) and publishes their diagnostics.
 const crypto = require('crypto');
-const os = require('os');
+const fs = require('fs');
 const path = require('path');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
@@ -13,7 +13,7 @@ const {
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfigs, ProjectError } = require('../project');
+const { findProject, loadProject, readConfigs, boundJobs, ProjectError } = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
@@ -26,7 +26,8 @@ const { Completion } = require('./completion');
 const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
-const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
+const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
+const { FolderWatcher, MAX_FOLDERS } = require('./watcher');
 const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
 
@@ -34,10 +35,15 @@ const { version } = require('../../package.json');
 const DEBOUNCE = 150;
 // Checker processes by default: each holds an engine (about 50 MiB) and an
 // editor seldom has more roots at stake at once.
-const DEFAULT_JOBS = Math.min(4, os.availableParallelism());
+const DEFAULT_JOBS = boundJobs(4);
+// What the engine says of a module with no declarations: a script just
+// created, with nothing typed yet, is not an error in the editor.
+const NOTHING_BUILT = 'Nothing was built in the module';
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
 const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
+// Whether `config` (a list of entries, or none) holds the file `file`.
+const namesFile = (config, file) => Boolean(config) && config.some((entry) => entry.name === file);
 // Declaration files describe the host; they are never checked as scripts.
 const isDeclarations = (file) => /\.d\.as$/i.test(file);
 // One key for the texts and names of a config, computed once per list.
@@ -66,17 +72,26 @@ class Server {
   #clientSettings = {};
   #canPullSettings = false;
   #pushSettings = false;
-  #watchFiles = false;
+  #clientWatches = false; // the client watches files for the server
+  #watcher = null; // the server's own watcher, for clients that do not
+  #saidUnwatched = false;
+  #versions = false;
   #configs = new Map(); // client's config spec (JSON) -> its entries
-  #projects = new Map(); // project file -> { project } or { error }
+  // Counts the changes of declaration files, which configs may include: a
+  // checker's engine holds what they said when it was configured.
+  #configGeneration = 0;
+  #projects = new Map(); // project file -> { project, roots, generation } or { error }
+  #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
   #roots = new Map(); // key -> { path, project, fingerprint }
+  #unreached = new Set(); // open documents of a project that no root of it includes
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
   #symbols;
   #started = false;
+  #shutDown = false;
   #ready;
   #markReady;
 
@@ -86,7 +101,12 @@ class Server {
     this.#scheduler = new Scheduler({
       delay: debounce,
       run: (key, signal) => this.#check(key, signal),
-      onError: (error) => this.#log(error),
+      onError: (error, key) => {
+        this.#log(error);
+        // What the root showed before stays, rather than holding its files back.
+        this.#publisher.release(key);
+        this.#publisher.flush();
+      },
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
@@ -145,8 +165,13 @@ class Server {
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
     connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
-    connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes));
-    connection.onShutdown(() => this.dispose());
+    connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes
+      .map(({ uri, type }) => ({ file: pathOf(uri), type })).filter(({ file }) => file)));
+    // After shutdown only exit counts: nothing more is checked or published.
+    connection.onShutdown(() => {
+      this.#shutDown = true;
+      this.dispose();
+    });
     connection.onExit(() => this.dispose());
   }
 
@@ -154,27 +179,35 @@ class Server {
     this.#connection.console.error(`tolvi: ${error.stack || error}`);
   }
 
+  get shutDown() {
+    return this.#shutDown;
+  }
+
   dispose() {
     this.#scheduler.dispose();
     for (const checker of this.#checkers.values()) checker.close();
     this.#checkers.clear();
+    if (this.#watcher) this.#watcher.close();
   }
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
     this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
+    this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
-      send: (uri, diagnostics) => this.#connection.sendDiagnostics({ uri, diagnostics }),
+      send: (uri, diagnostics, version) => this.#connection.sendDiagnostics({ uri, version, diagnostics }),
       uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
       textOf: (file) => this.#openText(file) ?? this.#diskText(file),
       isOpen: (file) => this.#openUris.has(file),
+      versionOf: (file) => (this.#versions && this.#openUris.has(file)
+        ? this.#documents.get(this.#openUris.get(file)).version : undefined),
       encoding: this.#encoding,
       related: Boolean(publish && publish.relatedInformation),
     });
     const workspace = capabilities.workspace || {};
     this.#canPullSettings = Boolean(workspace.configuration);
-    this.#watchFiles = Boolean(workspace.didChangeWatchedFiles &&
+    this.#clientWatches = Boolean(workspace.didChangeWatchedFiles &&
       workspace.didChangeWatchedFiles.dynamicRegistration);
     this.#pushSettings = Boolean(workspace.didChangeConfiguration &&
       workspace.didChangeConfiguration.dynamicRegistration);
@@ -211,10 +244,15 @@ class Server {
 
   async #start() {
     const client = this.#connection.client;
-    if (this.#watchFiles) {
+    if (this.#clientWatches) {
       client.register(DidChangeWatchedFilesNotification.type, {
         watchers: [{ globPattern: '**/*.as' }, { globPattern: `**/${PROJECT}` }],
-      }).catch((error) => this.#log(error));
+      }).catch((error) => {
+        this.#clientWatches = false;
+        this.#log(error);
+      });
+    } else {
+      this.#watcher = new FolderWatcher({ onChange: (paths) => this.#diskChanged(paths) });
     }
     if (this.#pushSettings) {
       client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
@@ -224,6 +262,7 @@ class Server {
     try {
       const found = [];
       await scanWorkspace(this.#folders, {
+        onFolder: (folder) => this.#watch(folder),
         onScript: (file, text, stamp) => {
           if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
         },
@@ -246,6 +285,14 @@ class Server {
     const keys = [...this.#roots.keys()];
     const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
     for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+    this.#publisher.flush();
+  }
+
+  #watch(folder) {
+    if (!this.#watcher || this.#watcher.watch(folder) || this.#saidUnwatched) return;
+    this.#saidUnwatched = true;
+    this.#connection.console.info(`tolvi: not watching ${folder} and some other folders (at most ` +
+      `${MAX_FOLDERS} are watched); their files are looked at on disk before each check`);
   }
 
   async #pullSettings() {
@@ -270,15 +317,17 @@ class Server {
 
   async #reconfigure() {
     await this.#ready;
+    if (this.#shutDown) return;
     await this.#pullSettings();
     this.#refreshRoots();
-    for (const key of this.#roots.keys()) this.#scheduler.schedule(key);
+    for (const key of this.#roots.keys()) this.#recheck(key);
     this.#pruneCheckers();
+    this.#publisher.flush();
   }
 
   #opened(document) {
     const file = pathOf(document.uri);
-    if (!file) return;
+    if (!file || this.#shutDown) return;
     this.#openUris.set(file, document.uri);
     this.#graph.set(file, document.getText(), 'open');
     this.#changed(file);
@@ -286,40 +335,103 @@ class Server {
 
   #closed(document) {
     const file = pathOf(document.uri);
-    if (!file) return;
+    if (!file || this.#shutDown) return;
     this.#openUris.delete(file);
     this.#graph.delete(file);
     this.#refreshFromDisk(file);
     this.#changed(file);
   }
 
+  // What the server's own watcher saw change, come or go.
+  #diskChanged(paths) {
+    if (this.#shutDown) return;
+    const changes = [];
+    const known = (file) => this.#projects.has(file) || (this.#graph.has(file) && this.#graph.stamp(file) !== MISSING);
+    for (const file of paths) {
+      let stats = null;
+      try {
+        stats = fs.statSync(file);
+      } catch {
+        // gone
+      }
+      if (stats && stats.isDirectory()) {
+        if (!skipsFolder(path.basename(file))) this.#scanFolder(file);
+      } else if (stats) {
+        if (this.#concerns(file)) {
+          changes.push({ file, type: known(file) ? FileChangeType.Changed : FileChangeType.Created });
+        }
+      } else if (this.#watcher.unwatch(file)) {
+        // A folder went, and with it what the server knew below it.
+        const below = file + path.sep;
+        for (const gone of [...this.#graph.paths(), ...this.#projects.keys()]) {
+          if (gone.startsWith(below) && known(gone)) changes.push({ file: gone, type: FileChangeType.Deleted });
+        }
+      } else if (known(file)) {
+        changes.push({ file, type: FileChangeType.Deleted });
+      }
+    }
+    this.#filesChanged(changes);
+  }
+
+  // Whether a file on disk matters: a script, a project file, a file that
+  // some script includes, or an entry of a config in use.
+  #concerns(file) {
+    return SCRIPT.test(file) || path.basename(file) === PROJECT || this.#graph.has(file) ||
+      this.#graph.includers(file).size > 0 || [...this.#configs.values()].some((c) => namesFile(c, file)) ||
+      [...this.#projects.values()].some(({ project }) => project &&
+        (namesFile(project.config, file) || project.checks.some((check) => namesFile(check.config, file))));
+  }
+
+  // A folder that came (a checkout, a build step): watched, and what it
+  // holds read as new.
+  #scanFolder(folder) {
+    const changes = [];
+    const type = (file) => (this.#graph.has(file) || this.#projects.has(file)
+      ? FileChangeType.Changed : FileChangeType.Created);
+    scanWorkspace([folder], {
+      onFolder: (dir) => this.#watch(dir),
+      onScript: (file, text, stamp) => {
+        changes.push({ file, type: type(file) });
+        if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
+      },
+      onProject: (file) => changes.push({ file, type: type(file) }),
+    }).then(() => this.#filesChanged(changes), (error) => this.#log(error));
+  }
+
+  // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
-    for (const { uri, type } of changes) {
-      const file = pathOf(uri);
-      if (!file) continue;
+    if (this.#shutDown) return;
+    const projects = new Set();
+    const scripts = [];
+    for (const { file, type } of changes) {
       if (path.basename(file) === PROJECT) {
         this.#projectOfDir.clear();
         if (type === FileChangeType.Deleted) this.#dropProject(file);
-        else this.#loadProject(file);
+        else projects.add(file);
         continue;
       }
       if (this.#readsConfig(file)) continue;
       if (type !== FileChangeType.Changed) {
         // A script that comes or goes may match a project's root globs.
         for (const project of this.#projects.keys()) {
-          if (file.startsWith(path.dirname(project) + path.sep)) this.#loadProject(project);
+          if (file.startsWith(path.dirname(project) + path.sep)) projects.add(project);
         }
       }
       if (!this.#openUris.has(file)) this.#refreshFromDisk(file);
-      this.#changed(file);
+      scripts.push(file);
     }
+    for (const project of projects) this.#loadProject(project);
+    for (const file of scripts) this.#changed(file);
   }
 
-  // Whether `file` is an entry of a config in use; if so, what uses it is
-  // read again and checked again.
+  // Whether `file` is an entry of a config in use, or a declaration file
+  // that one may include; if so, what uses it is read again and checked
+  // again.
   #readsConfig(file) {
-    const named = (config) => Boolean(config) && config.some((entry) => entry.name === file);
+    const named = (config) => namesFile(config, file) ||
+      (isDeclarations(file) && Boolean(config) && config.some((entry) => isDeclarations(entry.name)));
     let found = false;
+    if (isDeclarations(file)) this.#configGeneration++;
     for (const [projectFile, { project }] of this.#projects) {
       if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
         found = true;
@@ -329,7 +441,7 @@ class Server {
     if ([...this.#configs.values()].some(named)) {
       found = true;
       this.#configs.clear();
-      for (const [key, root] of this.#roots) if (!root.project) this.#scheduler.schedule(key);
+      for (const [key, root] of this.#roots) if (!root.project) this.#recheck(key);
       this.#pruneCheckers();
     }
     return found;
@@ -337,12 +449,20 @@ class Server {
 
   // Rechecks what `file` may have changed: the roots it is part of.
   #changed(file) {
-    if (!this.#started || !file) return;
+    if (!this.#started || this.#shutDown || !file) return;
+    this.#publisher.changed(file);
     this.#refreshRoots();
     const affected = this.#graph.ancestors(file);
     for (const [key, root] of this.#roots) {
-      if (affected.has(root.path)) this.#scheduler.schedule(key);
+      if (affected.has(root.path)) this.#recheck(key);
     }
+    this.#publisher.flush();
+  }
+
+  // Checks a root again; what it showed is held back until then.
+  #recheck(key) {
+    this.#publisher.hold(key);
+    this.#scheduler.schedule(key);
   }
 
   #loadProject(file) {
@@ -350,9 +470,10 @@ class Server {
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
-      if (root.project === file) this.#scheduler.schedule(key);
+      if (root.project === file) this.#recheck(key);
     }
     this.#pruneCheckers();
+    this.#publisher.flush();
   }
 
   // Loads a project file; one that is not valid shows why on itself.
@@ -360,7 +481,8 @@ class Server {
     const key = `project\n${file}`;
     let entry;
     try {
-      entry = { project: loadProject(file) };
+      const project = loadProject(file);
+      entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
@@ -374,6 +496,7 @@ class Server {
     this.#projects.delete(file);
     this.#publisher.delete(`project\n${file}`);
     this.#refreshRoots();
+    this.#publisher.flush();
   }
 
   #projectOf(file) {
@@ -388,16 +511,25 @@ class Server {
 
   // The roots: each project's, and for each open document outside every
   // project the files that include it and are not included themselves
-  // (the document itself when nothing includes it). New roots are checked.
+  // (the document itself when nothing includes it), each of those with the
+  // settings of the project it lies in, if any. New roots are checked.
   #refreshRoots() {
-    const loose = [...this.#openUris.keys()].filter((file) => !isDeclarations(file) && !this.#projectOf(file));
     const wanted = new Map();
     for (const [file, { project }] of this.#projects) {
-      if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
+      // `file` reads the root: bytes where its name is not UTF-8.
+      if (project) {
+        for (const check of project.checks) {
+          wanted.set(`${file}\n${check.root}`, { path: check.root, file: check.file, project: file });
+        }
+      }
     }
     const defines = new Set(this.#clientSettings.defines || []);
-    for (const file of loose) {
-      for (const top of this.#graph.tops(file, defines)) wanted.set(`\n${top}`, { path: top, project: null });
+    for (const file of this.#openUris.keys()) {
+      if (isDeclarations(file) || this.#projectOf(file)) continue;
+      for (const top of this.#graph.tops(file, defines)) {
+        const project = this.#projectOf(top);
+        wanted.set(`${project || ''}\n${top}`, { path: top, project });
+      }
     }
     for (const key of [...this.#roots.keys()]) {
       if (wanted.has(key)) continue;
@@ -409,9 +541,37 @@ class Server {
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
-      this.#scheduler.schedule(key);
+      // Until its first check, the files it reaches wait for it.
+      const closure = this.#graph.closure(root.path);
+      this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
+      this.#recheck(key);
     }
-    this.#publisher.flush();
+    this.#refreshUnreached();
+  }
+
+  // An open document of a project that no root of it includes says so.
+  #refreshUnreached() {
+    const unreached = new Map();
+    for (const file of this.#openUris.keys()) {
+      const project = this.#projectOf(file);
+      const entry = project && !isDeclarations(file) && this.#projects.get(project);
+      if (entry && entry.project && !this.#reached(file, project, entry)) unreached.set(file, project);
+    }
+    for (const file of this.#unreached) {
+      if (!unreached.has(file)) this.#publisher.delete(`unreached\n${file}`);
+    }
+    for (const [file, project] of unreached) {
+      if (this.#unreached.has(file)) continue;
+      const message = `Not checked: this file is not a root of ${project}, and no root includes it`;
+      this.#publisher.set(`unreached\n${file}`,
+        new Map([[file, [{ section: file, row: 0, col: 0, type: 2, message, related: [] }]]]));
+    }
+    this.#unreached = new Set(unreached.keys());
+  }
+
+  #reached(file, project, { roots, generation }) {
+    return roots.has(file) || this.#graph.memo(file, `reached\n${project}\n${generation}`,
+      () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
   }
 
   // The checker options for `root`, of its project (null outside any):
@@ -420,7 +580,9 @@ class Server {
   #settingsFor(root) {
     const client = this.#clientSettings;
     const project = root.project && this.#projects.get(root.project).project;
-    const own = project && project.checks.find((check) => check.root === root.path);
+    // A file of the project that is not one of its roots (what an open
+    // document outside it led to) takes the project's own settings.
+    const own = project && (project.checks.find((check) => check.root === root.path) || project);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
@@ -432,7 +594,7 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${configKey(config)}\n${JSON.stringify([defines, timeout, jobs])}`;
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs])}`;
     return { key, config, defines, timeout, jobs };
   }
 
@@ -462,7 +624,7 @@ class Server {
   async #check(key, signal) {
     await this.#ready;
     const root = this.#roots.get(key);
-    if (!root || signal.aborted) return;
+    if (!root || signal.aborted || this.#shutDown) return;
     let settings;
     try {
       settings = this.#settingsFor(root);
@@ -473,12 +635,16 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshFromDisk(file) });
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file) });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
       return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
     })].join('\n');
-    if (fingerprint === root.fingerprint) return;
+    if (fingerprint === root.fingerprint) {
+      this.#publisher.release(key);
+      this.#publisher.flush();
+      return;
+    }
 
     const defines = new Set(settings.defines);
     const closure = this.#graph.closure(root.path, { defines });
@@ -492,7 +658,7 @@ class Server {
     }
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
       });
       ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
@@ -514,10 +680,11 @@ class Server {
     } finally {
       this.#symbols.wake();
     }
-    if (signal.aborted || this.#roots.get(key) !== root) return;
+    if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
     if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
     else this.#symbols.delete(key);
+    messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
     this.#publisher.flush();
   }
@@ -561,11 +728,27 @@ class Server {
     }
   }
 
+  // Whether a change on disk to `file` reaches the server as an event.
+  #seesChanges(file) {
+    if (this.#watcher) return this.#watcher.covers(file);
+    return this.#clientWatches && SCRIPT.test(file) &&
+      this.#folders.some((folder) => file.startsWith(folder + path.sep));
+  }
+
+  // Reads a file that is not open before a check, unless the graph has it
+  // and a change to it would have been seen.
+  #refreshIfUnseen(file) {
+    if (!this.#graph.has(file) || !this.#seesChanges(file)) this.#refreshFromDisk(file);
+  }
+
   // Brings the graph's entry of a file that is not open up to date.
   #refreshFromDisk(file) {
     if (this.#openUris.has(file)) return;
     const { text, stamp } = readStamped(file, this.#graph.stamp(file));
-    if (text !== undefined) this.#graph.set(file, text, stamp);
+    if (text !== undefined) {
+      this.#graph.set(file, text, stamp);
+      if (this.#started) this.#publisher.changed(file);
+    }
   }
 }
 

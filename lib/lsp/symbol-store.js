@@ -4,7 +4,7 @@
 // made from the document's current text: a request on a document edited
 // since waits for the check of its new text, and never gets an older answer.
 const { pathToFileURL } = require('url');
-const { columnAt, lineAt, spanRange, splitLines, textOf, characterAt, indexAtColumn } = require('../positions');
+const { engineLines, enginePosition, indexAtColumn, lineRange, textOf } = require('../positions');
 
 // How long a request waits for a check of the current text at most.
 const WAIT_LIMIT = 30000;
@@ -19,7 +19,7 @@ class SymbolStore {
   #pathOf;
   #pending;
   #encoding;
-  #lines = new Map(); // section -> { text, lines } of the text last read
+  #lines = new Map(); // section -> { text, engine } of the text last read (engineLines)
 
   // `documents` are the editor's (TextDocuments), `openText(path)` an open
   // document's text or undefined, `diskText(path)` a file's bytes,
@@ -124,38 +124,41 @@ class SymbolStore {
     return cached && typeof cached.text !== 'string' ? cached.text : this.#diskText(section);
   }
 
-  // The lines of a section's text, split once for all the names in it.
+  // The engine's lines of a section's text (engineLines), split once for
+  // all the names in it.
   #linesOf(section) {
     const text = this.textOf(section);
     const cached = this.#lines.get(section);
-    if (cached && cached.text === text) return cached.lines;
-    const lines = splitLines(text);
-    this.#lines.set(section, { text, lines });
-    return lines;
+    if (cached && cached.text === text) return cached.engine;
+    const engine = engineLines(text);
+    this.#lines.set(section, { text, engine });
+    return engine;
   }
 
-  // { file, row, col } of a client's position in an open document.
+  // { file, row, col, line } of a client's position in an open document:
+  // the engine's row and byte column, and the engine's line there.
   locate(uri, position) {
     const file = this.#pathOf(uri);
     const document = this.#documents.get(uri);
     if (!file || !document) return null;
-    const line = lineAt(document.getText(), position.line);
-    return { file, row: position.line + 1, col: columnAt(line, position.character, this.#encoding), line };
+    return { file, ...enginePosition(this.#linesOf(file), position, this.#encoding) };
   }
 
   // The client's range of a name { section, row, col, length }.
   range({ section, row, col, length }) {
-    return spanRange(this.#linesOf(section), row, col, length, this.#encoding);
+    const engine = this.#linesOf(section);
+    const line = engine.lines[row - 1] || '';
+    return lineRange(engine, row, indexAtColumn(line, col), indexAtColumn(line, col + length), this.#encoding);
   }
 
   // The client's range of a declaration's whole extent.
   extentRange(symbol) {
     const { start, end } = symbol.extent;
     if (!start.row) return this.range(symbol);
-    const lines = this.#linesOf(symbol.section);
+    const engine = this.#linesOf(symbol.section);
     const point = ({ row, col }) => {
-      const line = lines[row - 1] || '';
-      return { line: row - 1, character: characterAt(textOf(line), indexAtColumn(line, col), this.#encoding) };
+      const index = indexAtColumn(engine.lines[row - 1] || '', col);
+      return lineRange(engine, row, index, index, this.#encoding).start;
     };
     return { start: point(start), end: point(end) };
   }
@@ -170,7 +173,7 @@ class SymbolStore {
   declarationOf(symbol) {
     if (!symbol.host) return this.location(symbol);
     if (!symbol.section) return null;
-    const line = textOf(this.#linesOf(symbol.section)[symbol.row - 1] || '');
+    const line = textOf(this.#linesOf(symbol.section).lines[symbol.row - 1] || '');
     const from = indexAtColumn(line, symbol.col);
     const match = new RegExp(`\\b${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
     const col = match ? Buffer.byteLength(line.slice(0, from + match.index)) + 1 : symbol.col;

@@ -208,7 +208,9 @@ Refusal ConfigureEngine(asIScriptEngine* engine,
   // The add-on turns this off too; declarations register placeholders.
   engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
   Refusal refusal;
-  for (const ConfigSource& entry : entries) {
+  for (ConfigSource entry : entries) {
+    // A byte order mark, as editors on Windows write, is no part of the text.
+    if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
     refusal = IsDump(entry.text)
                   ? ConfigureFromDump(engine, entry, said)
                   : RegisterDeclarations(engine, entry, said, declared);

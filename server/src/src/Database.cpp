@@ -54,9 +54,8 @@ std::vector<ConfigSource> ReadConfig(Napi::Env env, Napi::Value config) {
   };
   std::vector<ConfigSource> entries;
   if (!config.IsArray()) {
-    entries.push_back(entry(config, "config"));
-    // A single text keeps the dump's refusals as they always read.
-    entries.back().name = config.IsString() ? "" : entries.back().name;
+    // A single text has no name: a dump's refusals read as they always did.
+    entries.push_back(entry(config, ""));
     return entries;
   }
   Napi::Array list = config.As<Napi::Array>();

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
-#include <memory>
 #include <set>
 #include <stdexcept>
 
@@ -244,7 +243,7 @@ void Tokenize(asIScriptEngine* engine, File& file) {
   }
 }
 
-enum class MemberKind { Method, Property, Constructor, Destructor, Behaviour, Funcdef };
+enum class MemberKind { Method, Property, Behaviour, Funcdef };
 
 struct Member {
   MemberKind kind = MemberKind::Method;
@@ -285,19 +284,15 @@ struct Pragma {
 // meets them (they change how what follows is read).
 class Reader {
  public:
-  Reader(asIScriptEngine* engine, std::vector<Message>& said) : engine(engine), said(said) {}
+  explicit Reader(asIScriptEngine* engine) : engine(engine) {}
 
   void ReadFile(const std::string& name, const std::string& text) {
     included.insert(name);
-    auto file = std::make_unique<File>();
-    file->name = name;
-    file->text = text;
-    Tokenize(engine, *file);
-    files.push_back(std::move(file));
-    const File& read = *files.back();
+    File file{name, text, {}};
+    Tokenize(engine, file);
     size_t at = 0;
     access = 0xFFFFFFFF;
-    ReadItems(read, at, "", nullptr);
+    ReadItems(file, at, "", nullptr);
   }
 
   std::vector<Item> items;
@@ -613,6 +608,7 @@ class Reader {
           if (flag.text != behaviour.name) continue;
           member.kind = MemberKind::Behaviour;
           member.behaviour = behaviour.behaviour;
+          member.name = behaviour.name;
           known = true;
         }
         if (flag.text == "composite") member.composite = known = true;
@@ -650,6 +646,7 @@ class Reader {
         std::string pattern = close + 1 < end ? " " + Span(file, close + 1, end - 1) : "";
         if (!pattern.empty() && file.tokens[close + 1].text != "{")
           Fail(file.tokens[close + 1], "Expected ';' or a list pattern after the parameters");
+        member.name = destructor ? "~" + name : name;
         if (destructor) {
           if (!params.empty() || !pattern.empty()) Fail(start, "A destructor takes nothing");
           member.kind = MemberKind::Behaviour;
@@ -682,8 +679,6 @@ class Reader {
   }
 
   asIScriptEngine* engine;
-  std::vector<Message>& said;
-  std::vector<std::unique_ptr<File>> files;
   std::set<std::string> included;
   asDWORD access = 0xFFFFFFFF;
 };
@@ -698,10 +693,12 @@ std::string Why(const std::vector<Message>& said) {
   return why.empty() ? "refused by the engine" : why;
 }
 
+// A single text given without a name has none in `section`; its refusals
+// call it "config".
 Refusal RefusalAt(const Place& place, const std::string& reason) {
   Refusal refusal = MakeRefusal(place.section, place.row, place.col, reason);
-  refusal.text = place.section + ":" + std::to_string(place.row) + ":" +
-                 std::to_string(place.col) + ": " + reason;
+  refusal.text = (place.section.empty() ? "config" : place.section) + ":" +
+                 std::to_string(place.row) + ":" + std::to_string(place.col) + ": " + reason;
   return refusal;
 }
 
@@ -906,7 +903,7 @@ class Registrar {
 Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
                              std::vector<Message>& said, std::vector<Declared>& declared) {
   try {
-    Reader reader(engine, said);
+    Reader reader(engine);
     reader.ReadFile(source.name, source.text);
     Registrar(engine, said, declared).Register(reader.items, reader.pragmas);
   } catch (const Unreadable& error) {
