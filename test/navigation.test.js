@@ -336,3 +336,23 @@ test('a declaration file: its symbols go to their declaration and hover with its
   }
   assert.strictEqual(await client.shutdown(), 0);
 });
+
+test('positions count lines as the client does, where a lone CR ends one for it and not for the engine', async () => {
+  const text = '// a lone\rCR\nint counter;\nvoid f() { counter = 1; }\n';
+  const dir = fixtureDir();
+  const client = new Client();
+  try {
+    await client.initialize({ folder: dir });
+    const file = path.join(dir, 'main.as');
+    await client.open(file, text);
+    await client.waitFor(file, () => true);
+    // The client's lines: "// a lone", "CR", "int counter;", "void f() { counter = 1; }".
+    const found = await client.connection.sendRequest('textDocument/definition',
+      { textDocument: { uri: uri(file) }, position: { line: 3, character: 12 } });
+    assert.deepStrictEqual(found.range, { start: { line: 2, character: 4 }, end: { line: 2, character: 11 } });
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+});
