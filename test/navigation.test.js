@@ -90,6 +90,27 @@ async function withProject(body, { config = 'standard', files = {} } = {}) {
   assert.strictEqual(await client.shutdown(), 0);
 }
 
+// A fresh server on a folder of `files` with `main` open as main.as, once
+// its check is in: `body` gets the client and `request(method, params)` on
+// main.as.
+async function withMain(files, main, body) {
+  const dir = fixtureDir({ ...files, 'main.as': main });
+  const client = new Client();
+  try {
+    await client.initialize({ folder: dir });
+    const file = path.join(dir, 'main.as');
+    await client.open(file, main);
+    await client.waitFor(file, () => true);
+    const request = (method, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file) }, ...params });
+    await body({ client, dir, file, request });
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+}
+
 const location = (dir, name, text, marker, options) => ({ uri: uri(path.join(dir, name)), range: rangeOf(text, marker, options) });
 
 test('definition goes where the compiler resolved each name, with a syntax error elsewhere', async () => {
@@ -257,14 +278,8 @@ test('outline, workspace symbols, semantic tokens and inlay hints', async () => 
 
 test('a host interface: its symbols hover, complete and are never renamed', async () => {
   const main = 'void main() {\n  game::Entity@ e = game::spawn(1);\n  game::log(e.health + game::level);\n}\n';
-  const dir = fixtureDir({ 'game.cfg': GAME, 'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'game.cfg' }), 'main.as': main });
-  const client = new Client();
-  try {
-    await client.initialize({ folder: dir });
-    const file = path.join(dir, 'main.as');
-    await client.open(file, main);
-    await client.waitFor(file, () => true);
-    const request = (method, params) => client.connection.sendRequest(method, { textDocument: { uri: uri(file) }, ...params });
+  const files = { 'game.cfg': GAME, 'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'game.cfg' }) };
+  await withMain(files, main, async ({ client, file, request }) => {
     const hover = async (marker) => (await request('textDocument/hover', { position: at(main, marker) })).contents.value;
     assert.strictEqual(await hover('spawn'), '```angelscript\ngame::Entity@ game::spawn(int)\n```');
     assert.strictEqual(await hover('health'), '```angelscript\nint game::Entity::health\n```');
@@ -277,11 +292,7 @@ test('a host interface: its symbols hover, complete and are never renamed', asyn
       [['health', 'int'], ['moveTo', 'void game::Entity::moveTo(float, float)']]);
     const scope = await request('textDocument/completion', { position: at(main, 'spawn') });
     assert.ok(scope.items.some((i) => i.label === 'log'));
-  } catch (error) {
-    client.kill();
-    throw error;
-  }
-  assert.strictEqual(await client.shutdown(), 0);
+  });
 });
 
 test('a declaration file: its symbols go to their declaration and hover with its comment', async () => {
@@ -300,19 +311,12 @@ test('a declaration file: its symbols go to their declaration and hover with its
 }
 `;
   const main = 'void main() {\n  game::Entity@ e = game::spawn(1);\n  e.moveTo(1, 2);\n  game::log(e.health + 0.5f);\n}\n';
-  const dir = fixtureDir({
+  const files = {
     'api/game.d.as': api,
     'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/game.d.as'] }),
-    'main.as': main,
-  });
-  const client = new Client();
-  try {
-    await client.initialize({ folder: dir });
-    const file = path.join(dir, 'main.as');
-    await client.open(file, main);
-    await client.waitFor(file, () => true);
-    const request = (method, marker) => client.connection.sendRequest(method,
-      { textDocument: { uri: uri(file) }, position: at(main, marker) });
+  };
+  await withMain(files, main, async ({ dir, request: send }) => {
+    const request = (method, marker) => send(method, { position: at(main, marker) });
     const cases = [
       // marker in main.as, the name it goes to in the declaration file (which occurrence), hover
       ['Entity@', ['Entity', 1], 'class game::Entity', 'Something in the world, é😀.'],
@@ -330,29 +334,14 @@ test('a declaration file: its symbols go to their declaration and hover with its
     }
     // Still the host's: not renamed.
     await assert.rejects(request('textDocument/prepareRename', 'spawn'), /declared by the host application/);
-  } catch (error) {
-    client.kill();
-    throw error;
-  }
-  assert.strictEqual(await client.shutdown(), 0);
+  });
 });
 
 test('positions count lines as the client does, where a lone CR ends one for it and not for the engine', async () => {
-  const text = '// a lone\rCR\nint counter;\nvoid f() { counter = 1; }\n';
-  const dir = fixtureDir();
-  const client = new Client();
-  try {
-    await client.initialize({ folder: dir });
-    const file = path.join(dir, 'main.as');
-    await client.open(file, text);
-    await client.waitFor(file, () => true);
+  const main = '// a lone\rCR\nint counter;\nvoid f() { counter = 1; }\n';
+  await withMain({}, main, async ({ request }) => {
     // The client's lines: "// a lone", "CR", "int counter;", "void f() { counter = 1; }".
-    const found = await client.connection.sendRequest('textDocument/definition',
-      { textDocument: { uri: uri(file) }, position: { line: 3, character: 12 } });
+    const found = await request('textDocument/definition', { position: { line: 3, character: 12 } });
     assert.deepStrictEqual(found.range, { start: { line: 2, character: 4 }, end: { line: 2, character: 11 } });
-  } catch (error) {
-    client.kill();
-    throw error;
-  }
-  assert.strictEqual(await client.shutdown(), 0);
+  });
 });
