@@ -219,8 +219,8 @@ test('completion on code being typed: after ".", after "::" and at a blank line'
     for (const name of ['c', 'k', 's', 'col', 'scale', 'main', 'Color', 'geo', 'print', 'string', 'while']) {
       assert.ok(names.includes(name), name);
     }
-    // Not in scope: another function's local.
-    assert.ok(!names.includes('round') && !names.includes('y'));
+    // Not in scope: another function's local, a namespace's names unqualified.
+    assert.ok(!names.includes('round') && !names.includes('y') && !names.includes('Shape'));
   });
 });
 
@@ -343,5 +343,14 @@ test('positions count lines as the client does, where a lone CR ends one for it 
     // The client's lines: "// a lone", "CR", "int counter;", "void f() { counter = 1; }".
     const found = await request('textDocument/definition', { position: { line: 3, character: 12 } });
     assert.deepStrictEqual(found.range, { start: { line: 2, character: 4 }, end: { line: 2, character: 11 } });
+  });
+});
+
+test('completion in a namespace offers its names unqualified, and in a method its class members', async () => {
+  const main = 'namespace geo {\n  int limit = 3;\n  class Box {\n    int side;\n    void grow() {\n      \n    }\n  }\n}\n';
+  await withMain({}, main, async ({ request }) => {
+    const found = await request('textDocument/completion', { position: { line: 5, character: 6 } });
+    const labels = found.items.map((i) => i.label);
+    for (const name of ['limit', 'Box', 'side', 'grow', 'geo']) assert.ok(labels.includes(name), name);
   });
 });

@@ -197,12 +197,15 @@ class Completion {
           inside(s.extent, row, col)) found.push(s);
     }
     found.sort((a, b) => b.row - a.row || b.col - a.col);
-    const method = index.symbols.find((s) => s.kind === 'method' && !s.host && s.section === file &&
-      inside(s.extent, row, col));
-    if (method && method.parent) found.push(...index.members(method.parent));
+    const around = index.symbols.find((s) => (s.kind === 'method' || s.kind === 'function') && !s.host &&
+      s.section === file && inside(s.extent, row, col));
+    if (around && around.kind === 'method' && around.parent) found.push(...index.members(around.parent));
+    // The names of the namespace the code is in and of those around it.
+    const nameSpace = around ? around.namespace : '';
+    const visible = (ns) => !ns || ns === nameSpace || nameSpace.startsWith(`${ns}::`);
     for (const s of index.symbols) {
       if (!s.parent && s.kind !== 'local' && s.kind !== 'parameter' && s.kind !== 'typeParameter' &&
-          !s.namespace) found.push(s);
+          visible(s.namespace)) found.push(s);
     }
     return found;
   }
