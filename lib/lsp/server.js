@@ -1,7 +1,8 @@
 'use strict';
 // The language server: keeps the editor's documents and the include graph,
 // decides the roots to check, checks them through a pool of checker
-// processes (never in this process) and publishes their diagnostics.
+// processes (never in this process), publishes their diagnostics and keeps
+// what the compiler resolved, which the navigation units answer from.
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
