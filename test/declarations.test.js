@@ -139,6 +139,9 @@ test('dumps and declarations are told apart by their content; text that is neith
     ['', 'dump'],
     // Declarations, also where they begin with a word of the dump format.
     ['enum E\n{\n  a\n}\n', 'declarations'],
+    ['namespace game\n{\n  void f();\n}\n', 'declarations'],
+    ['typedef double real;', 'declarations'],
+    ['funcdef void F()\n;', 'declarations'],
     ['namespace x { void f(); }', 'declarations'],
     ['funcdef void F();', 'declarations'],
     ['// comment\nvoid f();', 'declarations'],
@@ -198,6 +201,13 @@ test('includes, and the comments kept with each declaration', () => {
     ['function', 'void draw()', 'game.d.as', 10, 1, '', ''],
   ]);
   assert.ok(db.declarations().every((d) => d.section === file || d.section === types));
+  // Printed, each comment goes with what it belongs to, and is read again.
+  const printed = db.printInterface();
+  for (const lines of ['// A thing in the world.\nclass Thing {', '  // Its mass.\n  float mass;',
+    '  // Made of nothing.\n  Thing();', '// Makes one.\n// At the origin.\nThing@ spawn();', '\nvoid tick();']) {
+    assert.ok(printed.includes(lines), `${lines}\n${printed}`);
+  }
+  assert.strictEqual(new Database({ config: [api(printed)] }).printInterface(), printed);
   // An included file that is not a regular file is refused, never read.
   const fifo = { name: path.join(dir, 'fifo.d.as'), text: '#include "/dev/zero"\n' };
   assert.throws(() => new Database({ config: [fifo] }), { message: /Failed to load declaration file '\/dev\/zero'/ });

@@ -54,7 +54,8 @@ class IncludeGraph {
     if (!file) return;
     this.#files.delete(path);
     this.#memos.delete(path);
-    for (const { target } of file.includes) {
+    // A file may include one target twice (under two `#if` words, say).
+    for (const target of new Set(file.includes.map((include) => include.target))) {
       const set = this.#includers.get(target);
       set.delete(path);
       if (set.size === 0) this.#includers.delete(target);

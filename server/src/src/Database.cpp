@@ -1,6 +1,7 @@
 #include "Database.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "Config.h"
@@ -320,7 +321,11 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
 
 Napi::Value Database::PrintInterface(const Napi::CallbackInfo& info) {
   std::string text;
-  RunEngine(info.Env(), EngineThread::kUnbounded, [&] { text = WriteDeclarations(engine); });
+  // The comments of the config's declaration files go with what they belong to.
+  std::map<std::string, std::string> comments;
+  for (const Declared& d : declared)
+    if (!d.key.empty() && !d.comment.empty()) comments[d.key] = d.comment;
+  RunEngine(info.Env(), EngineThread::kUnbounded, [&] { text = WriteDeclarations(engine, comments); });
   return Napi::String::New(info.Env(), text);
 }
 
