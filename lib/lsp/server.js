@@ -1,7 +1,8 @@
 'use strict';
 // The language server: keeps the editor's documents and the include graph,
 // decides the roots to check, checks them through a pool of checker
-// processes (never in this process) and publishes their diagnostics.
+// processes (never in this process), publishes their diagnostics and keeps
+// what the compiler resolved, which the navigation units answer from.
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
@@ -21,6 +22,12 @@ const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
 const { rootResult } = require('./root-result');
+const { SymbolIndex } = require('./symbol-index');
+const { SymbolStore } = require('./symbol-store');
+const { Navigation } = require('./navigation');
+const { Outline } = require('./outline');
+const { Completion } = require('./completion');
+const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
@@ -92,6 +99,7 @@ class Server {
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
+  #symbols;
   #started = false;
   #shutDown = false;
   #ready;
@@ -127,6 +135,42 @@ class Server {
     this.#documents.onDidClose(({ document }) => this.#closed(document));
     this.#documents.onDidSave(({ document }) => this.#changed(pathOf(document.uri)));
     this.#documents.listen(connection);
+    this.#symbols = new SymbolStore({
+      documents: this.#documents,
+      openText: (file) => this.#openText(file),
+      diskText: (file) => this.#diskText(file),
+      uriOf: (file) => this.#openUris.get(file),
+      pathOf,
+      pending: () => this.#scheduler.busy(),
+      encoding: this.#encoding,
+    });
+    const navigation = new Navigation(this.#symbols);
+    const outline = new Outline(this.#symbols);
+    connection.onDefinition((params) => navigation.definition(params));
+    connection.onDeclaration((params) => navigation.definition(params));
+    connection.onHover((params) => navigation.hover(params));
+    connection.onReferences((params) => navigation.references(params));
+    connection.onDocumentHighlight((params) => navigation.highlight(params));
+    connection.onPrepareRename((params) => navigation.prepareRename(params));
+    connection.onRenameRequest((params) => navigation.rename(params));
+    connection.onDocumentSymbol((params) => outline.documentSymbols(params));
+    connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
+    const completion = new Completion(this.#symbols, (file, text, signal) => this.#checkCopy(file, text, signal));
+    // A request the client cancels gives up its check in the pool.
+    const cancellable = (answer) => (params, token) => {
+      const controller = new AbortController();
+      token.onCancellationRequested(() => controller.abort());
+      return answer(params, controller.signal).catch((error) => {
+        if (error.name === 'AbortError') return null;
+        throw error;
+      });
+    };
+    connection.onCompletion(cancellable((params, signal) => completion.complete(params, signal)));
+    connection.onSignatureHelp(cancellable((params, signal) => completion.signatureHelp(params, signal)));
+    const tokens = new Tokens(this.#symbols);
+    connection.languages.semanticTokens.on((params) => tokens.semanticTokens(params));
+    connection.languages.semanticTokens.onRange((params) => tokens.semanticTokens(params));
+    connection.languages.inlayHint.on((params) => tokens.inlayHints(params));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -158,6 +202,7 @@ class Server {
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
+    this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
     this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
@@ -190,6 +235,18 @@ class Server {
           change: TextDocumentSyncKind.Incremental,
           save: { includeText: false },
         },
+        definitionProvider: true,
+        declarationProvider: true,
+        hoverProvider: true,
+        referencesProvider: true,
+        documentHighlightProvider: true,
+        renameProvider: { prepareProvider: true },
+        documentSymbolProvider: true,
+        workspaceSymbolProvider: true,
+        completionProvider: { triggerCharacters: ['.', ':'] },
+        signatureHelpProvider: { triggerCharacters: ['(', ','] },
+        semanticTokensProvider: { legend: LEGEND, full: true, range: true },
+        inlayHintProvider: true,
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -511,6 +568,7 @@ class Server {
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
       this.#publisher.delete(key);
+      this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
@@ -683,11 +741,18 @@ class Server {
     const defines = new Set(settings.defines);
     const closure = this.#graph.closure(root.path, { defines, resolve });
     let messages;
+    let symbols = null;
+    // The editor's texts this check reads, which its symbols are good for.
+    const texts = new Map();
+    for (const file of closure) {
+      const text = this.#openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
     try {
       const sections = rootSections(root.path, {
         graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
       });
-      messages = await this.#checker(settings).check(sections, { signal });
+      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -704,12 +769,41 @@ class Server {
       }
       if (!(error instanceof FileError)) throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
+    } finally {
+      this.#symbols.wake();
     }
     if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
+    if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
+    else this.#symbols.delete(key);
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
+  }
+
+  // The symbols of a check of the first root that holds `file`, with `text`
+  // in place of the file: for code being typed, a copy made to compile.
+  async #checkCopy(file, text, signal) {
+    await this.#ready;
+    const ancestors = this.#graph.ancestors(file);
+    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    if (!root) return null;
+    // What keeps the root from being checked is shown by its own check.
+    const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
+      error instanceof FileError;
+    try {
+      const settings = this.#settingsFor(root);
+      const defines = new Set(settings.defines);
+      const closure = this.#graph.closure(root.path, { defines });
+      const sections = rootSections(root.path, {
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+      });
+      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
+    } catch (error) {
+      if (unusable(error)) return null;
+      throw error;
+    }
   }
 
   #openText(file) {
