@@ -38,11 +38,15 @@
         "server/src/src/Config.cpp",
         "server/src/src/Core.cpp",
         "server/src/src/Database.cpp",
+        "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
         "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
+        "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",
-        "server/src/src/Nesting.cpp"
+        "server/src/src/Nesting.cpp",
+        "server/src/src/Options.cpp",
+        "server/src/src/Symbols.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
@@ -66,7 +70,13 @@
       "target_name": "standard-interface",
       "type": "executable",
       "dependencies": ["angelscript", "standard_addons"],
-      "sources": ["server/src/interface/WriteStandardInterface.cpp"],
+      "sources": [
+        "server/src/interface/WriteStandardInterface.cpp",
+        "server/src/src/Config.cpp",
+        "server/src/src/Declarations.cpp",
+        "server/src/src/Includes.cpp",
+        "server/src/src/InterfaceWriter.cpp"
+      ],
       "libraries": ["-lpthread"]
     },
     {
@@ -77,9 +87,11 @@
         {
           "action_name": "write_standard_interface",
           "inputs": ["<(PRODUCT_DIR)/standard-interface"],
-          "outputs": ["<(module_root_dir)/interfaces/standard.cfg"],
+          "outputs": ["<(module_root_dir)/interfaces/standard.cfg",
+                      "<(module_root_dir)/interfaces/standard.d.as"],
           "action": ["<(PRODUCT_DIR)/standard-interface",
-                     "<(module_root_dir)/interfaces/standard.cfg"]
+                     "<(module_root_dir)/interfaces/standard.cfg",
+                     "<(module_root_dir)/interfaces/standard.d.as"]
         }
       ]
     }

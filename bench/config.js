@@ -2,13 +2,16 @@
 // What an interface dump costs in process: constructing a Database bare
 // and with the standard interface; a check on one Database reused with
 // reset against a check on a fresh one; and the memory of a loop that makes
-// a new Database per check without yielding, against one reused.
+// a new Database per check without yielding, against one reused. Then the
+// same interfaces as declaration files against their dumps, and how the
+// time of a dump grows with its size.
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { Database } = require('..');
 
 const standard = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8');
+const standardDeclarations = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.d.as'), 'utf8');
 const script = 'class Point { int x; int y; }\nint f(Point p) { return p.x + q; }\nPoint origin;\n';
 const withString = 'void main() { string s = "a,b"; array<string>@ parts = s.split(","); print(parts[0]); }\n';
 
@@ -80,10 +83,57 @@ function loops() {
   }
 }
 
+// A host's interface of `types` classes with methods, properties and
+// constructors, and as many global functions, as a dump.
+function generatedDump(types) {
+  const lines = ['objtype "string" 1'];
+  for (let t = 0; t < types; t++) lines.push(`objtype "T${t}" 1`);
+  for (let t = 0; t < types; t++) {
+    lines.push(`objbeh "T${t}" 3 "T${t}@ f(int, const string&in)"`, `objbeh "T${t}" 5 "void f()"`,
+      `objbeh "T${t}" 6 "void f()"`);
+    for (let m = 0; m < 10; m++) lines.push(`objmthd "T${t}" "T${(t + m) % types}@ m${m}(int, float = 1) const"`);
+    for (let p = 0; p < 5; p++) lines.push(`objprop "T${t}" "int p${p}" 0 0`);
+    lines.push(`func "T${t}@ make${t}(const string&in, T${t}@ = null)"`, `prop "T${t}@ the${t}"`);
+  }
+  return `${lines.join('\n')}\n`;
+}
+
+// Configuring from declarations against configuring from the equivalent
+// dump, taking turns.
+function declarations() {
+  for (const [label, dump, text, count] of [
+    ['standard interface', standard, standardDeclarations, 100],
+    ['generated, 300 types', generatedDump(300), null, 10],
+    ['generated, 3000 types', generatedDump(3000), null, 2],
+  ]) {
+    const printed = text || new Database({ config: dump }).printInterface();
+    const entry = [{ name: 'host.d.as', text: printed }];
+    const [fromDump, fromDeclarations] = timeEach([() => new Database({ config: dump }),
+      () => new Database({ config: entry })], count, 5);
+    console.log(`configure, ${label}: dump ${(fromDump / 1e3).toFixed(2)} ms, declarations ` +
+      `${(fromDeclarations / 1e3).toFixed(2)} ms, declarations / dump ${(fromDeclarations / fromDump).toFixed(2)}x`);
+  }
+}
+
+// The time per entry of dumps of 10,000 to 200,000 global functions and
+// properties: the same for all when configuring is linear.
+function growth() {
+  const dumpOf = (n) => Array.from({ length: n }, (_, i) => (i % 2 ? `func "void f${i}(int)"` : `prop "int p${i}"`))
+    .join('\n');
+  const sizes = [10000, 40000, 200000];
+  const dumps = sizes.map(dumpOf);
+  const times = timeEach(dumps.map((dump) => () => new Database({ config: dump })), 1, 3);
+  console.log(`configure a dump of n functions and properties: ${sizes.map((n, i) =>
+    `n=${n} ${(times[i] / 1e3).toFixed(0)} ms (${(times[i] / n).toFixed(2)} µs each)`).join(', ')}; ` +
+    `per entry, largest / smallest ${((times[2] / sizes[2]) / (times[0] / sizes[0])).toFixed(2)}x`);
+}
+
 if (process.argv[2]) {
   loopChild(process.argv[2], Number(process.argv[3]));
 } else {
   construction();
   reuse();
   loops();
+  declarations();
+  growth();
 }

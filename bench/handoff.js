@@ -40,3 +40,9 @@ const pinned = (command) => ['taskset', '-c', cpu, ...command];
 const { a, b, ratio } = compare(pinned(run(asBuilt, 'project')), pinned([driver, 'project', inputs]), 7).work;
 console.log(`hand-off on one CPU (taskset -c ${cpu}), 20-file project checked 200 times: module ` +
   `${a.toFixed(0)} ms, engine alone ${b.toFixed(0)} ms, ratio ${ratio.toFixed(3)} (target <= 1.3)`);
+// While one side works the other sleeps, and a process that waits uses no
+// CPU: the CPU time of the 16 MiB section (one long build) against its
+// time, and over half a second after the work.
+const big = JSON.parse(execFileSync(run(asBuilt, 'big')[0], run(asBuilt, 'big').slice(1), { encoding: 'utf8' }));
+console.log(`hand-off, one 16 MiB section: ${big.ms.toFixed(0)} ms, CPU ${big.cpu.toFixed(0)} ms ` +
+  `(${(big.cpu / big.ms).toFixed(2)} of one CPU); waiting 500 ms after it: CPU ${big.idleCpu.toFixed(1)} ms`);

@@ -2,7 +2,13 @@
 // tolvi-lsp, driven over pipes as an editor drives it: the time from an edit
 // to its diagnostics against the debounce plus the engine's own compile time
 // of the roots the edit affects; CPU while idle; memory with 100 open
-// documents; the start-up scan of a 2,000-file workspace.
+// documents; the start-up scan of a 2,000-file workspace; 1,000 open
+// documents that include each other, with and without a project file; the
+// server's own work per edit of a 501-file root.
+//
+// node bench/lsp.js [PART...] [--server PATH]: the parts named (all by
+// default), against the server script PATH (this tree's by default, another
+// tree's bin/tolvi-lsp for figures before a change).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -16,6 +22,9 @@ const { DEBOUNCE } = require('../lib/lsp/server');
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const CLOCK = 100; // clock ticks per second in /proc (USER_HZ)
+const serverAt = process.argv.indexOf('--server');
+const server = serverAt > 0 ? path.resolve(process.argv[serverAt + 1]) : undefined;
+const newClient = (options = {}) => new Client({ ...options, server });
 
 function folder(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-bench-'));
@@ -75,7 +84,7 @@ async function latency(jobs) {
   const affected = [`${dir}/roots/root0.as`, `${dir}/roots/root1.as`];
   const engine = engineTime(affected);
 
-  const client = new Client();
+  const client = newClient();
   await client.initialize({ folder: dir, initializationOptions: jobs ? { jobs } : undefined });
   const text = fs.readFileSync(shared, 'utf8');
   await client.open(shared, text);
@@ -109,7 +118,7 @@ async function idleAndMemory() {
   const files = {};
   for (let i = 0; i < 100; i++) files[`doc${i}.as`] = `${library(`d${i}`, 20)}void bad${i}() { nope; }\n`;
   const dir = folder(files);
-  const client = new Client();
+  const client = newClient();
   await client.initialize({ folder: dir });
   // This process's own: the server, and below it its checker processes.
   const serverRss = () => descendants(process.pid).find((p) => p.pid === client.process.pid).rss / 1024;
@@ -156,7 +165,7 @@ async function startup() {
   // that workspace and in an empty one.
   const firstDiagnostics = async (workspace) => {
     const file = `${workspace}/opened-${Date.now()}.as`;
-    const client = new Client();
+    const client = newClient();
     await client.initialize({ folder: workspace });
     const started = process.hrtime.bigint();
     await client.open(file, 'void f() { nope; }\n');
@@ -174,11 +183,117 @@ async function startup() {
     `${withScan.toFixed(0)} ms in that workspace, ${without.toFixed(0)} ms in an empty one`);
 }
 
+// 1,000 documents, each including the one before, opened one after the
+// other: the time until every one has its diagnostics, loose and with a
+// project file whose root is the last of them.
+async function looseDocuments() {
+  const count = 1000;
+  const files = {};
+  for (let i = 0; i < count; i++) {
+    files[`doc${i}.as`] = `${i ? `#include "doc${i - 1}.as"\n` : ''}int d${i}(int a) { return a + ${i}; }\n`;
+  }
+  const time = async (project) => {
+    const dir = folder(project ? { ...files, 'tolvi.json': JSON.stringify({ roots: [`doc${count - 1}.as`] }) } : files);
+    const client = newClient();
+    const started = process.hrtime.bigint();
+    await client.initialize({ folder: dir });
+    for (let i = 0; i < count; i++) await client.open(`${dir}/doc${i}.as`, files[`doc${i}.as`]);
+    for (let i = 0; i < count; i++) await client.waitFor(`${dir}/doc${i}.as`, () => true);
+    const ms = Number(process.hrtime.bigint() - started) / 1e6;
+    await client.shutdown();
+    return ms;
+  };
+  const withProject = Math.min(await time(true), await time(true));
+  const loose = Math.min(await time(false), await time(false));
+  console.log(`lsp loose documents: ${count} open documents, each including the one before, all published in ` +
+    `${loose.toFixed(0)} ms without a project file, ${withProject.toFixed(0)} ms with one (fastest of 2); ` +
+    `loose / project = ${(loose / withProject).toFixed(2)}, target <= 1.5`);
+}
+
+// A root that includes 500 files, open, edited 20 times (adding an error,
+// then taking it out): the server's own CPU per edit, and the latency less
+// the debounce against the engine alone on the root.
+async function perEdit() {
+  const files = {};
+  for (let i = 0; i < 500; i++) files[`lib/lib${i}.as`] = library(`l${i}`, 3);
+  files['root.as'] = `${Object.keys(files).map((name) => `#include "${name}"\n`).join('')}void main() {}\n`;
+  const dir = folder(files);
+  const root = `${dir}/root.as`;
+  // The engine's time is taken between the edits, so that both see the
+  // same load on a shared machine.
+  const engineTimes = [engineTime([root], 1)];
+  const client = newClient();
+  await client.initialize({ folder: dir });
+  await client.open(root, files['root.as']);
+  await client.waitFor(root, (d) => d.length === 0);
+  await sleep(500);
+  const lines = files['root.as'].split('\n').length - 1;
+  const times = [];
+  const ticks = cpuTicks(client.process.pid);
+  for (let i = 0; i < 10; i++) {
+    for (const [text, done] of [[`nope${i};\n`, (d) => d.some((x) => x.message.includes(`nope${i}`))],
+      ['', (d) => d.length === 0]]) {
+      const started = process.hrtime.bigint();
+      const range = text
+        ? { start: { line: lines - 1, character: 13 }, end: { line: lines - 1, character: 13 } }
+        : { start: { line: lines - 1, character: 13 }, end: { line: lines, character: 0 } };
+      await client.change(root, [{ range, text }]);
+      await client.waitFor(root, done);
+      times.push(Number(process.hrtime.bigint() - started) / 1e6);
+    }
+    engineTimes.push(engineTime([root], 1));
+  }
+  const cpu = ((cpuTicks(client.process.pid) - ticks) / CLOCK) * 1000 / times.length;
+  await client.shutdown();
+  const measured = median(times);
+  const engine = median(engineTimes);
+  console.log(`lsp per edit: a 501-file root, ${times.length} edits: server CPU ${cpu.toFixed(1)} ms an edit ` +
+    `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root (median) ` +
+    `${engine.toFixed(0)} ms; (latency - debounce ${DEBOUNCE}) / engine = ${((measured - DEBOUNCE) / engine).toFixed(2)}, ` +
+    'target <= 1.2');
+}
+
+// A chain of 5,000 files, every 17th of them open (295): 50 keystrokes in
+// the first open one, then the time until a request is answered.
+async function keystrokes() {
+  const count = 5000;
+  const files = {};
+  for (let i = 0; i < count; i++) {
+    files[`chain/f${i}.as`] = `${i ? `#include "f${i - 1}.as"\n` : ''}int f${i}() { return ${i}; }\n`;
+  }
+  const dir = folder(files);
+  const client = newClient();
+  await client.initialize({ folder: dir });
+  const open = Object.keys(files).filter((_, i) => i % 17 === 0);
+  for (const name of open) await client.open(`${dir}/${name}`, files[name]);
+  await client.waitFor(`${dir}/${open[0]}`, () => true);
+  const started = process.hrtime.bigint();
+  for (let i = 0; i < 50; i++) {
+    await client.change(`${dir}/${open[0]}`, [{ range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      text: ' ' }]);
+  }
+  await client.connection.sendRequest('tolvi/unknown', {}).catch(() => {});
+  const ms = Number(process.hrtime.bigint() - started) / 1e6;
+  await client.shutdown();
+  console.log(`lsp keystrokes: ${open.length} files of a ${count}-file chain open, 50 keystrokes, then a request: ` +
+    `answered after ${ms.toFixed(0)} ms`);
+}
+
+const parts = {
+  latency: async () => {
+    await latency();
+    await latency(1);
+  },
+  idle: idleAndMemory,
+  startup,
+  loose: looseDocuments,
+  edit: perEdit,
+  keystrokes,
+};
+const named = process.argv.slice(2).filter((arg, i, all) => arg !== '--server' && all[i - 1] !== '--server');
+
 (async () => {
-  await latency();
-  await latency(1);
-  await idleAndMemory();
-  await startup();
+  for (const part of named.length ? named : Object.keys(parts)) await parts[part]();
 })().catch((error) => {
   console.error(error);
   process.exitCode = 1;

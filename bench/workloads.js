@@ -2,7 +2,7 @@
 // The workloads through the module, one per process:
 //   node bench/workloads.js MODULE WORKLOAD INPUTS
 // MODULE is a built tolvi-native.node, INPUTS a folder from inputs.js.
-// Prints the milliseconds the workload itself took.
+// Prints the milliseconds the workload itself took, and the CPU time used.
 const fs = require('fs');
 const path = require('path');
 
@@ -45,7 +45,18 @@ const workloads = {
 
 const [modulePath, name, inputs] = process.argv.slice(2);
 const { Database } = require(path.resolve(modulePath));
+const cpuMs = (usage) => (usage.user + usage.system) / 1000;
 const started = process.hrtime.bigint();
+const before = process.cpuUsage();
 const result = workloads[name](Database, inputs);
 const ms = Number(process.hrtime.bigint() - started) / 1e6;
-process.stdout.write(JSON.stringify({ ms, result }));
+// The CPU the process used for the work, its threads together, and over
+// half a second of waiting that starts 100 ms after it (once the garbage
+// the work left is collected).
+const cpu = cpuMs(process.cpuUsage(before));
+setTimeout(() => {
+  const resting = process.cpuUsage();
+  setTimeout(() => {
+    process.stdout.write(JSON.stringify({ ms, result, cpu, idleCpu: cpuMs(process.cpuUsage(resting)) }));
+  }, 500);
+}, 100);

@@ -1,6 +1,6 @@
-import type { Diagnostic, IncludeOptions } from './index';
+import type { Diagnostic, IncludeOptions, Config, RecordedSymbols } from './index';
 
-export type { Diagnostic };
+export type { Diagnostic, Config };
 
 export interface Section {
   name: string;
@@ -13,7 +13,7 @@ export interface CheckerOptions extends IncludeOptions {
   /** Milliseconds a check may take before its process is killed; 10000 by default. */
   timeout?: number;
   /** The text of the host's interface dump; a bare engine without it. */
-  config?: string;
+  config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
   /** How many checks run at once, each in a process of its own; 1 by default. */
@@ -23,6 +23,23 @@ export interface CheckerOptions extends IncludeOptions {
 export interface CheckOptions {
   /** Aborting drops a queued check and gives up a running one. */
   signal?: AbortSignal;
+  /** Resolve with { messages, symbols }: what the compiler resolved comes along. */
+  symbols?: boolean;
+}
+
+export interface CheckResult {
+  messages: Diagnostic[];
+  /** null when the check did not finish (a timeout, a lost process). */
+  symbols: RecordedSymbols | null;
+}
+
+/** Every check of a checker whose config the engine refused rejects with this. */
+export declare class ConfigError extends Error {
+  name: 'ConfigError';
+  /** Where: the entry's name, and its line and column as in a diagnostic. */
+  section: string;
+  row: number;
+  col: number;
 }
 
 /** Checks scripts in child processes of their own, up to `jobs` at a time. */
@@ -35,7 +52,15 @@ export declare class Checker {
    * whose process dies, resolves with one error diagnostic that says so.
    * An aborted check rejects with an Error named 'AbortError'.
    */
-  check(sections: readonly Section[], options?: CheckOptions): Promise<Diagnostic[]>;
+  check(sections: readonly Section[], options: CheckOptions & { symbols: true }): Promise<CheckResult>;
+  check(sections: readonly Section[], options?: CheckOptions & { symbols?: false }): Promise<Diagnostic[]>;
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }
+
+/**
+ * Starts a checker process now, for the first Checker to take, so that its
+ * boot overlaps with what the caller does meanwhile (a command line tool
+ * reading its files). Unused, it ends with this process.
+ */
+export declare function prestart(): void;

@@ -18,6 +18,16 @@ const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
+// The engine refused the config: the message, and where (`section`, `row`,
+// `col` as in a diagnostic; row 0 when there is no line).
+class ConfigError extends Error {
+  constructor(message, { section, row, col }) {
+    super(message);
+    this.name = 'ConfigError';
+    Object.assign(this, { section, row, col });
+  }
+}
+
 function abortError(signal) {
   const error = new Error('The check was aborted', { cause: signal.reason });
   error.name = 'AbortError';
@@ -47,8 +57,11 @@ function validateOptions({
   if (!Number.isInteger(jobs) || jobs < 1) {
     throw new RangeError('jobs must be a positive whole number');
   }
-  if (config !== undefined && typeof config !== 'string') {
-    throw new TypeError('config must be the text of an interface dump');
+  const isEntry = (entry) => typeof entry === 'string' ||
+    (entry !== null && typeof entry === 'object' && typeof entry.name === 'string' && typeof entry.text === 'string');
+  if (config !== undefined && !(isEntry(config) || (Array.isArray(config) && config.every(isEntry)))) {
+    throw new TypeError('config must be the text of an interface dump or of declarations, ' +
+      '{ name, text }, or an array of them');
   }
   if (!Array.isArray(defines) || !defines.every((word) => typeof word === 'string')) {
     throw new TypeError('defines must be an array of strings');
@@ -61,10 +74,43 @@ function validateOptions({
     throw new TypeError('includeExtension must be a string');
   }
   const engine = { defines };
-  for (const [key, value] of Object.entries({ config, includePaths, includeExtension })) {
+  // Relative folders are this process's, whatever a child's directory.
+  const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };
+}
+
+function startChild() {
+  const child = fork(CHILD, [], {
+    stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
+    serialization: 'advanced',
+    execArgv: CHILD_FLAGS,
+  });
+  // Until a Checker adopts it, it neither keeps Node running nor dies
+  // unheard.
+  child.on('error', () => {});
+  child.unref();
+  child.channel.unref();
+  return child;
+}
+
+// A process started ahead of the first check (see prestart), not yet taken.
+let spare = null;
+
+// Starts a checker process now, for the first Checker to take, so that its
+// boot (a Node process's own, and loading the module) overlaps with what the
+// caller does meanwhile, such as reading its files. Unused, it ends with
+// this process.
+function prestart() {
+  if (spare === null) spare = startChild();
+}
+
+function takeChild() {
+  const child = spare && spare.exitCode === null && spare.signalCode === null ? spare : startChild();
+  spare = null;
+  return child;
 }
 
 // One child process of the pool, running one check at a time.
@@ -94,7 +140,7 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send({ sections: job.sections });
+      child.send({ sections: job.sections, symbols: job.symbols });
     });
   }
 
@@ -111,22 +157,20 @@ class CheckerProcess {
     this.#finish('reject', error);
   }
 
-  #finish(how, value) {
+  // Ends the job with `value`; a resolved check that asked for symbols gets
+  // { messages: value, symbols } (null when the check did not finish).
+  #finish(how, value, symbols = null) {
     const job = this.#job;
     if (!job) return;
     this.#job = null;
     clearTimeout(this.#timer);
-    job[how](value);
+    job[how](how === 'resolve' && job.symbols ? { messages: value, symbols } : value);
     this.#onIdle();
   }
 
   #ensureChild() {
     if (this.#child) return this.#child;
-    const child = fork(CHILD, [], {
-      stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
-      serialization: 'advanced',
-      execArgv: CHILD_FLAGS,
-    });
+    const child = takeChild();
     let ready = false;
     let onReady = null;
     child.whenReady = (start) => (ready ? start() : (onReady = start));
@@ -143,9 +187,10 @@ class CheckerProcess {
       } else if (reply.error) {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
-        this.#finish('reject', new Error(reply.error));
+        this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
       } else {
-        this.#finish('resolve', decodeDiagnostics(reply.messages));
+        this.#finish('resolve', decodeDiagnostics(reply.messages),
+          reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
       }
     });
     child.on('exit', (code, signal) => {
@@ -155,11 +200,9 @@ class CheckerProcess {
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
       this.#finish('resolve', failure(`The checker process ${how} while checking`));
     });
-    child.on('error', () => {}); // 'exit' follows and reports it
+    // An error is followed by 'exit', which reports it. An idle checker
+    // does not keep Node running; a check's timers do.
     child.send({ engine: this.#options.engine });
-    // An idle checker does not keep Node running; a check's timers do.
-    child.unref();
-    child.channel.unref();
     this.#child = child;
     return child;
   }
@@ -176,6 +219,9 @@ class Checker {
   #workers = [];
   #queue = []; // jobs not started yet, oldest first
   #closed = false;
+  // The config's refusal, once a process met it: every check fails alike,
+  // with no process started for it.
+  #refusal = null;
 
   constructor(options = {}) {
     this.#options = validateOptions(options);
@@ -183,18 +229,21 @@ class Checker {
 
   // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
   // loaded in order and built, as on a fresh Database: what loading
-  // reported, then what the build reported.
-  check(sections, { signal } = {}) {
+  // reported, then what the build reported. With `symbols`, resolves with
+  // { messages, symbols }: those and what the compiler resolved.
+  check(sections, { signal, symbols = false } = {}) {
     if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     let copy;
     try {
       copy = validateSections(sections);
     } catch (error) {
       return Promise.reject(error);
     }
+    if (typeof symbols !== 'boolean') return Promise.reject(new TypeError('symbols must be a boolean'));
     if (signal && signal.aborted) return Promise.reject(abortError(signal));
     return new Promise((resolve, reject) => {
-      const job = { sections: copy, worker: null };
+      const job = { sections: copy, symbols, worker: null };
       const onAbort = () => {
         const index = this.#queue.indexOf(job);
         if (index >= 0) this.#queue.splice(index, 1);
@@ -204,7 +253,11 @@ class Checker {
       };
       const done = () => signal && signal.removeEventListener('abort', onAbort);
       job.resolve = (value) => { done(); resolve(value); };
-      job.reject = (error) => { done(); reject(error); };
+      job.reject = (error) => {
+        done();
+        reject(error);
+        if (error instanceof ConfigError && !this.#refusal) this.#refuse(error);
+      };
       if (signal) signal.addEventListener('abort', onAbort, { once: true });
       this.#queue.push(job);
       this.#dispatch();
@@ -218,6 +271,13 @@ class Checker {
     for (const worker of this.#workers) worker.close(closed());
     for (const job of this.#queue) job.reject(closed());
     this.#queue = [];
+  }
+
+  #refuse(error) {
+    this.#refusal = error;
+    const queued = this.#queue;
+    this.#queue = [];
+    for (const job of queued) job.reject(error);
   }
 
   #dispatch() {
@@ -235,4 +295,4 @@ class Checker {
   }
 }
 
-module.exports = { Checker };
+module.exports = { Checker, ConfigError, prestart };

@@ -3,12 +3,12 @@
 // report. bin/tolvi-check parses the arguments and calls run().
 const fs = require('fs');
 const path = require('path');
-const { Checker } = require('./checker');
+const { Checker, ConfigError } = require('./checker');
 const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
 const { IncludeResolver } = require('./index');
 const { IncludeGraph } = require('./lsp/include-graph');
 const {
-  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
 const { readFile, FileError } = require('./files');
 const { formats, summary } = require('./report');
@@ -16,6 +16,7 @@ const { version } = require('../package.json');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
+       tolvi-check --print-interface SPEC...
 
 With no FILE, checks each root of the project file ${PROJECT_FILE} found in
 the current directory or its nearest parent, each as a module of its own.
@@ -28,8 +29,11 @@ options:
   --format FORMAT     text (gcc-style lines, the default), json, sarif or github
   --werror            warnings fail the check too
   --quiet             print errors only (and warnings, with --werror)
-  --config FILE       check against this interface dump; 'standard' for the
-                      one this package ships
+  --config FILE       check against this interface dump or declaration file;
+                      'standard' for the one this package ships; may be
+                      repeated, applied in order
+  --print-interface   print the interface of the SPECs (dumps, declaration
+                      files, 'standard') as one declaration file
   -D, --define WORD   define WORD for #if; may be repeated
   -I DIR, --include-path DIR
                       look for included files in DIR too, after the including
@@ -46,7 +50,7 @@ options:
   --version           show the version
 
 exit status: 0 no errors, 1 errors, 2 bad usage, an unreadable file or a bad
-project file or interface dump`;
+project file, interface dump or declaration file`;
 
 // Bad usage: exit status 2, with a pointer to --help.
 class UsageError extends Error {}
@@ -86,6 +90,31 @@ function settings(options, project, roots) {
   };
 }
 
+// The checks of a project's roots `sections` ({ name, code }), in groups of
+// the same settings: a root of an entry of "roots" with settings of its own
+// is checked with those, the others with the project's.
+function projectGroups(options, project, sections) {
+  const groups = new Map(); // the root's settings -> group
+  const byConfig = new Map(); // config (read once per project) -> its number
+  for (const section of sections) {
+    const own = project.checks.find((check) => check.root === section.name) || project;
+    if (!byConfig.has(own.config)) byConfig.set(own.config, byConfig.size);
+    const key = JSON.stringify([byConfig.get(own.config), own.defines, own.includePaths, own.includeExtension]);
+    if (!groups.has(key)) groups.set(key, { own, checks: [] });
+    groups.get(key).checks.push({ root: section.name, sections: [section] });
+  }
+  // The processes are shared out between the groups by their sizes, so that
+  // together they are no more than one pool would be.
+  const jobs = settings(options, project, sections.length).jobs;
+  return [...groups.values()].map(({ own, checks }) => ({
+    settings: {
+      ...settings(options, { ...project, ...own }, checks.length),
+      jobs: Math.max(1, Math.min(checks.length, Math.round((jobs * checks.length) / sections.length))),
+    },
+    checks,
+  }));
+}
+
 // What to check: groups of checks that share a checker's settings. A check
 // is a list of sections; `root` names what belongs to no section, `given`
 // how the command line named a file.
@@ -96,7 +125,7 @@ function plan(values, files) {
     fail(`--include-extension takes an extension such as .as, not '${extension}'`);
   }
   const options = {
-    config: values.config === undefined ? undefined : readConfig(values.config, cwd),
+    config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd),
     defines: values.define,
     ...includeOptions({
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
@@ -111,8 +140,8 @@ function plan(values, files) {
     const file = values.project === undefined ? findProject(cwd) : namedProject(values.project);
     if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
     const project = loadProject(file);
-    const checks = project.roots.map((root, i) => ({ root, sections: [{ name: root, code: readFile(project.rootFiles[i]) }] }));
-    return { given: new Map(), groups: [{ settings: settings(options, project, checks.length), checks }] };
+    const sections = project.roots.map((root, i) => ({ name: root, code: readFile(project.rootFiles[i]) }));
+    return { given: new Map(), groups: projectGroups(options, project, sections) };
   }
 
   // A file's section is named by its absolute path, the path that an
@@ -128,13 +157,9 @@ function plan(values, files) {
     if (!byProject.has(project)) byProject.set(project, []);
     byProject.get(project).push({ name, code: readFile(file) });
   }
-  const groups = [...byProject].map(([file, sections]) => {
-    if (file === null) return { settings: settings(options, null), checks: [{ root: null, sections }] };
-    const project = loadProject(file);
-    return {
-      settings: settings(options, project, sections.length),
-      checks: sections.map((section) => ({ root: section.name, sections: [section] })),
-    };
+  const groups = [...byProject].flatMap(([file, sections]) => {
+    if (file === null) return [{ settings: settings(options, null), checks: [{ root: null, sections }] }];
+    return projectGroups(options, loadProject(file), sections);
   });
   return { given, groups };
 }
@@ -191,7 +216,9 @@ const readText = (file) => {
   }
 };
 
-// Each check's messages, in the order of the checks.
+// Each check's messages, in the order of the checks. A config the engine
+// refuses (in the checkers' processes) is a ProjectError naming its file
+// and line.
 async function checkAll(groups, progress) {
   const checkers = groups.map(({ settings: s }) => new Checker(s));
   try {
@@ -200,10 +227,27 @@ async function checkAll(groups, progress) {
       progress.step();
       return messages;
     })));
+  } catch (error) {
+    throw error instanceof ConfigError ? new ProjectError(error.message) : error;
   } finally {
     progress.end();
     for (const checker of checkers) checker.close();
   }
+}
+
+// The interface of config entries, as one declaration file.
+function printInterface(specs) {
+  if (specs.length === 0) fail('--print-interface takes at least one SPEC');
+  const { Database } = require('./index');
+  let printed;
+  try {
+    printed = new Database({ config: readConfigs(specs, process.cwd()) }).printInterface();
+  } catch (error) {
+    if (typeof error.section !== 'string') throw error;
+    throw new ProjectError(error.message);
+  }
+  process.stdout.write(printed);
+  return 0;
 }
 
 // The folder that relative paths in a report start from: the top of the git
@@ -231,6 +275,7 @@ async function run(values, files) {
     if (word === '' || /\s/.test(word)) fail(`--define takes a word for #if, not '${word}'`);
   }
 
+  if (values['print-interface']) return printInterface([...values.config, ...files.map(String)]);
   const work = plan(values, files);
   const checks = work.groups.flatMap((group) => {
     const places = includePlaces(group.settings);

@@ -100,6 +100,7 @@ const isFailedInclude = (m) => m.type === 0 && m.row === 0 && UNREADABLE.test(m.
 // row, col, ... }) of the `#include` lines that name the missing file, and
 // the result is given at each. One that names no place stays as it is.
 function placeFailedIncludes(results, placesOf) {
+  if (!results.some(isFailedInclude)) return results;
   return results.flatMap((result) => {
     if (!isFailedInclude(result)) return [result];
     const places = placesOf(result.section);

@@ -57,31 +57,23 @@ const textOf = (line) => (typeof line === 'string' ? line : line.toString('utf8'
 const indexAtColumn = (line, col) => (typeof line === 'string'
   ? indexAtByte(line, col - 1) : line.subarray(0, col - 1).toString('utf8').length);
 
-// The range of the token at byte column `col` (from 1) of `line` (a string,
-// or a Buffer of the file's bytes), in the client's encoding. A column of 0
-// (the engine knows only the row) covers the line's text; a position on
-// blanks or past the end is empty.
-function tokenRange(line, lineNumber, col, encoding) {
-  const text = textOf(line);
-  let start;
-  let end;
+// The UTF-16 indexes [start, end) in `text` of the token at byte column
+// `col` (from 1) of `line` (a string, or a Buffer of the file's bytes). A
+// column of 0 (the engine knows only the row) covers the line's text; a
+// position on blanks or past the end is empty.
+function tokenSpan(line, text, col) {
   if (col > 0) {
-    start = indexAtColumn(line, col);
+    const start = indexAtColumn(line, col);
     TOKEN.lastIndex = start;
     const match = TOKEN.exec(text);
-    end = match ? start + match[0].length : start;
-  } else {
-    start = text.length - text.trimStart().length;
-    end = text.trimEnd().length;
-    if (end < start) end = start;
+    return [start, match ? start + match[0].length : start];
   }
-  return {
-    start: { line: lineNumber, character: characterAt(text, start, encoding) },
-    end: { line: lineNumber, character: characterAt(text, end, encoding) },
-  };
+  const start = text.length - text.trimStart().length;
+  return [start, Math.max(start, text.trimEnd().length)];
 }
 
-// The lines of `text` (a string or a Buffer), without their line breaks.
+// The lines of `text` (a string or a Buffer), without their line breaks,
+// as the engine counts rows: only "\n" (or "\r\n") ends one.
 function splitLines(text) {
   if (typeof text === 'string') return text.split(/\r?\n/);
   const lines = [];
@@ -94,20 +86,88 @@ function splitLines(text) {
   return lines;
 }
 
-// The range of an engine position (row from 1, byte column from 1) among
-// `lines`. Row 0, a message about the whole section, is its first position.
-function engineRange(lines, row, col, encoding) {
-  if (row < 1) return { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
-  return tokenRange(lines[row - 1] || '', row - 1, col, encoding);
+const countCRs = (line) => {
+  const cr = typeof line === 'string' ? '\r' : 13;
+  let count = 0;
+  for (let i = line.indexOf(cr); i >= 0; i = line.indexOf(cr, i + 1)) count++;
+  return count;
+};
+
+// The engine's lines of `text` and, for each, the client's number of the
+// line it starts: the client also ends a line at a lone "\r", which the
+// engine does not.
+function engineLines(text) {
+  const lines = splitLines(text);
+  const first = new Array(lines.length);
+  for (let i = 0, line = 0; i < lines.length; i++) {
+    first[i] = line;
+    line += 1 + countCRs(lines[i]);
+  }
+  return { lines, first };
 }
 
-// Line `n` (from 0) of `text`, found without splitting the whole text.
-function lineAt(text, n) {
+// The client's position of UTF-16 index `index` into `text`, engine line
+// `row` (from 0) of `engine` (engineLines).
+function clientPosition(engine, row, text, index, encoding) {
+  let line = engine.first[row] ?? row;
   let start = 0;
-  for (let i = 0; i < n && start >= 0; i++) start = text.indexOf('\n', start) + 1 || -1;
-  if (start < 0) return '';
-  const end = text.indexOf('\n', start);
-  return text.slice(start, end < 0 ? text.length : end).replace(/\r$/, '');
+  for (let cr = text.indexOf('\r'); cr >= 0 && cr < index; cr = text.indexOf('\r', cr + 1)) {
+    line++;
+    start = cr + 1;
+  }
+  return { line, character: characterAt(text.slice(start), index - start, encoding) };
+}
+
+// The client's range of UTF-16 indexes [start, end) of engine line `row`
+// (from 1) of `engine` (engineLines).
+function lineRange(engine, row, start, end, encoding) {
+  const text = textOf(engine.lines[row - 1] || '');
+  return {
+    start: clientPosition(engine, row - 1, text, start, encoding),
+    end: clientPosition(engine, row - 1, text, end, encoding),
+  };
+}
+
+// The client's range of an engine position (row from 1, byte column from 1)
+// in `engine` (engineLines). Row 0, a message about the whole section, is
+// its first position.
+function engineRange(engine, row, col, encoding) {
+  if (row < 1) return { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } };
+  const line = engine.lines[row - 1] || '';
+  const [start, end] = tokenSpan(line, textOf(line), col);
+  return lineRange(engine, row, start, end, encoding);
+}
+
+// Line `n` (from 0) of `text` as the client counts lines, found without
+// splitting the whole text.
+function lineAt(text, n) {
+  const BREAK = /\r\n?|\n/g;
+  let start = 0;
+  for (let i = 0; i < n; i++) {
+    if (!BREAK.exec(text)) return '';
+    start = BREAK.lastIndex;
+  }
+  BREAK.lastIndex = start;
+  const end = BREAK.exec(text);
+  return text.slice(start, end ? end.index : text.length);
+}
+
+// The engine's row (from 1), byte column (from 1) and line text of a
+// client's position in `engine` (engineLines).
+function enginePosition(engine, { line, character }, encoding) {
+  let row = 0;
+  while (row + 1 < engine.first.length && engine.first[row + 1] <= line) row++;
+  const text = textOf(engine.lines[row] || '');
+  // The client's line may be a part of the engine's, after a lone "\r".
+  let start = 0;
+  for (let n = engine.first[row] ?? row; n < line; n++) {
+    const cr = text.indexOf('\r', start);
+    if (cr < 0) break;
+    start = cr + 1;
+  }
+  const piece = text.slice(start).split('\r')[0];
+  const index = start + indexAtCharacter(piece, character, encoding);
+  return { row: row + 1, col: Buffer.byteLength(text.slice(0, index)) + 1, line: text };
 }
 
 // A client's position converted to UTF-16, the unit TextDocument edits in.
@@ -118,6 +178,6 @@ function toUtf16Position(text, position, encoding) {
 }
 
 module.exports = {
-  UTF8, UTF16, chooseEncoding, characterAt, engineRange, indexAtColumn, splitLines, textOf,
-  toUtf16Position,
+  UTF8, UTF16, chooseEncoding, engineLines, enginePosition, engineRange, lineRange, indexAtColumn,
+  lineAt, splitLines, textOf, toUtf16Position,
 };

@@ -1,6 +1,19 @@
-/** A project file or an interface dump that cannot be used; the message names the file and the reason. */
+import type { ConfigEntry } from './index';
+
+/** A project file or an interface file that cannot be used; the message names the file and the reason. */
 export declare class ProjectError extends Error {
   name: 'ProjectError';
+}
+
+/** A root and the settings it is checked with: the project's, or those of its entry of "roots". */
+export interface RootCheck {
+  root: string;
+  /** The path to read it by: a Buffer for a name that is not UTF-8. */
+  file: string | Uint8Array;
+  config: ConfigEntry[] | undefined;
+  defines: string[];
+  includePaths: string[] | undefined;
+  includeExtension: string | undefined;
 }
 
 export interface Project {
@@ -12,10 +25,10 @@ export interface Project {
   roots: string[];
   /** The same roots as paths to read them by: a Buffer for a name that is not UTF-8. */
   rootFiles: Array<string | Uint8Array>;
-  /** The text of the interface dump, when the project names one. */
-  config: string | undefined;
-  /** The dump's absolute path. */
-  configPath: string | undefined;
+  /** Each root with its settings, in the order of `roots`. */
+  checks: RootCheck[];
+  /** The project's interface, its entries named by their absolute paths. */
+  config: ConfigEntry[] | undefined;
   defines: string[];
   timeout: number | undefined;
   jobs: number | undefined;
@@ -30,8 +43,10 @@ export declare const PROJECT_FILE: 'tolvi.json';
 export declare function findProject(startDir: string): string | null;
 /** Reads and checks a project file; throws ProjectError. */
 export declare function loadProject(file: string): Project;
-/** The text of an interface dump: 'standard' or a path relative to baseDir; throws ProjectError. */
+/** The text of a dump or declaration file: 'standard' or a path relative to baseDir; throws ProjectError. */
 export declare function readConfig(spec: string, baseDir: string): string;
+/** The entries of a config, one spec or a list of them, as a Database takes them; throws ProjectError. */
+export declare function readConfigs(specs: string | readonly string[], baseDir: string): ConfigEntry[];
 /**
  * `includePaths` and `includeExtension` for the module, the folders made
  * absolute from baseDir; throws ProjectError for a folder that does not exist.

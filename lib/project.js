@@ -1,6 +1,7 @@
 'use strict';
 // Projects: a tolvi.json names the root scripts (globs), the host's interface
-// dump, the #if words and the checker's settings, with paths relative to it.
+// (dumps and declaration files), the #if words and the checker's settings,
+// with paths relative to it; a group of roots may have settings of its own.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -35,27 +36,27 @@ function findProject(startDir) {
   }
 }
 
-// The text of an interface dump: 'standard' is the one this package ships,
-// anything else a path relative to baseDir. A dump the engine refuses is
-// reported with its line and the engine's reason.
+// An entry of a config: 'standard' is the dump this package ships, anything
+// else a path relative to baseDir, to a dump or a declaration file (the
+// module tells them apart by their content). Reading is all that is done
+// here: the engine takes or refuses an entry where it is configured, in a
+// checker's process, never in the caller's.
 const configFile = (spec, baseDir) => (spec === 'standard' ? STANDARD : path.resolve(baseDir, spec));
 
+// The text of one entry.
 function readConfig(spec, baseDir) {
   const file = configFile(spec, baseDir);
-  let text;
   try {
-    text = readFile(file).toString('utf8');
+    return readFile(file).toString('utf8');
   } catch (error) {
-    throw new ProjectError(`${file}: cannot read the interface dump: ${error.reason}`);
+    throw new ProjectError(`${file}: cannot read the interface: ${error.reason}`);
   }
-  const { Database } = require('./index');
-  try {
-    new Database({ config: text }); // eslint-disable-line no-new
-  } catch (error) {
-    throw new ProjectError(`${file}: ${error.message}`);
-  }
-  return text;
 }
+
+// The entries of a config (a spec or a list of them), in order, as
+// `new Database({ config })` takes them: { name, text }, named by path.
+const readConfigs = (specs, baseDir) => [].concat(specs)
+  .map((spec) => ({ name: configFile(spec, baseDir), text: readConfig(spec, baseDir) }));
 
 // How many checks may run at once: each is a process with an engine of its
 // own, and more of them than CPUs only share the CPUs and add memory.
@@ -70,9 +71,9 @@ function includeOptions({ includePaths, includeExtension }, baseDir) {
     options.includePaths = [...new Set(includePaths.map((folder) => {
       const tree = /(?:^|[/\\])\*\*$/.test(folder);
       const dir = path.resolve(baseDir, tree ? folder.slice(0, -2) || '.' : folder);
-      if (!fs.statSync(dir, { throwIfNoEntry: false })?.isDirectory()) {
-        throw new ProjectError(`the include folder ${dir} does not exist`);
-      }
+      const stats = fs.statSync(dir, { throwIfNoEntry: false });
+      if (!stats) throw new ProjectError(`the include folder ${dir} does not exist`);
+      if (!stats.isDirectory()) throw new ProjectError(`the include folder ${dir} is not a folder`);
       return tree ? path.join(dir, '**') : dir;
     }))];
   }
@@ -89,19 +90,34 @@ const isExtension = (value) => typeof value === 'string' && /^\.?[^./\\][^/\\]*$
 // The checker's settings, as a project file and an editor's settings give
 // them: for each, a test of its value and what the test wants.
 const SETTINGS = {
-  config: [isWord, 'a path or "standard"'],
+  config: [(v) => isWord(v) || (Array.isArray(v) && v.every(isWord)), 'a path or "standard", or a list of them'],
   defines: [(v) => Array.isArray(v) && v.every(isDefine), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
   includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
   includeExtension: [isExtension, 'an extension such as ".as"'],
 };
+const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
+// What an entry of "roots" that is an object holds: its globs, and the
+// settings that replace the project's for the roots they match.
+const ROOT_KEYS = {
+  files: [isGlobs, 'a non-empty array of globs'],
+  config: SETTINGS.config,
+  defines: SETTINGS.defines,
+  includePaths: SETTINGS.includePaths,
+  includeExtension: SETTINGS.includeExtension,
+};
+const isRoot = (v) => isWord(v) || (v !== null && typeof v === 'object' && !Array.isArray(v));
 // tolvi.schema.json says the same for editors.
 const KEYS = {
   $schema: [(v) => typeof v === 'string', 'a string'],
-  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isWord), 'a non-empty array of globs'],
+  // Objects are checked key by key, below.
+  roots: [(v) => Array.isArray(v) && v.length > 0 && v.every(isRoot), 'a non-empty array of globs'],
   ...SETTINGS,
 };
+
+// Declaration files describe the host: they are never roots.
+const NOT_ROOTS = '!**/*.d.as';
 
 // The offset of the first character of `text` that is not valid JSON
 // (its length when the text ends too soon). JSON.parse's message gives no
@@ -194,40 +210,78 @@ function loadProject(file) {
   }
   if (!settings.roots) fail('"roots" is missing');
 
-  const { files, unmatched } = findRoots(settings.roots, dir);
-  if (unmatched.length > 0) fail(`the root "${unmatched[0]}" matches no file`);
-  if (files.length === 0) fail('every root is left out by a "!" glob');
-  let config;
-  let configPath;
-  if (settings.config !== undefined) {
-    configPath = configFile(settings.config, dir);
-    try {
-      config = readConfig(settings.config, dir);
-    } catch (error) {
-      fail(`"config": ${error.message}`);
+  // The project's settings, then each root with those it is checked with:
+  // the project's, or those of the object entry that names it.
+  const configs = new Map(); // config spec (JSON) -> entries, read once
+  const settingsOf = (given, where, base) => {
+    const own = { ...base };
+    if (given.config !== undefined) {
+      const key = JSON.stringify(given.config);
+      try {
+        if (!configs.has(key)) configs.set(key, readConfigs(given.config, dir));
+      } catch (error) {
+        fail(`${where}"config": ${error.message}`);
+      }
+      own.config = configs.get(key);
     }
+    if (given.defines !== undefined) own.defines = given.defines;
+    if (given.includePaths !== undefined || given.includeExtension !== undefined) {
+      try {
+        Object.assign(own, includeOptions(given, dir));
+      } catch (error) {
+        fail(`${where}"includePaths": ${error.message}`);
+      }
+    }
+    return own;
+  };
+  const project = settingsOf(settings, '', {
+    config: undefined, defines: [], includePaths: undefined, includeExtension: undefined,
+  });
+  const checks = new Map(); // root -> { root, file, ...settings }
+  const byObject = new Set();
+  const find = (patterns, where) => {
+    const { files, unmatched } = findRoots([...patterns, NOT_ROOTS], dir);
+    if (unmatched.length > 0) fail(`${where}the root "${unmatched[0]}" matches no file`);
+    if (files.length === 0) fail(`${where}every root is left out by a "!" glob or is a declaration file (*.d.as)`);
+    return files;
+  };
+  const plain = settings.roots.filter((entry) => typeof entry === 'string');
+  if (plain.length > 0) {
+    for (const { name, file } of find(plain, '')) checks.set(name, { root: name, file, ...project });
   }
-  let includes;
-  try {
-    includes = includeOptions(settings, dir);
-  } catch (error) {
-    fail(`"includePaths": ${error.message}`);
-  }
+  settings.roots.forEach((entry, index) => {
+    if (typeof entry === 'string') return;
+    const where = `"roots"[${index}]: `;
+    for (const [key, value] of Object.entries(entry)) {
+      if (!Object.hasOwn(ROOT_KEYS, key)) fail(`${where}unknown key "${key}"`);
+      const [valid, what] = ROOT_KEYS[key];
+      if (!valid(value)) fail(`${where}"${key}" must be ${what}`);
+    }
+    if (!entry.files) fail(`${where}"files" is missing`);
+    const own = settingsOf(entry, where, project);
+    for (const { name, file } of find(entry.files, where)) {
+      if (byObject.has(name)) fail(`${where}${name} is a root of an earlier entry with settings of its own`);
+      byObject.add(name);
+      checks.set(name, { root: name, file, ...own });
+    }
+  });
+  const sorted = [...checks.values()].sort((a, b) => (a.root < b.root ? -1 : a.root > b.root ? 1 : 0));
   return {
     file: projectFile,
     dir,
-    roots: files.map((root) => root.name),
-    rootFiles: files.map((root) => root.file),
-    config,
-    configPath,
-    defines: settings.defines || [],
+    roots: sorted.map((check) => check.root),
+    rootFiles: sorted.map((check) => check.file),
+    checks: sorted,
+    config: project.config,
+    defines: project.defines,
     timeout: settings.timeout,
     jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
-    includePaths: includes.includePaths,
-    includeExtension: includes.includeExtension,
+    includePaths: project.includePaths,
+    includeExtension: project.includeExtension,
   };
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfig, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
+  SETTINGS,
 };

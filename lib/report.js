@@ -10,22 +10,24 @@ const { version } = require('../package.json');
 const KINDS = ['error', 'warning', 'info'];
 const COLOURS = ['\x1b[1;31m', '\x1b[1;35m', '\x1b[1;36m'];
 
-function textLine(m, name, colour) {
+// `labels[type]` is the kind with its colon, coloured or not.
+function textLine(m, name, labels) {
   let where = 'tolvi-check';
   if (m.section !== '') {
     where = name(m.section);
-    if (m.row > 0) where += `:${m.row}`;
-    if (m.row > 0 && m.col > 0) where += `:${m.col}`;
+    if (m.row > 0) where += m.col > 0 ? `:${m.row}:${m.col}` : `:${m.row}`;
   }
-  const kind = KINDS[m.type] || `type ${m.type}`;
-  const label = colour && COLOURS[m.type] ? `${COLOURS[m.type]}${kind}:\x1b[0m` : `${kind}:`;
-  return `${where}: ${label} ${m.message}`;
+  return `${where}: ${labels[m.type] || `type ${m.type}:`} ${m.message}`;
 }
+
+const labelsOf = (colour) => KINDS.map((kind, type) => (colour ? `${COLOURS[type]}${kind}:\x1b[0m` : `${kind}:`));
+const PLAIN_LABELS = labelsOf(false);
 
 // gcc-style lines, the engine's lines in its order.
 function text(results, { name, colour }) {
+  const labels = labelsOf(colour);
   let output = '';
-  eachLine(results, (m) => { output += `${textLine(m, name, colour)}\n`; });
+  eachLine(results, (m) => { output += `${textLine(m, name, labels)}\n`; });
   return output;
 }
 
@@ -64,7 +66,7 @@ function github(results, { name }) {
       if (r.row > 0) properties.push(`line=${r.row}`);
       if (r.row > 0 && r.col > 0) properties.push(`col=${r.col}`);
     }
-    const lines = [r.message, ...r.related.map((m) => textLine(m, name, false))];
+    const lines = [r.message, ...r.related.map((m) => textLine(m, name, PLAIN_LABELS))];
     const command = COMMANDS[r.type] || 'notice';
     return `::${command}${properties.length ? ` ${properties.join(',')}` : ''}::${escapeData(lines.join('\n'))}\n`;
   }).join('');

@@ -18,43 +18,54 @@ function entryOf(bytes) {
 
 const statOf = (file) => fs.statSync(file, { throwIfNoEntry: false });
 
-// Calls found(bytes) for each file below `top` (bytes) that `matches` its
-// path relative to `top`, at most `depth` folders down; node_modules and
-// hidden folders only when the pattern names them.
+// The real path of `file` (bytes) as a latin1 string, or null when it has none.
+function realPath(file) {
+  try {
+    return fs.realpathSync.native(file, { encoding: 'buffer' }).toString('latin1');
+  } catch {
+    return null;
+  }
+}
+
+// Calls found(bytes, real) for each file below `top` (bytes) that `matches`
+// its path relative to `top`, at most `depth` folders down, with its real
+// path; node_modules and hidden folders only when the pattern names them.
+// Each real folder is read once: the folders themselves first, then those
+// that only links reach, so a folder is found under its own path when it
+// has one below `top`, and no web of links makes the walk grow.
 function walk(top, { matches, depth, enter }, found) {
-  // The real paths of the folders being walked: a link back to one of them
-  // would go round for ever.
-  const walking = new Set();
-  const visit = (dir, relative, level) => {
-    let real;
-    try {
-      real = fs.realpathSync.native(dir, { encoding: 'buffer' }).toString('latin1');
-    } catch {
-      return;
-    }
-    if (walking.has(real)) return;
+  const seen = new Set();
+  const links = []; // [bytes, relative, level] of linked folders, for later
+  const visit = (dir, real, relative, level) => {
+    if (real === null || seen.has(real)) return;
+    seen.add(real);
     let entries;
     try {
       entries = fs.readdirSync(dir, { withFileTypes: true, encoding: 'buffer' });
     } catch {
       return;
     }
-    walking.add(real);
     entries.sort((a, b) => Buffer.compare(a.name, b.name));
     for (const entry of entries) {
       const full = Buffer.concat([dir, SLASH, entry.name]);
       const name = entry.name.toString('utf8');
       const rel = relative ? `${relative}/${name}` : name;
-      const isDirectory = entry.isSymbolicLink() ? statOf(full)?.isDirectory() : entry.isDirectory();
+      const link = entry.isSymbolicLink();
+      const isDirectory = link ? statOf(full)?.isDirectory() : entry.isDirectory();
       if (isDirectory) {
-        if (level < depth && enter(name)) visit(full, rel, level + 1);
-      } else if ((!entry.isSymbolicLink() || statOf(full)) && matches(rel)) {
-        found(full);
+        if (level >= depth || !enter(name)) continue;
+        if (link) links.push([full, rel, level + 1]);
+        else visit(full, `${real}/${entry.name.toString('latin1')}`, rel, level + 1);
+      } else if ((!link || statOf(full)) && matches(rel)) {
+        found(full, link ? realPath(full) : `${real}/${entry.name.toString('latin1')}`);
       }
     }
-    walking.delete(real);
   };
-  visit(top, '', 1);
+  visit(top, realPath(top), '', 1);
+  for (let i = 0; i < links.length; i++) {
+    const [full, rel, level] = links[i];
+    visit(full, realPath(full), rel, level);
+  }
 }
 
 // { files: [{ name, file }] sorted by name, unmatched: the globs that match
@@ -63,6 +74,7 @@ function walk(top, { matches, depth, enter }, found) {
 function findRoots(patterns, dir) {
   const exclude = patterns.filter((p) => p.startsWith('!')).map((p) => picomatch(p.slice(1)));
   const excluded = (file) => {
+    if (exclude.length === 0) return false;
     const relative = toPosix(path.relative(dir, file));
     return exclude.some((matches) => matches(relative));
   };
@@ -72,22 +84,17 @@ function findRoots(patterns, dir) {
     const { base, glob, isGlob } = picomatch.scan(pattern);
     const top = Buffer.from(path.resolve(dir, base || '.'));
     let matched = false;
-    const found = (bytes) => {
+    const found = (bytes, real) => {
       matched = true;
-      const entry = entryOf(Buffer.from(path.normalize(bytes.toString('latin1')), 'latin1'));
+      const entry = entryOf(bytes);
       if (excluded(entry.name)) return;
-      let real;
-      try {
-        real = fs.realpathSync.native(bytes, { encoding: 'buffer' }).toString('latin1');
-      } catch {
-        real = bytes.toString('latin1');
-      }
-      if (!byRealPath.has(real)) byRealPath.set(real, []);
-      byRealPath.get(real).push(entry);
+      const key = real === null ? bytes.toString('latin1') : real;
+      if (!byRealPath.has(key)) byRealPath.set(key, []);
+      byRealPath.get(key).push(entry);
     };
     if (!isGlob) {
       const stats = statOf(top);
-      if (stats && !stats.isDirectory()) found(top);
+      if (stats && !stats.isDirectory()) found(top, realPath(top));
     } else {
       const named = (word) => pattern.includes(word);
       walk(top, {

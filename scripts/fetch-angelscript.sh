@@ -34,13 +34,16 @@ want=$( (echo "$version"; for p in "$patches"/*.patch; do
 done) | sha256sum | cut -d' ' -f1)
 
 if [ -n "$given" ]; then
-  if [ -f "$given/.tolvi-patches" ] && [ "$(cat "$given/.tolvi-patches")" = "$want" ]; then
+  # Its stamp's first line names the patches it holds (a copy made here
+  # adds a line naming what it was copied from).
+  if [ -f "$given/.tolvi-patches" ] && [ "$(head -n 1 "$given/.tolvi-patches")" = "$want" ]; then
     echo "$given"
     exit 0
   fi
   # A copy is made again when the SDK given changes.
-  want=$( (echo "$want $given"; cd "$given" && find . -type f ! -name .tolvi-patches -printf '%p %s %T@\n' | sort) |
-    sha256sum | cut -d' ' -f1)
+  want="$want
+$( (echo "$given"; cd "$given" && find . -type f ! -name .tolvi-patches -printf '%p %s %T@\n' | sort) |
+    sha256sum | cut -d' ' -f1)"
 fi
 
 if [ -f "$sdk/angelscript/include/angelscript.h" ] && [ -f "$stamp" ] &&

@@ -33,6 +33,21 @@ if [ -z "${ANGELSCRIPT_SDK:-}" ]; then
   scripts/fetch-angelscript.sh
 fi
 
+# The oldest Node.js the package accepts (package.json "engines"), which the
+# tests also run the language server and the CLI on; from npm, like the rest.
+oldest=$(node -p "const v = require('./package.json').engines.node.replace(/^>=/, '');
+  v.split('.').length < 3 ? v + '.0' : v")
+case $(uname -m) in
+  x86_64) arch=x64 ;;
+  aarch64) arch=arm64 ;;
+  *) arch= ;;
+esac
+if [ -n "$arch" ] && [ ! -x "deps/node-$oldest/node_modules/node-linux-$arch/bin/node" ]; then
+  echo "setup: installing Node.js $oldest into deps/node-$oldest"
+  npm install --prefix "deps/node-$oldest" --no-save --no-package-lock --ignore-scripts \
+    --no-audit --no-fund --loglevel=warn "node-linux-$arch@$oldest"
+fi
+
 if [ ! -f node_modules/.package-lock.json ] ||
    [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --ignore-scripts --no-audit --no-fund

@@ -252,13 +252,29 @@ test('the checker takes a dump, #if words and a file\'s raw bytes', async () => 
     bare.close();
     configured.close();
   }
-  // A dump the engine refuses fails each check with the engine's reason.
-  const invalid = new Checker({ config: 'func "void f("' });
-  try {
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-    await assert.rejects(invalid.check([]), /^Error: Invalid interface dump, line 1: /);
-  } finally {
-    invalid.close();
+  // A config the engine refuses fails each check with the engine's reason
+  // and where it is.
+  for (const [config, refusal] of [
+    ['func "void f("', { message: /^Invalid interface dump, line 1: /, section: '', row: 1, col: 0 }],
+    [[{ name: '/host/api.d.as', text: 'void f();\nVec3 g();' }],
+      { message: /^\/host\/api\.d\.as:2:1: .*'Vec3' is not a data type/, section: '/host/api.d.as', row: 2, col: 1 }],
+  ]) {
+    const invalid = new Checker({ config, jobs: 4 });
+    try {
+      const failed = await Promise.allSettled(Array.from({ length: 8 }, () => invalid.check([])));
+      for (const { reason } of failed) {
+        const { message, ...where } = refusal;
+        assert.deepStrictEqual({ name: reason.name, section: reason.section, row: reason.row, col: reason.col },
+          { name: 'ConfigError', ...where });
+        assert.match(reason.message, message);
+      }
+      await assert.rejects(invalid.check([]), { name: 'ConfigError', ...refusal });
+      // Once refused, a config is not tried again: later checks fail alike at once.
+      const later = await invalid.check([]).catch((error) => error);
+      assert.strictEqual(later, await invalid.check([]).catch((error) => error));
+    } finally {
+      invalid.close();
+    }
   }
 });
 
@@ -334,4 +350,44 @@ test('template types nested 40 deep are checked, where each level once doubled t
   } finally {
     checker.close();
   }
+});
+
+test('a process started ahead is the one the first Checker takes, and unused it ends with its parent', async () => {
+  const checkerPath = JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'));
+  const run = (body) => new Promise((resolve) => {
+    const parent = require('child_process').spawn(process.execPath, ['-e', `
+      const { Checker, prestart } = require(${checkerPath});
+      const children = () => require('fs').readdirSync('/proc').filter((entry) => {
+        try {
+          const stat = require('fs').readFileSync('/proc/' + entry + '/stat', 'utf8');
+          return stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1] === String(process.pid);
+        } catch { return false; }
+      });
+      prestart();
+      prestart();
+      ${body}`], { stdio: ['ignore', 'pipe', 'inherit'] });
+    let out = '';
+    parent.stdout.on('data', (data) => { out += data; });
+    parent.on('exit', (code) => resolve({ code, out, pid: parent.pid }));
+  });
+
+  const used = await run(`
+    const before = children();
+    new Checker().check([{ name: 'a.as', code: 'int x = 2.5;' }]).then((messages) => {
+      console.log(JSON.stringify({ before, after: children(), messages: messages.map((m) => m.message) }));
+    });`);
+  assert.strictEqual(used.code, 0);
+  const { before, after, messages } = JSON.parse(used.out);
+  assert.strictEqual(before.length, 1);
+  assert.deepStrictEqual(after, before);
+  assert.ok(messages.some((m) => /^Implicit conversion/.test(m)), JSON.stringify(messages));
+
+  // Nothing keeps the parent running, and the child it started goes too.
+  const unused = await run('console.log(children()[0]);');
+  assert.strictEqual(unused.code, 0);
+  const child = Number(unused.out);
+  const alive = () => { try { process.kill(child, 0); return true; } catch { return false; } };
+  const deadline = Date.now() + 5000;
+  while (alive() && Date.now() < deadline) await new Promise((resolve) => setTimeout(resolve, 50));
+  assert.strictEqual(alive(), false, 'the unused child ended');
 });

@@ -218,7 +218,12 @@ test('a bad project file exits with 2, naming the file and the reason', async ()
     ['{ "roots": ["maps/*.as"], "jobs": 0 }', /"jobs" must be a positive whole number/],
     ['{ "roots": ["maps/*.as"], "config": 3 }', /"config" must be a path or "standard"/],
     ['{ "roots": ["maps/*.as", "mods/*.as"] }', /the root "mods\/\*\.as" matches no file/],
-    ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface dump: ENOENT/],
+    ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface: ENOENT/],
+    ['{ "roots": ["maps/*.as"], "includePaths": "lib" }', /"includePaths" must be an array of folders/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["lib", "mods/**"] }',
+      /"includePaths": the include folder .*\/mods does not exist/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["maps/a.as"] }', /"includePaths": the include folder .*\/maps\/a\.as is not a folder/],
+    ['{ "roots": ["maps/*.as"], "includeExtension": "" }', /"includeExtension" must be an extension such as "\.as"/],
   ];
   for (const [text, reason] of cases) {
     fs.writeFileSync(file, text);
@@ -250,7 +255,77 @@ test('--config and --define, and a dump that cannot be used', async () => {
   assert.strictEqual(bad.code, 2);
   assert.match(bad.stderr, new RegExp(`^tolvi-check: ${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 3: .*'Bar'`));
   assert.match((await run(['--config', 'none.cfg', 'host.as'], {}, dir)).stderr,
-    /none\.cfg: cannot read the interface dump: ENOENT/);
+    /none\.cfg: cannot read the interface: ENOENT/);
+});
+
+test('declaration files: a list of configs, a refused declaration, a text that is not a dump', async () => {
+  const dir = fixtureDir({
+    'game.as': 'void main() { game::Entity@ e = game::spawn("orc"); print(e.name); game::tick(1); }\n',
+    'api/game.d.as': '#include "entity.d.as"\nnamespace game {\n  Entity@ spawn(const string &in kind);\n}\n',
+    'api/entity.d.as': 'namespace game {\n  class Entity {\n    string get_name() const property;\n  }\n}\n',
+    'bad.d.as': '// the host\nnamespace game {\n  Vec3 where();\n}\n',
+    'README.md': '# Game\n\nThe scripting API.\n',
+    'notes.cfg': 'func "void f()"\nThe end.\n',
+  });
+  const checked = await run(['--config', 'standard', '--config', 'api/game.d.as', 'game.as'], {}, dir);
+  assert.deepStrictEqual(checked, { code: 1, stderr: '', stdout:
+    'game.as:1:1: info: Compiling void main()\n' +
+    "game.as:1:68: error: No matching symbol 'game::tick'\n" +
+    '1 error, 0 warnings\n' });
+  // Without the standard interface first, the declarations cannot be used.
+  const cases = [
+    [['--config', 'api/game.d.as'], `${path.join(dir, 'api', 'entity.d.as')}:3:5: Failed to register method: ` +
+      "Identifier 'string' is not a data type"],
+    [['--config', 'standard', '--config', 'bad.d.as'], `${path.join(dir, 'bad.d.as')}:3:3: Failed to register ` +
+      "global function: Identifier 'Vec3' is not a data type in namespace 'game'"],
+    [['--config', 'README.md'], `${path.join(dir, 'README.md')}:1:1: Unknown directive '# Game'`],
+    [['--config', 'notes.cfg'], `${path.join(dir, 'notes.cfg')}: Invalid interface dump, line 2: ` +
+      "not an entry of an interface dump: 'The end.'"],
+  ];
+  for (const [args, message] of cases) {
+    const refused = await run([...args, 'game.as'], {}, dir);
+    assert.strictEqual(refused.code, 2, args.join(' '));
+    assert.strictEqual(refused.stdout, '');
+    assert.ok(refused.stderr.startsWith(`tolvi-check: ${message}`), refused.stderr);
+  }
+});
+
+test('--print-interface writes declarations that check as the config does', async () => {
+  const dir = fixtureDir({
+    'host.cfg': fs.readFileSync(runnerDump, 'utf8'),
+    'more.d.as': '// Says hello.\nvoid hello(const string &in to = "world");\n',
+    'script.as': fs.readFileSync(path.join(sdkSamples, 'asrun', 'bin', 'script.as'), 'utf8')
+      .replace(/^#pragma .*$/m, '') + '\nvoid greet() { hello(); hello(1); }\n',
+  });
+  const printed = await run(['--print-interface', 'host.cfg', 'more.d.as'], {}, dir);
+  assert.strictEqual(printed.code, 0, printed.stderr);
+  assert.match(printed.stdout, /^void hello\(const string&in to = "world"\);$/m);
+  fs.writeFileSync(path.join(dir, 'printed.d.as'), printed.stdout);
+  const viaConfigs = await run(['--config', 'host.cfg', '--config', 'more.d.as', 'script.as'], {}, dir);
+  assert.strictEqual(viaConfigs.code, 1);
+  assert.deepStrictEqual(await run(['--config', 'printed.d.as', 'script.as'], {}, dir), viaConfigs);
+  assert.match((await run(['--print-interface'], {}, dir)).stderr, /--print-interface takes at least one SPEC/);
+  const refused = await run(['--print-interface', 'standard', 'script.as'], {}, dir);
+  assert.strictEqual(refused.code, 2);
+  assert.match(refused.stderr, /^tolvi-check: .*script\.as:\d+:\d+: /);
+});
+
+test('roots with settings of their own are checked with them', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['maps/*.as', { files: ['menus/*.as'], config: ['standard', 'menu.d.as'], defines: ['MENU'] }],
+      config: 'standard', defines: ['MAP'],
+    }),
+    'menu.d.as': 'void showMenu(const string &in name);\n',
+    'maps/forest.as': '#if MAP\nvoid main() { print("forest"); showMenu("x"); }\n#endif\n',
+    // Its words replace the project's.
+    'menus/main.as': '#if MENU\nvoid main() { print("menu"); showMenu("main"); }\n#endif\n' +
+      '#if MAP\nvoid fails() { x; }\n#endif\n',
+  });
+  assert.deepStrictEqual(await run([], {}, dir), { code: 1, stderr: '', stdout:
+    'maps/forest.as:2:1: info: Compiling void main()\n' +
+    "maps/forest.as:2:32: error: No matching symbol 'showMenu'\n" +
+    '1 error, 0 warnings\n' });
 });
 
 test('load-time errors fail the check, and files are read as their bytes', async () => {
@@ -260,6 +335,7 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'latin1.as': Buffer.from('void f() { /*\xe9\xe9*/ x; }', 'latin1'),
     'includer.as': '#include "latin1.as"\n',
   });
+  // A failed include is shown at the line that names it.
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
     stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n1 error, 0 warnings\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
@@ -363,6 +439,97 @@ test('progress on a terminal only, once a project check takes a second', async (
   assert.match(onTerminal, /\r\x1b\[Kslow\.as: .*error:.* The check was stopped after 1500 ms/);
 });
 
+test('a host project: its include folders and extension from tolvi.json, or from -I and --include-extension', async () => {
+  const dir = path.join(root, 'test', 'fixtures', 'includes');
+  const failed = (file, missing, more = '') => `${file}: error: Failed to open script file '${missing}'\n${more}`;
+  const cases = [
+    // Without the options: the first include fails, and hides what the rest declare.
+    [['--no-project', 'main.as'], 1,
+      failed('main.as:3:1', `${dir}/Scripts/Utilities/Sample.as`, "main.as:7:15: error: No matching symbol 'sample'\n")],
+    [['--no-project', '-I', 'data', '-I', 'mod/**', '--include-extension', '.as', 'main.as'], 0, ''],
+    [['--no-project', '--include-path', `${dir}/data`, '-I', 'mod/**', '--include-extension', 'as', 'main.as'], 0, ''],
+    // A name from the root is tried under each folder, then as written.
+    [['--no-project', '-I', 'data', 'main.as'], 1, failed('main.as:4:1', '/Entities/Common/Attacks/Hitters.as')],
+    // The project, with its own, for its roots and for a file named in it.
+    [[], 0, ''],
+    [['main.as'], 0, ''],
+    [['--format', 'json'], 0, '[]\n'],
+  ];
+  for (const [args, code, stdout] of cases) {
+    const result = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(result.code, code, args.join(' '));
+    assert.ok(result.stdout.startsWith(stdout), `${args.join(' ')}: ${result.stdout}`);
+    assert.strictEqual(result.stderr, '');
+  }
+  const usage = [
+    [['-I', 'nowhere', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['-I', 'nowhere/**', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['--include-extension', 'a/b', 'main.as'], "--include-extension takes an extension such as .as, not 'a/b'"],
+    [['-I'], '-I needs a value'],
+  ];
+  for (const [args, message] of usage) {
+    const result = await run(args, {}, dir);
+    assert.strictEqual(result.code, 2, args.join(' '));
+    assert.ok(result.stderr.startsWith(`tolvi-check: ${message}`), result.stderr);
+  }
+});
+
+test('include folders of the command line are searched before the project\'s, its extension wins', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], includePaths: ['project'], includeExtension: '.txt' }),
+    'main.as': '#include "lib"\nvoid main() { lib(); }\n',
+    'project/lib.txt': 'void lib() { fromProject; }\n',
+    'flags/lib.txt': 'void lib() { fromFlags; }\n',
+    'flags/lib.as': 'void lib() { fromFlagsAs; }\n',
+  });
+  const cases = [
+    [[], "project/lib.txt:1:14: error: No matching symbol 'fromProject'"],
+    [['-I', 'flags'], "flags/lib.txt:1:14: error: No matching symbol 'fromFlags'"],
+    [['-I', 'flags', '--include-extension', 'as'], "flags/lib.as:1:14: error: No matching symbol 'fromFlagsAs'"],
+  ];
+  for (const [args, error] of cases) {
+    const { stdout } = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(stdout, `${error}\n1 error, 0 warnings\n`, args.join(' '));
+  }
+});
+
+test('a root with include options of its own is checked with them', async () => {
+  const dir = path.join(root, 'test', 'fixtures', 'includes-by-root');
+  const failed = `client-lib/common.as:2:1: error: Failed to open script file '${dir}/client-lib/missing'`;
+  assert.deepStrictEqual(await run(['--quiet'], {}, dir), { code: 1, stderr: '', stdout: `${failed}\n1 error, 0 warnings\n` });
+  // Named on the command line, a root takes them too.
+  assert.strictEqual((await run(['--quiet', 'client/main.as'], {}, dir)).stdout.split('\n')[0], failed);
+});
+
+test('a failed include is shown at the #include line that names it, in every format', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'] }),
+    'main.as': '#include "lib/mid.as"\nvoid main() { mid(); }\n',
+    'lib/mid.as': '// the library\n  #include "../missing.as"\nvoid mid() {}\n',
+  });
+  const text = `Failed to open script file '${dir}/missing.as'`;
+  const formats = [
+    ['text', (out) => out, `lib/mid.as:2:3: error: ${text}\n1 error, 0 warnings\n`],
+    ['json', JSON.parse, [{ section: `${dir}/lib/mid.as`, row: 2, col: 3, type: 0, message: text }]],
+    ['github', (out) => out, `::error file=lib/mid.as,line=2,col=3::${text}\n`],
+    ['sarif', (out) => JSON.parse(out).runs[0].results.map((r) => [r.message.text, r.locations[0].physicalLocation]),
+      [[text, { artifactLocation: { uri: 'lib/mid.as', uriBaseId: 'SRCROOT' }, region: { startLine: 2, startColumn: 3 } }]]],
+  ];
+  for (const [format, parse, expected] of formats) {
+    const { code, stdout } = await run(['--format', format], {}, dir);
+    assert.strictEqual(code, 1, format);
+    assert.deepStrictEqual(parse(stdout), expected, format);
+  }
+  // One that cannot be read, a folder here, too.
+  fs.writeFileSync(path.join(dir, 'folder.as'), 'void f() {}\n#include "lib"\n');
+  assert.strictEqual((await run(['folder.as'], {}, dir)).stdout,
+    `folder.as:2:1: error: Failed to load script file '${dir}/lib'\n1 error, 0 warnings\n`);
+  // In a file that only a search finds.
+  fs.writeFileSync(path.join(dir, 'other.as'), '#include "mid"\n');
+  assert.deepStrictEqual(await run(['-I', '**', '--include-extension', '.as', 'other.as'], {}, dir),
+    { code: 1, stdout: `lib/mid.as:2:3: error: ${text}\n1 error, 0 warnings\n`, stderr: '' });
+});
+
 test('what a default argument reports is shown at the call, in every format', async () => {
   const dir = fixtureDir({ 'calls.as': 'void h(int a = undefinedX) {}\nvoid k() { h(); }\n' });
   const inner = "No matching symbol 'undefinedX'";
@@ -423,8 +590,8 @@ test('roots that are not regular files are refused unread, naming the file', asy
   const cases = [
     [['fifo.as'], 'tolvi-check: cannot read fifo.as: is a FIFO, not a regular file\n'],
     [['zero.as'], 'tolvi-check: cannot read zero.as: is a device, not a regular file\n'],
-    [['--config', 'pipe', 'ok.as'], `tolvi-check: ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file\n`],
-    [['--config', '/dev/zero', 'ok.as'], 'tolvi-check: /dev/zero: cannot read the interface dump: is a device, not a regular file\n'],
+    [['--config', 'pipe', 'ok.as'], `tolvi-check: ${path.join(dir, 'pipe')}: cannot read the interface: is a FIFO, not a regular file\n`],
+    [['--config', '/dev/zero', 'ok.as'], 'tolvi-check: /dev/zero: cannot read the interface: is a device, not a regular file\n'],
   ];
   for (const [args, stderr] of cases) {
     assert.deepStrictEqual(await run(args, {}, dir), { code: 2, stdout: '', stderr }, args.join(' '));
@@ -433,7 +600,7 @@ test('roots that are not regular files are refused unread, naming the file', asy
   const projects = [
     [{ roots: ['*.as'] }, `cannot read ${path.join(dir, 'fifo.as')}: is a FIFO, not a regular file`],
     [{ roots: ['ok.as'], config: 'pipe' },
-      `${path.join(dir, 'tolvi.json')}: "config": ${path.join(dir, 'pipe')}: cannot read the interface dump: is a FIFO, not a regular file`],
+      `${path.join(dir, 'tolvi.json')}: "config": ${path.join(dir, 'pipe')}: cannot read the interface: is a FIFO, not a regular file`],
   ];
   for (const [project, message] of projects) {
     fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify(project));
@@ -468,6 +635,9 @@ test('jobs are bounded by the machine, and a closed pipe ends the output quietly
     'b.as': 'void g() {}\n',
   });
   assert.strictEqual(loadProject(path.join(dir, 'tolvi.json')).jobs, os.availableParallelism());
+  // The language server's own setting likewise.
+  assert.strictEqual(require('../lib/lsp/settings').readSettings({ jobs: 100000 }, 'test').settings.jobs,
+    os.availableParallelism());
   const piped = await new Promise((resolve) => {
     const child = require('child_process').spawn('sh', ['-c', `"${process.execPath}" "${cli}" --jobs 100000 | head -1`],
       { cwd: dir });

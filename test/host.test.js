@@ -1,7 +1,9 @@
 'use strict';
 // Against a real host: a program that registers the standard add-ons and a
 // game interface (test/host/host.cpp) and compiles scripts with its own
-// registrations must report exactly what the module does with its dump.
+// registrations must report exactly what the module does with its dump,
+// with a declaration file written by hand for it, and with the declarations
+// printed from its dump.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
@@ -65,39 +67,91 @@ const scripts = {
   'warnings.as': 'void f() { int i = 1.5f; uint u = -1; int unused; }',
   'syntax.as': 'void f() { game::spawn("a" }',
   'globals.as': 'game::Entity@ boss = game::spawn("boss"); int n = game::MAX_PLAYERS * 2; string s = level;',
+  'unsafe.as': 'void twice(int &x) { x *= 2; } void g() { int a = 1; twice(a); twice(game::MAX_PLAYERS); }',
+  'properties.as': 'void f(game::Entity@ e) { e.name = "a"; string n = e.get_name(); e.name(); float h = e.health; }',
+  'values.as': 'void f() { game::Vec2 a(1, 2), b(a); game::Vec2@ h = @a; game::Vec2 c = a + b * 2; c.z = 1; }',
 };
 
 // The dump keeps no parameter names: in candidate lists the module shows
 // the registered functions without them.
 const withoutNames = (text) => text.replace(/([^\s=(,]) \w+(?=,|\)| =)/g, '$1');
 
-test('the module with a host\'s dump reports exactly what the host reports', () => {
-  const host = buildHost();
+const sdkSamples = path.join(sdkDir(), 'samples');
+let built = null;
+
+// The host, its dump and what it reports for each script, made once.
+function host() {
+  if (built) return built;
+  const program = buildHost();
   const dir = fixtureDir(scripts);
   const files = Object.keys(scripts).map((name) => path.join(dir, name));
   const dumpFile = path.join(dir, 'host.cfg');
-  runHost(host, 'dump', dumpFile);
-  const dump = fs.readFileSync(dumpFile, 'utf8');
-  const expected = runHost(host, 'check', ...files).trim().split('\n').map((line) => JSON.parse(line));
+  runHost(program, 'dump', dumpFile);
+  const expected = runHost(program, 'check', ...files).trim().split('\n').map((line) => JSON.parse(line));
   assert.strictEqual(expected.length, files.length);
+  built = { files, expected, dump: fs.readFileSync(dumpFile, 'utf8') };
+  return built;
+}
 
-  const db = new Database({ config: dump });
-  let faulty = 0;
-  let named = 0;
-  files.forEach((file, i) => {
+function checkEach(db, files) {
+  return files.map((file) => {
     db.reset();
     db.loadScript(file, fs.readFileSync(file));
     db.build();
-    const got = db.messages();
+    return db.messages();
+  });
+}
+
+test('the module with a host\'s dump reports exactly what the host reports', () => {
+  const { files, expected, dump } = host();
+  let faulty = 0;
+  let named = 0;
+  checkEach(new Database({ config: dump }), files).forEach((got, i) => {
     const wanted = expected[i].map((m) => {
       if (m.type !== 2 || withoutNames(m.message) === m.message) return m;
       named++;
       return { ...m, message: withoutNames(m.message) };
     });
-    assert.deepStrictEqual(got, wanted, path.basename(file));
+    assert.deepStrictEqual(got, wanted, path.basename(files[i]));
     if (got.some((m) => m.type === 0)) faulty++;
   });
   // The table holds correct and faulty scripts, and candidate lists.
   assert.deepStrictEqual(expected[0], []);
   assert.ok(faulty >= 10 && named > 0, `${faulty} faulty, ${named} with names`);
+});
+
+test('a declaration file written by hand for the host reports exactly what the host reports', () => {
+  const { files, expected } = host();
+  const declarations = path.join(__dirname, 'host', 'game.d.as');
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const db = new Database({ config: [standard, { name: declarations, text: fs.readFileSync(declarations, 'utf8') }] });
+  // Declarations keep the parameters' names, so candidate lists are the host's own.
+  checkEach(db, files).forEach((got, i) => assert.deepStrictEqual(got, expected[i], path.basename(files[i])));
+  // The engine property is what makes references to locals legal.
+  const unsafe = files.filter((file) => file.endsWith('unsafe.as'));
+  const withoutProperty = fs.readFileSync(declarations, 'utf8').replace(/^#pragma engine .*$/m, '');
+  const [strict] = checkEach(new Database({ config: [standard, withoutProperty] }), unsafe);
+  assert.match(strict.find((m) => m.type === 0).message, /&inout/);
+});
+
+test('declarations printed from a dump check every script as the dump does', () => {
+  const { files, dump } = host();
+  const runner = fs.readFileSync(path.join(sdkSamples, 'asbuild', 'bin', 'config.txt'), 'utf8');
+  const samples = ['asrun/bin/script.as', 'asbuild/bin/script.as', 'tutorial/bin/script.as',
+    'include/bin/script.as', 'game/bin/player.as', 'game/bin/zombie.as']
+    .map((file) => path.join(sdkSamples, file));
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  for (const [label, config, scriptFiles] of [['host', dump, files], ['script runner', runner, samples],
+    ['standard', standard, samples]]) {
+    const printed = new Database({ config }).printInterface();
+    const fromDeclarations = new Database({ config: [{ name: `${label}.d.as`, text: printed }] });
+    assert.deepStrictEqual(checkEach(fromDeclarations, scriptFiles), checkEach(new Database({ config }), scriptFiles),
+      label);
+    // Printing again gives the same declarations: nothing was lost or added.
+    assert.strictEqual(fromDeclarations.printInterface(), printed, label);
+  }
+  // The shipped declarations, printed from the add-ons' own registrations.
+  const shipped = require.resolve('tolvi/interfaces/standard.d.as');
+  const declared = new Database({ config: [{ name: shipped, text: fs.readFileSync(shipped, 'utf8') }] });
+  assert.deepStrictEqual(checkEach(declared, samples), checkEach(new Database({ config: standard }), samples));
 });

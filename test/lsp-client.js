@@ -8,16 +8,17 @@ const {
   InitializeRequest, InitializedNotification, PublishDiagnosticsNotification,
   DidOpenTextDocumentNotification, DidChangeTextDocumentNotification,
   DidCloseTextDocumentNotification, ConfigurationRequest, LogMessageNotification,
-  ShowMessageNotification, ShutdownRequest, ExitNotification,
+  ShowMessageNotification, ShutdownRequest, ExitNotification, RegistrationRequest,
 } = require('vscode-languageserver-protocol/node');
 
 const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
 
 class Client {
-  // `server`: the script to run, tolvi-lsp of this tree by default.
-  constructor({ settings = null, server = SERVER } = {}) {
-    this.process = spawn(process.execPath, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // `node`: the Node.js binary that runs the server; `server` its script,
+  // tolvi-lsp of this tree by default.
+  constructor({ settings = null, node = process.execPath, server = SERVER } = {}) {
+    this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
     this.connection = createProtocolConnection(
       new StreamMessageReader(this.process.stdout), new StreamMessageWriter(this.process.stdin));
@@ -35,11 +36,21 @@ class Client {
     this.connection.onNotification(ShowMessageNotification.type, ({ message }) => this.log.push(message));
     // `settings` is read at each request, so a test may change it.
     this.connection.onRequest(ConfigurationRequest.type, ({ items }) => items.map(() => settings));
+    // What the server registered with the client.
+    this.registrations = [];
+    this.connection.onRequest(RegistrationRequest.type, ({ registrations }) => {
+      this.registrations.push(...registrations);
+      return null;
+    });
     this.connection.listen();
     this.versions = new Map();
   }
 
-  async initialize({ folder, encodings, initializationOptions, related = true } = {}) {
+  // `versions`: the client takes the document version with diagnostics;
+  // `watch`: it watches files for the server.
+  async initialize({
+    folder, encodings, initializationOptions, related = true, versions = false, watch = false,
+  } = {}) {
     const result = await this.connection.sendRequest(InitializeRequest.type, {
       processId: process.pid,
       rootUri: folder ? uri(folder) : null,
@@ -47,8 +58,8 @@ class Client {
       initializationOptions,
       capabilities: {
         general: encodings ? { positionEncodings: encodings } : undefined,
-        workspace: { configuration: true },
-        textDocument: { publishDiagnostics: { relatedInformation: related } },
+        workspace: { configuration: true, didChangeWatchedFiles: { dynamicRegistration: watch } },
+        textDocument: { publishDiagnostics: { relatedInformation: related, versionSupport: versions } },
       },
     });
     await this.connection.sendNotification(InitializedNotification.type, {});

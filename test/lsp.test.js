@@ -199,6 +199,79 @@ test('an include that cannot be opened is shown at its #include line', async () 
   });
 });
 
+test('include folders and the extension, from the client or a project, are what the checks and the graph follow', async () => {
+  const fixture = path.join(__dirname, 'fixtures', 'includes');
+  // A copy without its project file, where the client's settings hold.
+  const dir = fixtureDir();
+  fs.cpSync(fixture, dir, { recursive: true });
+  fs.rmSync(`${dir}/tolvi.json`);
+  const main = `${dir}/main.as`;
+  const knight = `${dir}/mod/Entities/Characters/Knight.as`;
+  const failure = (file) => `Failed to open script file '${file}'`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    const shown = await client.waitFor(main, hasMessage(failure(`${dir}/Scripts/Utilities/Sample.as`)));
+    assert.deepStrictEqual(shown[0].range, { start: { line: 2, character: 0 }, end: { line: 2, character: 38 } });
+  });
+
+  const settings = { includePaths: ['data', 'mod/**'], includeExtension: '.as' };
+  await withServer({ settings }, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    // A file that only a search finds is checked through the root, with its unsaved text.
+    await client.open(knight, read(knight).replace('int h =', 'int h = nope +'));
+    assert.deepStrictEqual(errorsOf(await client.waitFor(knight, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    // Made later, a file is found by the search once the client says so.
+    await client.change(main, [{ text: `#include "Later"\n${read(main)}` }]);
+    await client.waitFor(main, hasMessage(failure(`${dir}/Later`)));
+    fs.mkdirSync(`${dir}/mod/later`);
+    fs.writeFileSync(`${dir}/mod/later/Later.as`, 'void later() { late; }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/mod/later/Later.as`), type: 1 }] });
+    assert.deepStrictEqual(errorsOf(await client.waitFor(`${dir}/mod/later/Later.as`, (d) => d.length > 0)),
+      ["No matching symbol 'late'"]);
+    await client.waitFor(main, (d) => d.length === 0);
+  });
+
+  // A project's own options hold for it, whatever the client's.
+  const project = fixtureDir();
+  fs.cpSync(fixture, project, { recursive: true });
+  await withServer({ settings: { includePaths: ['mod'] } }, async (client) => {
+    await client.initialize({ folder: project });
+    const other = `${project}/mod/Entities/Characters/Knight.as`;
+    await client.open(other, read(other).replace('int h =', 'int h = nope +'));
+    assert.deepStrictEqual(errorsOf(await client.waitFor(other, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${project}/main.as`)), undefined);
+    // Without them the project's root fails; the file is no longer reached.
+    fs.writeFileSync(`${project}/tolvi.json`, JSON.stringify({ roots: ['main.as'] }));
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${project}/tolvi.json`), type: 2 }] });
+    await client.waitFor(`${project}/main.as`, hasMessage(failure(`${project}/Scripts/Utilities/Sample.as`)));
+    await client.waitFor(other, (d) => errorsOf(d).length === 0 && d.some((n) => n.message.startsWith('Not checked')));
+  });
+
+  // A root with include options of its own is checked with them.
+  const sides = path.join(__dirname, 'fixtures', 'includes-by-root');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: sides });
+    const [shown] = await client.waitFor(`${sides}/client-lib/common.as`, (d) => d.length > 0);
+    assert.deepStrictEqual([shown.message, shown.range.start], [failure(`${sides}/client-lib/missing`), { line: 1, character: 0 }]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/client/main.as`)) || [], []);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/server/main.as`)) || [], []);
+  });
+
+  // A folder that does not exist is shown, and the check goes on without it.
+  await withServer({ settings: { includePaths: ['nowhere'] } }, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    await client.waitFor(main, hasMessage(failure(`${dir}/Scripts/Utilities/Sample.as`)));
+    assert.ok(client.log.some((line) => line.includes(`the include folder ${dir}/nowhere does not exist`)),
+      client.log.join('\n'));
+  });
+});
+
 test('a check that runs into its timeout is shown on the root, and the server keeps answering', async () => {
   const dir = fixtureDir();
   await withServer({}, async (client) => {
@@ -308,6 +381,47 @@ test('settings come from the client, and a project file holds for its project', 
   });
 });
 
+test('declaration files: config lists, roots with their own, a refusal on its line, a file edited', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['maps/*.as', { files: ['menus/*.as'], config: ['standard', 'api/menu.d.as'] }],
+      config: ['standard', 'api/game.d.as'],
+    }),
+    'api/game.d.as': '// The game.\nnamespace game { void spawn(const string &in kind); }\n',
+    'api/menu.d.as': '#include "shown.d.as"\n',
+    'api/shown.d.as': 'void show(const string &in menu);\n',
+    'maps/forest.as': 'void main() { game::spawn("orc"); show("x"); }\n',
+    'menus/main.as': 'void main() { show("main"); game::spawn("orc"); }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const forest = `${dir}/maps/forest.as`;
+    const menu = `${dir}/menus/main.as`;
+    assert.deepStrictEqual(errorsOf(await client.waitFor(forest, (d) => d.length > 0)), ["No matching symbol 'show'"]);
+    assert.deepStrictEqual(errorsOf(await client.waitFor(menu, (d) => d.length > 0)), ["No matching symbol 'game::spawn'"]);
+    // A declaration file open in the editor is no script to check.
+    const declarations = `${dir}/api/shown.d.as`;
+    await client.open(declarations, read(declarations));
+    // Saved with a fault, the refusal is shown on its line, and on the roots it keeps from being
+    // checked, also where another declaration file includes it.
+    fs.writeFileSync(declarations, 'void show(const string &in menu);\nMenu@ current();\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    const [refused] = await client.waitFor(declarations, (d) => d.length > 0);
+    assert.deepStrictEqual(refused.range.start, { line: 1, character: 0 });
+    assert.match(refused.message, /shown\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
+    const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
+    assert.strictEqual(onRoot.severity, 1);
+    // Mended, the roots are checked again with it.
+    fs.writeFileSync(declarations, 'void show(const string &in menu);\nnamespace game { void spawn(const string &in); }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    await client.waitFor(declarations, (d) => d.length === 0);
+    await client.waitFor(menu, (d) => d.length === 0);
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(forest))), ["No matching symbol 'show'"]);
+  });
+});
+
 test('shutdown and exit end the server and its checker processes', async () => {
   const dir = fixtureDir();
   const client = new Client();
@@ -361,5 +475,258 @@ test('what a default argument reports is published on the file, at the call', as
         { line: 1, character: 11 }, 'Compiling void k()'],
     ]);
     assert.deepStrictEqual(client.history.map((p) => p.uri).filter((u) => u !== uri(file)), []);
+  });
+});
+
+test('a file two roots include is published once both are checked with its current text, with its version', async () => {
+  const dir = fixtureDir({ 'lib.as': 'int x = oops;\n' });
+  for (const versions of [false, true]) {
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir, versions });
+      const lib = `${dir}/lib.as`;
+      await client.open(`${dir}/a.as`, '#include "lib.as"\nvoid a() {}\n');
+      await client.open(`${dir}/b.as`, '#include "lib.as"\nvoid b() {}\n');
+      await client.open(lib, read(lib));
+      await client.waitFor(lib, hasMessage("No matching symbol 'oops'"));
+      for (let round = 0; round < 3; round++) {
+        const seen = client.history.length;
+        await client.change(lib, [{ text: 'int x = 1;\n' }]);
+        await client.waitFor(lib, (d) => d.length === 0);
+        await client.change(lib, [{ text: 'int x = oops;\n' }]);
+        await client.waitFor(lib, (d) => d.length === 1);
+        const published = client.history.slice(seen).filter((p) => p.uri === uri(lib));
+        assert.deepStrictEqual(published.map((p) => messages(p.diagnostics)), [[], ["No matching symbol 'oops'"]]);
+        const version = client.versions.get(lib);
+        assert.deepStrictEqual(published.map((p) => p.version), versions ? [version - 1, version] : [undefined, undefined]);
+      }
+    });
+  }
+});
+
+test('a root is checked with the settings of its project, whichever document led to it', async () => {
+  const dir = fixtureDir({
+    'a/tolvi.json': '{"roots":["main.as"]}',
+    'b/tolvi.json': '{"roots":["main.as"],"defines":["B"]}',
+    'a/main.as': '#include "../shared/lib.as"\nvoid main() {}\n',
+    'b/main.as': '#include "../shared/lib.as"\nvoid main() { greet(); }\n',
+    'shared/lib.as': '#if B\nvoid greet() {}\n#endif\nvoid lib() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const lib = `${dir}/shared/lib.as`;
+    const main = `${dir}/b/main.as`;
+    await client.open(lib, read(lib));
+    await client.waitFor(lib, (d) => d.length === 0);
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    // Whatever else is checked has had its time.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    assert.deepStrictEqual(client.history.filter((p) => p.diagnostics.length), []);
+  });
+});
+
+test('a new, empty document shows no error', async () => {
+  const dir = fixtureDir();
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    for (const [name, text] of [['empty.as', ''], ['comment.as', '// to do\n']]) {
+      await client.open(`${dir}/${name}`, text);
+      await client.waitFor(`${dir}/${name}`, (d) => d.length === 0);
+      await client.change(`${dir}/${name}`, [{ text: `${text}void f() { x; }\n` }]);
+      await client.waitFor(`${dir}/${name}`, hasMessage("No matching symbol 'x'"));
+    }
+  });
+});
+
+test('an open file of a project that no root includes says so', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': 'void main() {}\n',
+    'orphan.as': 'void orphan() { nope; }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const orphan = `${dir}/orphan.as`;
+    const main = `${dir}/main.as`;
+    await client.open(orphan, read(orphan));
+    const [hint] = await client.waitFor(orphan, (d) => d.length > 0);
+    assert.deepStrictEqual(hint, {
+      range: { start: { line: 0, character: 0 }, end: { line: 0, character: 0 } },
+      severity: 3,
+      source: 'tolvi',
+      message: `Not checked: this file is not a root of ${dir}/tolvi.json, and no root includes it`,
+    });
+    // Included by the root, it is checked.
+    await client.open(main, read(main));
+    await client.change(main, [{ text: '#include "orphan.as"\nvoid main() {}\n' }]);
+    await client.waitFor(orphan, (d) => messages(d).join() === "No matching symbol 'nope'");
+    await client.change(main, [{ text: 'void main() {}\n' }]);
+    await client.waitFor(orphan, (d) => d.length === 1 && d[0].severity === 3);
+  });
+});
+
+test('a change on disk is seen when the client does not watch files', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': '#include "lib.as"\nvoid main() { lib(); }\n',
+    'lib.as': 'void lib() {}\n',
+  });
+  const write = (name, text) => fs.writeFileSync(`${dir}/${name}`, text);
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const main = `${dir}/main.as`;
+    const lib = `${dir}/lib.as`;
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    // Changed in place, replaced by a rename (as git and many editors do), deleted, created.
+    write('lib.as', 'void lib() { broken; }\n');
+    await client.waitFor(lib, hasMessage("No matching symbol 'broken'"));
+    write('lib.tmp', 'void lib() { renamed; }\n');
+    fs.renameSync(`${dir}/lib.tmp`, lib);
+    await client.waitFor(lib, hasMessage("No matching symbol 'renamed'"));
+    fs.unlinkSync(lib);
+    await client.waitFor(main, hasMessage(`Failed to open script file '${lib}'`));
+    write('lib.as', 'void lib() {}\n');
+    await client.waitFor(main, (d) => d.length === 0);
+    await client.waitFor(lib, (d) => d.length === 0);
+    // The project file, and a folder that comes with its files (a checkout).
+    write('tolvi.json', '{"roots":["main.as","maps/*.as"]}');
+    fs.mkdirSync(`${dir}/maps`);
+    write('maps/forest.as', 'void forest() { wolf; }\n');
+    await client.waitFor(`${dir}/maps/forest.as`, hasMessage("No matching symbol 'wolf'"));
+    fs.rmSync(`${dir}/maps`, { recursive: true });
+    await client.waitFor(`${dir}/maps/forest.as`, (d) => d.length === 0);
+  });
+});
+
+test('long include chains are checked', async () => {
+  const count = 10000;
+  const files = {};
+  for (let i = 1; i < count; i++) files[`chain/f${i}.as`] = `#include "f${i - 1}.as"\nvoid f${i}() {}\n`;
+  const dir = fixtureDir(files);
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, initializationOptions: { timeout: 120000 } });
+    const bottom = `${dir}/chain/f0.as`;
+    await client.open(bottom, 'void f0() { nope; }\n');
+    await client.waitFor(bottom, hasMessage("No matching symbol 'nope'"));
+  });
+});
+
+test('lone CR line breaks count as the client counts them', async () => {
+  const text = 'int a;\rint b;\r\nint c = 1.5;\r';
+  for (const encodings of [['utf-16'], ['utf-8']]) {
+    const dir = fixtureDir();
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir, encodings });
+      const file = `${dir}/cr.as`;
+      await client.open(file, text);
+      const [warning] = await client.waitFor(file, (d) => d.length > 0);
+      assert.deepStrictEqual([warning.message, warning.range],
+        ['Implicit conversion of value is not exact', { start: { line: 2, character: 8 }, end: { line: 2, character: 11 } }]);
+      // An edit lands where the client means it.
+      await client.change(file, [{ range: warning.range, text: 'oops' }]);
+      await client.waitFor(file, (d) => messages(d).join() === "No matching symbol 'oops'");
+      const [error] = client.diagnostics.get(uri(file));
+      assert.deepStrictEqual(error.range, { start: { line: 2, character: 8 }, end: { line: 2, character: 12 } });
+    });
+  }
+});
+
+test('after shutdown nothing is checked or published', async () => {
+  const dir = fixtureDir();
+  const client = new Client();
+  await client.initialize({ folder: dir });
+  await client.connection.sendRequest('shutdown');
+  await client.open(`${dir}/late.as`, 'void f() { x; }\n');
+  // A request after it is answered only once the notification before it was handled.
+  await client.connection.sendRequest('tolvi/unknown', {}).catch(() => {});
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  assert.deepStrictEqual(client.history, []);
+  assert.deepStrictEqual(childPids(client.process.pid), []);
+  await client.connection.sendNotification('exit');
+  assert.strictEqual(await client.exited, 0);
+  client.connection.dispose();
+});
+
+test('a header that cannot be read ends the server with the reason; a body that is not JSON does not', async () => {
+  const server = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
+  const initialize = JSON.stringify({ jsonrpc: '2.0', id: 1, method: 'initialize',
+    params: { processId: null, rootUri: null, capabilities: {} } });
+  const framed = (body) => `Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`;
+  const cases = [
+    ['Content-Length: abc\r\n\r\n{}', /Content-Length value must be a number/],
+    ['Content-Type: text/plain\r\n\r\n{}', /must provide a Content-Length/],
+    ['no colon\r\n\r\n', /separate key and value/],
+    [framed('{not json'), null],
+  ];
+  for (const [garbage, reason] of cases) {
+    const child = require('child_process').spawn(process.execPath, [server, '--stdio']);
+    let stdout = '';
+    let stderr = '';
+    child.stdout.on('data', (data) => { stdout += data; });
+    child.stderr.on('data', (data) => { stderr += data; });
+    const exited = new Promise((resolve) => child.on('exit', resolve));
+    child.stdin.write(garbage + framed(initialize));
+    if (reason) {
+      // A server left deaf would never end by itself.
+      const deaf = setTimeout(() => child.kill(), 10000);
+      assert.strictEqual(await exited, 1, `ended on ${JSON.stringify(garbage)}`);
+      clearTimeout(deaf);
+      assert.match(stderr, reason);
+      assert.match(stderr, /^tolvi-lsp: cannot read the messages on standard input/);
+    } else {
+      while (!stdout.includes('"id":1')) await new Promise((resolve) => child.stdout.once('data', resolve));
+      child.stdin.end();
+      assert.strictEqual(await exited, 1, 'stdin closed without shutdown');
+    }
+  }
+});
+
+test('roots and dumps that are not regular files are refused unread, and the server keeps answering', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }', 'ok.as': 'void f() { nope; }\n' });
+  spawnSync('mkfifo', [path.join(dir, 'pipe')]);
+  fs.symlinkSync('pipe', path.join(dir, 'fifo.as'));
+  fs.symlinkSync('/dev/zero', path.join(dir, 'zero.as'));
+  const other = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"], "config": "/dev/zero" }', 'x.as': '' });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.waitFor(`${dir}/ok.as`, hasMessage("No matching symbol 'nope'"));
+    for (const [file, kind] of [['fifo.as', 'a FIFO'], ['zero.as', 'a device']]) {
+      const [d] = await client.waitFor(`${dir}/${file}`, (list) => list.length > 0);
+      assert.strictEqual(d.message, `Cannot read ${dir}/${file}: is ${kind}, not a regular file`);
+    }
+    await client.open(`${other}/x.as`, '');
+    const [d] = await client.waitFor(`${other}/tolvi.json`, (list) => list.length > 0);
+    assert.match(d.message, /"config": \/dev\/zero: cannot read the interface: is a device, not a regular file$/);
+  });
+});
+
+test('a root whose file name is not UTF-8 is checked', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
+  fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
+    assert.strictEqual(d.message, "No matching symbol 'nope'");
+  });
+});
+
+test('a client that watches files is asked to, and its events are followed', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': '#include "lib.as"\nvoid main() { lib(); }\n',
+    'lib.as': 'void lib() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, watch: true });
+    const main = `${dir}/main.as`;
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    assert.deepStrictEqual(client.registrations.map((r) => [r.method, r.registerOptions.watchers]), [[
+      'workspace/didChangeWatchedFiles', [{ globPattern: '**/*.as' }, { globPattern: '**/tolvi.json' }]]]);
+    fs.writeFileSync(`${dir}/lib.as`, 'void lib() { broken; }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/lib.as`), type: 2 }] });
+    await client.waitFor(`${dir}/lib.as`, hasMessage("No matching symbol 'broken'"));
   });
 });

@@ -19,12 +19,11 @@ test('exports hold exactly the class Database', () => {
   assert.strictEqual(native.Database.name, 'Database');
 });
 
-test('the prototype carries the four methods, none enumerable or writable', () => {
+test('the prototype carries the methods, none enumerable or writable', () => {
   const proto = native.Database.prototype;
-  assert.deepStrictEqual(
-    Object.getOwnPropertyNames(proto).filter((n) => n !== 'constructor'),
-    ['reset', 'loadScript', 'build', 'messages']);
-  for (const name of ['reset', 'loadScript', 'build', 'messages']) {
+  const methods = ['reset', 'loadScript', 'build', 'messages', 'symbols', 'declarations', 'printInterface'];
+  assert.deepStrictEqual(Object.getOwnPropertyNames(proto).filter((n) => n !== 'constructor'), methods);
+  for (const name of methods) {
     const d = Object.getOwnPropertyDescriptor(proto, name);
     assert.strictEqual(typeof d.value, 'function', name);
     assert.deepStrictEqual([d.enumerable, d.writable, d.configurable],

@@ -29,8 +29,8 @@ test('package.json names its entry points, typings and limits', () => {
   assert.strictEqual(pkg.main, 'lib/index.js');
   assert.strictEqual(pkg.types, 'lib/index.d.ts');
   assert.deepStrictEqual(Object.keys(pkg.exports),
-    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './tolvi.schema.json',
-      './package.json']);
+    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './interfaces/standard.d.as',
+      './tolvi.schema.json', './package.json']);
   for (const name of ['checker', 'project', 'diagnostics']) {
     assert.strictEqual(pkg.exports[`./${name}`].types, `./lib/${name}.d.ts`);
   }

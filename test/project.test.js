@@ -3,7 +3,10 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { findProject, loadProject, readConfig, ProjectError } = require('tolvi/project');
+const { Database } = require('tolvi');
+const {
+  findProject, loadProject, readConfig, readConfigs, ProjectError,
+} = require('tolvi/project');
 const { execFileSync } = require('child_process');
 const { MAX_FILE_SIZE } = require('../lib/files');
 const { fixtureDir, sdkDir } = require('./helpers');
@@ -19,32 +22,80 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const file = path.join(dir, 'tolvi.json');
   fs.writeFileSync(file, JSON.stringify({
     roots: ['b/*.as', 'a/**/*.as', 'a/one.as'], config: 'host.cfg', defines: ['A'], timeout: 500, jobs: 2,
+    includePaths: ['a', 'b/**', 'a/'], includeExtension: '.as',
   }));
   assert.strictEqual(findProject(path.join(dir, 'sub', 'deeper')), file);
   assert.strictEqual(findProject(dir), file);
   assert.strictEqual(findProject(fixtureDir()), null);
   const project = loadProject(file);
-  assert.deepStrictEqual({ ...project, config: project.config.length }, {
-    file, dir,
-    // Sorted, each once.
-    roots: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
-    rootFiles: ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root)),
-    config: fs.readFileSync(runnerDump, 'utf8').length,
-    configPath: path.join(dir, 'host.cfg'),
-    defines: ['A'], timeout: 500, jobs: 2, includePaths: undefined, includeExtension: undefined,
+  const config = [{ name: path.join(dir, 'host.cfg'), text: fs.readFileSync(runnerDump, 'utf8') }];
+  // Sorted, each once.
+  const roots = ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root));
+  // Absolute, each once, a searched tree keeping its "/**".
+  const settings = {
+    config, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
+  };
+  assert.deepStrictEqual(project, {
+    file, dir, roots,
+    rootFiles: roots,
+    checks: roots.map((root) => ({ root, file: root, ...settings })),
+    ...settings, timeout: 500, jobs: 2,
   });
-  assert.deepStrictEqual(readConfig('host.cfg', dir), project.config);
+  assert.deepStrictEqual(readConfigs('host.cfg', dir), project.config);
+  assert.deepStrictEqual(readConfig('host.cfg', dir), config[0].text);
   // The package's own standard interface.
   assert.strictEqual(readConfig('standard', '/nowhere'),
     fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8'));
 });
 
-test('a project or a dump that cannot be used is a ProjectError naming the file', () => {
+test('a project or a config that cannot be used is a ProjectError naming the file', () => {
   const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["none/*.as"] }', 'bad.cfg': 'func "void f("' });
   assert.throws(() => loadProject(path.join(dir, 'tolvi.json')), (error) => error instanceof ProjectError &&
     error.message === `${path.join(dir, 'tolvi.json')}: the root "none/*.as" matches no file`);
-  assert.throws(() => readConfig('bad.cfg', dir), (error) => error instanceof ProjectError &&
-    error.message.startsWith(`${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 1: `));
+  assert.throws(() => readConfig('none.cfg', dir), (error) => error instanceof ProjectError &&
+    error.message.startsWith(`${path.join(dir, 'none.cfg')}: cannot read the interface: ENOENT`));
+  // A config is only read here; the engine refuses it where it is
+  // configured, naming the file and its line.
+  assert.throws(() => new Database({ config: readConfigs(['standard', 'bad.cfg'], dir) }),
+    { message: new RegExp(`^${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 1: `) });
+});
+
+test('roots with settings of their own, and roots that are never roots', () => {
+  const dir = fixtureDir({
+    'server/a.as': '', 'server/api.d.as': '', 'client/b.as': '', 'client/ui.d.as': '', 'shared.as': '',
+    'server.d.as': 'void serve();', 'client.d.as': 'void draw();',
+  });
+  const file = path.join(dir, 'tolvi.json');
+  const write = (settings) => fs.writeFileSync(file, JSON.stringify(settings));
+  write({
+    roots: ['**/*.as', { files: ['server/*.as'], config: ['standard', 'server.d.as'], defines: ['SERVER'] },
+      { files: ['client/*'], config: 'client.d.as' }],
+    config: 'standard', defines: ['ALL'],
+  });
+  const project = loadProject(file);
+  const standard = readConfigs('standard', dir);
+  const named = ({ root, config, defines }) => ({ root: path.relative(dir, root),
+    config: config.map((entry) => path.basename(entry.name)), defines });
+  // Declaration files are never roots, whatever the globs say.
+  assert.deepStrictEqual(project.checks.map(named), [
+    { root: 'client/b.as', config: ['client.d.as'], defines: ['ALL'] },
+    { root: 'server/a.as', config: ['standard.cfg', 'server.d.as'], defines: ['SERVER'] },
+    { root: 'shared.as', config: ['standard.cfg'], defines: ['ALL'] },
+  ]);
+  assert.deepStrictEqual(project.config, standard);
+  const cases = [
+    [{ roots: [{ config: 'standard' }] }, /"roots"\[0\]: "files" is missing/],
+    [{ roots: [{ files: ['*.as'], jobs: 2 }] }, /"roots"\[0\]: unknown key "jobs"/],
+    [{ roots: [{ files: 'shared.as' }] }, /"roots"\[0\]: "files" must be a non-empty array of globs/],
+    [{ roots: [{ files: ['shared.as'], config: 'none.d.as' }] }, /"roots"\[0\]: "config": .*none\.d\.as: cannot read/],
+    [{ roots: [{ files: ['*.as'] }, { files: ['shared.as'], defines: ['B'] }] }, /"roots"\[1\]: .*shared\.as is a root of an earlier entry/],
+    [{ roots: ['*.d.as'] }, /every root is left out by a "!" glob or is a declaration file/],
+    [{ roots: [3] }, /"roots" must be a non-empty array of globs$/],
+  ];
+  for (const [settings, message] of cases) {
+    write(settings);
+    assert.throws(() => loadProject(file), { name: 'ProjectError', message }, JSON.stringify(settings));
+  }
 });
 
 test('the shipped schema and loadProject agree on project files', () => {
@@ -63,6 +114,8 @@ test('the shipped schema and loadProject agree on project files', () => {
   const good = [
     { roots: ['*.as'] },
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+    { roots: ['*.as'], includePaths: ['.', '**'], includeExtension: '.as' },
+    { roots: ['*.as'], includePaths: [], includeExtension: 'as' },
     { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
@@ -70,7 +123,9 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
     { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
     { roots: ['*.as'], jobs: 1.5 },
-    { roots: ['*.as'], includePaths: [''] }, { roots: ['*.as'], includeExtension: 'a/b' },
+    { roots: ['*.as'], includePaths: '.' }, { roots: ['*.as'], includePaths: [''] },
+    { roots: ['*.as'], includeExtension: '' }, { roots: ['*.as'], includeExtension: '.' },
+    { roots: ['*.as'], includeExtension: 'a/b' }, { roots: ['*.as'], includeExtension: 1 },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));
@@ -115,11 +170,11 @@ test('project files and dumps that are not regular files, or far too large, are 
   fs.writeFileSync(path.join(dir, 'huge.cfg'), '');
   fs.truncateSync(path.join(dir, 'huge.cfg'), MAX_FILE_SIZE + 1);
   const cases = [
-    ['pipe', /pipe: cannot read the interface dump: is a FIFO, not a regular file$/],
-    ['link.cfg', /link\.cfg: cannot read the interface dump: is a FIFO, not a regular file$/],
-    ['/dev/zero', /^\/dev\/zero: cannot read the interface dump: is a device, not a regular file$/],
-    ['huge.cfg', /huge\.cfg: cannot read the interface dump: is larger than 256 MiB/],
-    ['.', /cannot read the interface dump: is a directory$/],
+    ['pipe', /pipe: cannot read the interface: is a FIFO, not a regular file$/],
+    ['link.cfg', /link\.cfg: cannot read the interface: is a FIFO, not a regular file$/],
+    ['/dev/zero', /^\/dev\/zero: cannot read the interface: is a device, not a regular file$/],
+    ['huge.cfg', /huge\.cfg: cannot read the interface: is larger than 256 MiB/],
+    ['.', /cannot read the interface: is a directory$/],
   ];
   for (const [spec, reason] of cases) {
     assert.throws(() => readConfig(spec, dir), (error) => error instanceof ProjectError && reason.test(error.message), spec);
@@ -158,6 +213,15 @@ test('root globs: "!" leaves out, node_modules only when named, each file once, 
     if (expected) assert.deepStrictEqual(rootsOf(roots), expected, roots.join(' '));
     else assert.throws(() => rootsOf(roots), /every root is left out by a "!" glob/);
   }
+  // A web of links, two from each folder to the next: each folder is read
+  // once (2^30 paths lead to the last one), under its own path.
+  for (let i = 0; i <= 30; i++) fs.mkdirSync(path.join(dir, 'web', `d${i}`), { recursive: true });
+  for (let i = 0; i < 30; i++) {
+    for (const name of ['a', 'b']) fs.symlinkSync(`../d${i + 1}`, path.join(dir, 'web', `d${i}`, name));
+  }
+  fs.writeFileSync(path.join(dir, 'web', 'd30', 'end.as'), '');
+  assert.deepStrictEqual(rootsOf(['web/d0/**/*.as']), ['web/d0/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/a/end.as']);
+  assert.deepStrictEqual(rootsOf(['web/**/*.as']), ['web/d30/end.as']);
   // The file whose name is not UTF-8 is read by its bytes.
   const project = loadProject(file);
   fs.writeFileSync(file, JSON.stringify({ roots: ['maps/caf*.as'] }));

@@ -27,6 +27,54 @@ test('the grammar gives each construct its scopes in the fixtures', () => {
   assert.match(result.stdout, /declarations\.as run successfuly/);
 });
 
+// Every scope the fixtures produce, tokenized as VS Code does.
+async function fixtureScopes(grammarFile) {
+  // The tokenizer and regular expressions that vscode-tmgrammar-test uses.
+  const resolve = (name) => require.resolve(name, { paths: [path.join(extension, 'node_modules', 'vscode-tmgrammar-test')] });
+  const textmate = require(resolve('vscode-textmate'));
+  const oniguruma = require(resolve('vscode-oniguruma'));
+  const wasm = path.join(path.dirname(resolve('vscode-oniguruma')), 'onig.wasm');
+  await oniguruma.loadWASM(fs.readFileSync(wasm).buffer);
+  const registry = new textmate.Registry({
+    onigLib: Promise.resolve({
+      createOnigScanner: (sources) => new oniguruma.OnigScanner(sources),
+      createOnigString: (text) => new oniguruma.OnigString(text),
+    }),
+    loadGrammar: async () => textmate.parseRawGrammar(fs.readFileSync(grammarFile, 'utf8'), grammarFile),
+  });
+  const grammar = await registry.loadGrammar('source.angelscript');
+  const scopes = new Set();
+  const dir = path.join(extension, 'test', 'grammar');
+  for (const file of fs.readdirSync(dir)) {
+    let stack = textmate.INITIAL;
+    for (const line of fs.readFileSync(path.join(dir, file), 'utf8').split('\n')) {
+      const { tokens, ruleStack } = grammar.tokenizeLine(line, stack);
+      stack = ruleStack;
+      for (const token of tokens) for (const scope of token.scopes) scopes.add(scope);
+    }
+  }
+  return scopes;
+}
+
+test('every rule of the grammar is met in the fixtures', async () => {
+  const file = path.join(extension, 'syntaxes', 'angelscript.tmLanguage.json');
+  const names = new Set();
+  (function collect(node) {
+    if (Array.isArray(node)) node.forEach(collect);
+    else if (node && typeof node === 'object') {
+      if (typeof node.name === 'string') names.add(node.name);
+      Object.values(node).forEach(collect);
+    }
+  }(JSON.parse(fs.readFileSync(file, 'utf8')).repository));
+  const scopes = [...await fixtureScopes(file)];
+  // A name with a capture in it ("keyword.control.$1") stands for each word.
+  const unmet = [...names].filter((name) => {
+    const pattern = new RegExp(`^${name.replace(/[.]/g, '\\.').replace(/\$\d+/g, '[\\w-]+')}$`);
+    return !scopes.some((scope) => pattern.test(scope));
+  });
+  assert.deepStrictEqual(unmet, []);
+});
+
 test('the manifest contributes the language, its grammar and configuration, and the commands', () => {
   const [language] = manifest.contributes.languages;
   assert.strictEqual(language.id, 'angelscript');
@@ -74,8 +122,10 @@ test('every server setting is contributed, and the defaults mean what the server
   assert.deepStrictEqual(errors, []);
   assert.strictEqual(settings.config, undefined);
   assert.strictEqual(settings.jobs, undefined);
-  assert.deepStrictEqual(readSettings(clientSettings({ ...defaults, config: 'standard', jobs: 2 }), 'x').settings,
-    { ...settings, config: 'standard', jobs: 2 });
+  for (const config of ['standard', ['standard', 'api/game.d.as']]) {
+    assert.deepStrictEqual(readSettings(clientSettings({ ...defaults, config, jobs: 2 }), 'x').settings,
+      { ...settings, config, jobs: 2 });
+  }
 });
 
 test('the bundled server, copied away from this tree, checks with its own module, child and dump', async (t) => {

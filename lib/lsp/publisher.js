@@ -1,67 +1,107 @@
 'use strict';
 // Publishes the diagnostics of every file the checked roots touch, each
 // distinct one once however many roots report it, and clears a file's when
-// they go away.
+// they go away. A file is published only when every root that reports on
+// it has been checked with the texts now current, so that no root's older
+// result is shown beside a newer one's.
 const { uniqueDiagnostics } = require('../diagnostics');
-const { characterAt, engineRange, splitLines, textOf } = require('../positions');
+const { engineLines, engineRange, lineRange } = require('../positions');
 
 const SOURCE = 'tolvi';
+const NO_GROUPS = [];
 
 class Publisher {
   #send;
   #uriOf;
   #textOf;
   #isOpen;
+  #versionOf;
   #encoding;
   #related;
   #results = new Map(); // key -> Map path -> grouped diagnostics
+  #pending = new Set(); // keys whose result is older than the texts now current
   #dirty = new Set(); // paths whose diagnostics may have changed
   #published = new Map(); // uri -> JSON of what was sent last
 
-  // `send(uri, diagnostics)` publishes; `uriOf(path)` names a file as the
-  // client does; `textOf(path)` gives its text for positions (a string, or
-  // the file's bytes as a Buffer), or ''.
+  // `send(uri, diagnostics, version)` publishes; `uriOf(path)` names a file
+  // as the client does; `textOf(path)` gives its text for positions (a
+  // string, or the file's bytes as a Buffer), or ''.
   // `isOpen(path)` tells the files that get an empty list even before they
-  // had diagnostics, so that the editor sees them checked.
+  // had diagnostics, so that the editor sees them checked; `versionOf(path)`
+  // the version of an open document (undefined for others).
   // `encoding` is the client's position encoding; without `related` the
   // related information goes into the message.
-  constructor({ send, uriOf, textOf, isOpen, encoding, related }) {
+  constructor({ send, uriOf, textOf, isOpen, versionOf = () => undefined, encoding, related }) {
     this.#send = send;
     this.#uriOf = uriOf;
     this.#textOf = textOf;
     this.#isOpen = isOpen;
+    this.#versionOf = versionOf;
     this.#encoding = encoding;
     this.#related = related;
   }
 
   // Sets what `key` (a root, a project file) reports: Map path -> groups.
   set(key, byFile) {
-    this.#touch(key);
+    const old = this.#results.get(key);
     this.#results.set(key, byFile);
-    this.#touch(key);
+    this.#pending.delete(key);
+    if (!old) {
+      for (const file of byFile.keys()) this.#dirty.add(file);
+      return;
+    }
+    // Only the files whose diagnostics differ, so that an edit of one file
+    // of a large root does not publish them all again.
+    for (const [file, groups] of byFile) {
+      if (!sameGroups(old.get(file), groups)) this.#dirty.add(file);
+    }
+    for (const [file, groups] of old) if (groups.length && !byFile.has(file)) this.#dirty.add(file);
+  }
+
+  // The text of `file` changed: its ranges may have, with the same
+  // diagnostics.
+  changed(file) {
+    this.#dirty.add(file);
   }
 
   delete(key) {
     this.#touch(key);
     this.#results.delete(key);
+    this.#pending.delete(key);
   }
 
-  // Sends what changed since the last flush.
+  // Marks what `key` reports as older than the texts now current: its
+  // files wait for its next result.
+  hold(key) {
+    if (this.#results.has(key)) this.#pending.add(key);
+  }
+
+  // The result of `key` is current again, as it was.
+  release(key) {
+    if (this.#pending.delete(key)) this.#touch(key);
+  }
+
+  // Sends what changed since the last flush, but for the files a held key
+  // reports on.
   flush() {
-    const dirty = [...this.#dirty];
-    this.#dirty.clear();
-    for (const file of dirty) {
+    const held = new Set();
+    for (const key of this.#pending) for (const file of this.#results.get(key).keys()) held.add(file);
+    for (const file of [...this.#dirty]) {
+      if (held.has(file)) continue;
+      this.#dirty.delete(file);
       const groups = [];
       for (const byFile of this.#results.values()) {
-        if (byFile.has(file)) groups.push(...byFile.get(file));
+        const found = byFile.get(file);
+        if (found) groups.push(...found);
       }
       const uri = this.#uriOf(file);
       const diagnostics = groups.length ? this.#convert(file, uniqueDiagnostics(groups)) : [];
-      const json = JSON.stringify(diagnostics);
+      const version = this.#versionOf(file);
+      const json = JSON.stringify([version, diagnostics]);
       const last = this.#published.get(uri);
       if (last === json || (last === undefined && !diagnostics.length && !this.#isOpen(file))) continue;
       this.#published.set(uri, json);
-      this.#send(uri, diagnostics);
+      this.#send(uri, diagnostics, version);
     }
   }
 
@@ -72,26 +112,21 @@ class Publisher {
 
   #convert(file, groups) {
     const lines = new Map();
-    const rangeOf = (section, row, col) => {
-      if (!lines.has(section)) lines.set(section, splitLines(this.#textOf(section)));
-      return engineRange(lines.get(section), row, col, this.#encoding);
+    const linesOf = (section) => {
+      if (!lines.has(section)) lines.set(section, engineLines(this.#textOf(section)));
+      return lines.get(section);
     };
     return groups.map((group) => {
-      let range;
-      if (group.span) {
-        if (!lines.has(file)) lines.set(file, splitLines(this.#textOf(file)));
-        const line = textOf(lines.get(file)[group.row - 1] || '');
-        range = {
-          start: { line: group.row - 1, character: characterAt(line, group.span.start, this.#encoding) },
-          end: { line: group.row - 1, character: characterAt(line, group.span.end, this.#encoding) },
-        };
-      } else {
-        range = rangeOf(group.section, group.row, group.col);
-      }
+      const range = group.span
+        ? lineRange(linesOf(file), group.row, group.span.start, group.span.end, this.#encoding)
+        : engineRange(linesOf(group.section), group.row, group.col, this.#encoding);
       const diagnostic = { range, severity: group.type + 1, source: SOURCE, message: group.message };
       if (group.related.length && this.#related) {
         diagnostic.relatedInformation = group.related.map((r) => ({
-          location: { uri: this.#uriOf(r.section || file), range: rangeOf(r.section || file, r.row, r.col) },
+          location: {
+            uri: this.#uriOf(r.section || file),
+            range: engineRange(linesOf(r.section || file), r.row, r.col, this.#encoding),
+          },
           message: r.message,
         }));
       } else if (group.related.length) {
@@ -100,6 +135,12 @@ class Publisher {
       return diagnostic;
     });
   }
+}
+
+// Whether two lists of grouped diagnostics are the same.
+function sameGroups(a = NO_GROUPS, b = NO_GROUPS) {
+  if (a.length !== b.length) return false;
+  return a.length === 0 || JSON.stringify(a) === JSON.stringify(b);
 }
 
 module.exports = { Publisher };

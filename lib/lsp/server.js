@@ -1,26 +1,37 @@
 'use strict';
 // The language server: keeps the editor's documents and the include graph,
 // decides the roots to check, checks them through a pool of checker
-// processes (never in this process) and publishes their diagnostics.
+// processes (never in this process), publishes their diagnostics and keeps
+// what the compiler resolved, which the navigation units answer from.
 const crypto = require('crypto');
-const os = require('os');
+const fs = require('fs');
 const path = require('path');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
-  DidChangeConfigurationNotification, FileChangeType,
+  DidChangeConfigurationNotification, FileChangeType, ShowMessageNotification, MessageType,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
-const { Checker } = require('../checker');
+const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfig, ProjectError } = require('../project');
+const { IncludeResolver } = require('../index');
+const {
+  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError,
+} = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
 const { rootResult } = require('./root-result');
+const { SymbolIndex } = require('./symbol-index');
+const { SymbolStore } = require('./symbol-store');
+const { Navigation } = require('./navigation');
+const { Outline } = require('./outline');
+const { Completion } = require('./completion');
+const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
-const { scanWorkspace, readStamped, PROJECT } = require('./workspace');
+const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
+const { FolderWatcher, MAX_FOLDERS } = require('./watcher');
 const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
 
@@ -28,10 +39,24 @@ const { version } = require('../../package.json');
 const DEBOUNCE = 150;
 // Checker processes by default: each holds an engine (about 50 MiB) and an
 // editor seldom has more roots at stake at once.
-const DEFAULT_JOBS = Math.min(4, os.availableParallelism());
+const DEFAULT_JOBS = boundJobs(4);
+// What the engine says of a module with no declarations: a script just
+// created, with nothing typed yet, is not an error in the editor.
+const NOTHING_BUILT = 'Nothing was built in the module';
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
-const failure = (section, message) => [{ section, row: 0, col: 0, type: 0, message, related: [] }];
+const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
+// Whether `config` (a list of entries, or none) holds the file `file`.
+const namesFile = (config, file) => Boolean(config) && config.some((entry) => entry.name === file);
+// Declaration files describe the host; they are never checked as scripts.
+const isDeclarations = (file) => /\.d\.as$/i.test(file);
+// One key for the texts and names of a config, computed once per list.
+const configKeys = new WeakMap();
+function configKey(config) {
+  if (!config) return '';
+  if (!configKeys.has(config)) configKeys.set(config, hash(JSON.stringify(config)));
+  return configKeys.get(config);
+}
 
 function pathOf(uri) {
   try {
@@ -45,22 +70,38 @@ class Server {
   #connection;
   #documents;
   #encoding = 'utf-16';
-  #graph = new IncludeGraph();
+  // Each file's includes resolve as the checks of its project resolve them.
+  #graph = new IncludeGraph({
+    resolve: (include, from) => this.#resolver(this.#includeOptionsOf(from)).resolve(include, from),
+  });
+  #resolvers = new Map(); // include options (JSON) -> IncludeResolver
+  #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
   #initSettings = {};
   #clientSettings = {};
+  #clientIncludes = {}; // the client's include options, folders made absolute
   #canPullSettings = false;
   #pushSettings = false;
-  #watchFiles = false;
-  #configs = new Map(); // client's config spec -> dump text
-  #projects = new Map(); // project file -> { project } or { error }
+  #clientWatches = false; // the client watches files for the server
+  #watcher = null; // the server's own watcher, for clients that do not
+  #saidUnwatched = false;
+  #versions = false;
+  #configs = new Map(); // client's config spec (JSON) -> its entries
+  // Counts the changes of declaration files, which configs may include: a
+  // checker's engine holds what they said when it was configured.
+  #configGeneration = 0;
+  #projects = new Map(); // project file -> { project, roots, generation } or { error }
+  #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
   #roots = new Map(); // key -> { path, project, fingerprint }
+  #unreached = new Set(); // open documents of a project that no root of it includes
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
+  #symbols;
   #started = false;
+  #shutDown = false;
   #ready;
   #markReady;
 
@@ -70,7 +111,12 @@ class Server {
     this.#scheduler = new Scheduler({
       delay: debounce,
       run: (key, signal) => this.#check(key, signal),
-      onError: (error) => this.#log(error),
+      onError: (error, key) => {
+        this.#log(error);
+        // What the root showed before stays, rather than holding its files back.
+        this.#publisher.release(key);
+        this.#publisher.flush();
+      },
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
@@ -89,12 +135,53 @@ class Server {
     this.#documents.onDidClose(({ document }) => this.#closed(document));
     this.#documents.onDidSave(({ document }) => this.#changed(pathOf(document.uri)));
     this.#documents.listen(connection);
+    this.#symbols = new SymbolStore({
+      documents: this.#documents,
+      openText: (file) => this.#openText(file),
+      diskText: (file) => this.#diskText(file),
+      uriOf: (file) => this.#openUris.get(file),
+      pathOf,
+      pending: () => this.#scheduler.busy(),
+      encoding: this.#encoding,
+    });
+    const navigation = new Navigation(this.#symbols);
+    const outline = new Outline(this.#symbols);
+    connection.onDefinition((params) => navigation.definition(params));
+    connection.onDeclaration((params) => navigation.definition(params));
+    connection.onHover((params) => navigation.hover(params));
+    connection.onReferences((params) => navigation.references(params));
+    connection.onDocumentHighlight((params) => navigation.highlight(params));
+    connection.onPrepareRename((params) => navigation.prepareRename(params));
+    connection.onRenameRequest((params) => navigation.rename(params));
+    connection.onDocumentSymbol((params) => outline.documentSymbols(params));
+    connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
+    const completion = new Completion(this.#symbols, (file, text, signal) => this.#checkCopy(file, text, signal));
+    // A request the client cancels gives up its check in the pool.
+    const cancellable = (answer) => (params, token) => {
+      const controller = new AbortController();
+      token.onCancellationRequested(() => controller.abort());
+      return answer(params, controller.signal).catch((error) => {
+        if (error.name === 'AbortError') return null;
+        throw error;
+      });
+    };
+    connection.onCompletion(cancellable((params, signal) => completion.complete(params, signal)));
+    connection.onSignatureHelp(cancellable((params, signal) => completion.signatureHelp(params, signal)));
+    const tokens = new Tokens(this.#symbols);
+    connection.languages.semanticTokens.on((params) => tokens.semanticTokens(params));
+    connection.languages.semanticTokens.onRange((params) => tokens.semanticTokens(params));
+    connection.languages.inlayHint.on((params) => tokens.inlayHints(params));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
     connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
-    connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes));
-    connection.onShutdown(() => this.dispose());
+    connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes
+      .map(({ uri, type }) => ({ file: pathOf(uri), type })).filter(({ file }) => file)));
+    // After shutdown only exit counts: nothing more is checked or published.
+    connection.onShutdown(() => {
+      this.#shutDown = true;
+      this.dispose();
+    });
     connection.onExit(() => this.dispose());
   }
 
@@ -102,26 +189,35 @@ class Server {
     this.#connection.console.error(`tolvi: ${error.stack || error}`);
   }
 
+  get shutDown() {
+    return this.#shutDown;
+  }
+
   dispose() {
     this.#scheduler.dispose();
     for (const checker of this.#checkers.values()) checker.close();
     this.#checkers.clear();
+    if (this.#watcher) this.#watcher.close();
   }
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
+    this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
+    this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
-      send: (uri, diagnostics) => this.#connection.sendDiagnostics({ uri, diagnostics }),
+      send: (uri, diagnostics, version) => this.#connection.sendDiagnostics({ uri, version, diagnostics }),
       uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
       textOf: (file) => this.#openText(file) ?? this.#diskText(file),
       isOpen: (file) => this.#openUris.has(file),
+      versionOf: (file) => (this.#versions && this.#openUris.has(file)
+        ? this.#documents.get(this.#openUris.get(file)).version : undefined),
       encoding: this.#encoding,
       related: Boolean(publish && publish.relatedInformation),
     });
     const workspace = capabilities.workspace || {};
     this.#canPullSettings = Boolean(workspace.configuration);
-    this.#watchFiles = Boolean(workspace.didChangeWatchedFiles &&
+    this.#clientWatches = Boolean(workspace.didChangeWatchedFiles &&
       workspace.didChangeWatchedFiles.dynamicRegistration);
     this.#pushSettings = Boolean(workspace.didChangeConfiguration &&
       workspace.didChangeConfiguration.dynamicRegistration);
@@ -139,6 +235,18 @@ class Server {
           change: TextDocumentSyncKind.Incremental,
           save: { includeText: false },
         },
+        definitionProvider: true,
+        declarationProvider: true,
+        hoverProvider: true,
+        referencesProvider: true,
+        documentHighlightProvider: true,
+        renameProvider: { prepareProvider: true },
+        documentSymbolProvider: true,
+        workspaceSymbolProvider: true,
+        completionProvider: { triggerCharacters: ['.', ':'] },
+        signatureHelpProvider: { triggerCharacters: ['(', ','] },
+        semanticTokensProvider: { legend: LEGEND, full: true, range: true },
+        inlayHintProvider: true,
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -146,10 +254,15 @@ class Server {
 
   async #start() {
     const client = this.#connection.client;
-    if (this.#watchFiles) {
+    if (this.#clientWatches) {
       client.register(DidChangeWatchedFilesNotification.type, {
         watchers: [{ globPattern: '**/*.as' }, { globPattern: `**/${PROJECT}` }],
-      }).catch((error) => this.#log(error));
+      }).catch((error) => {
+        this.#clientWatches = false;
+        this.#log(error);
+      });
+    } else {
+      this.#watcher = new FolderWatcher({ onChange: (paths) => this.#diskChanged(paths) });
     }
     if (this.#pushSettings) {
       client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
@@ -159,6 +272,7 @@ class Server {
     try {
       const found = [];
       await scanWorkspace(this.#folders, {
+        onFolder: (folder) => this.#watch(folder),
         onScript: (file, text, stamp) => {
           if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
         },
@@ -168,6 +282,8 @@ class Server {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
       }
+      // Each file's includes were resolved with its project's options, read
+      // for its folder as the scan came to it.
       for (const file of new Set(found)) this.#readProject(file);
     } catch (error) {
       this.#log(error);
@@ -181,6 +297,14 @@ class Server {
     const keys = [...this.#roots.keys()];
     const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
     for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+    this.#publisher.flush();
+  }
+
+  #watch(folder) {
+    if (!this.#watcher || this.#watcher.watch(folder) || this.#saidUnwatched) return;
+    this.#saidUnwatched = true;
+    this.#connection.console.info(`tolvi: not watching ${folder} and some other folders (at most ` +
+      `${MAX_FOLDERS} are watched); their files are looked at on disk before each check`);
   }
 
   async #pullSettings() {
@@ -197,23 +321,38 @@ class Server {
     }
     this.#clientSettings = settings;
     this.#configs.clear();
+    try {
+      this.#clientIncludes = includeOptions(settings, this.#folders[0] || process.cwd());
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      this.#reportSettingErrors([`includePaths: ${error.message}`]);
+      this.#clientIncludes = {};
+    }
   }
 
+  // A notification: the request that window.showErrorMessage sends fails
+  // with clients that do not answer it.
   #reportSettingErrors(errors) {
-    if (errors.length) this.#connection.window.showErrorMessage(`tolvi: ${errors.join('; ')}`);
+    if (errors.length) {
+      this.#connection.sendNotification(ShowMessageNotification.type,
+        { type: MessageType.Error, message: `tolvi: ${errors.join('; ')}` });
+    }
   }
 
   async #reconfigure() {
     await this.#ready;
+    if (this.#shutDown) return;
     await this.#pullSettings();
+    this.#retarget();
     this.#refreshRoots();
-    for (const key of this.#roots.keys()) this.#scheduler.schedule(key);
+    for (const key of this.#roots.keys()) this.#recheck(key);
     this.#pruneCheckers();
+    this.#publisher.flush();
   }
 
   #opened(document) {
     const file = pathOf(document.uri);
-    if (!file) return;
+    if (!file || this.#shutDown) return;
     this.#openUris.set(file, document.uri);
     this.#graph.set(file, document.getText(), 'open');
     this.#changed(file);
@@ -221,52 +360,151 @@ class Server {
 
   #closed(document) {
     const file = pathOf(document.uri);
-    if (!file) return;
+    if (!file || this.#shutDown) return;
     this.#openUris.delete(file);
     this.#graph.delete(file);
     this.#refreshFromDisk(file);
     this.#changed(file);
   }
 
+  // What the server's own watcher saw change, come or go.
+  #diskChanged(paths) {
+    if (this.#shutDown) return;
+    const changes = [];
+    const known = (file) => this.#projects.has(file) || (this.#graph.has(file) && this.#graph.stamp(file) !== MISSING);
+    for (const file of paths) {
+      let stats = null;
+      try {
+        stats = fs.statSync(file);
+      } catch {
+        // gone
+      }
+      if (stats && stats.isDirectory()) {
+        if (!skipsFolder(path.basename(file))) this.#scanFolder(file);
+      } else if (stats) {
+        if (this.#concerns(file)) {
+          changes.push({ file, type: known(file) ? FileChangeType.Changed : FileChangeType.Created });
+        }
+      } else if (this.#watcher.unwatch(file)) {
+        // A folder went, and with it what the server knew below it.
+        const below = file + path.sep;
+        for (const gone of [...this.#graph.paths(), ...this.#projects.keys()]) {
+          if (gone.startsWith(below) && known(gone)) changes.push({ file: gone, type: FileChangeType.Deleted });
+        }
+      } else if (known(file)) {
+        changes.push({ file, type: FileChangeType.Deleted });
+      }
+    }
+    this.#filesChanged(changes);
+  }
+
+  // Whether a file on disk matters: a script, a project file, a file that
+  // some script includes, or an entry of a config in use.
+  #concerns(file) {
+    return SCRIPT.test(file) || path.basename(file) === PROJECT || this.#graph.has(file) ||
+      this.#graph.includers(file).size > 0 || [...this.#configs.values()].some((c) => namesFile(c, file)) ||
+      [...this.#projects.values()].some(({ project }) => project &&
+        (namesFile(project.config, file) || project.checks.some((check) => namesFile(check.config, file))));
+  }
+
+  // A folder that came (a checkout, a build step): watched, and what it
+  // holds read as new.
+  #scanFolder(folder) {
+    const changes = [];
+    const type = (file) => (this.#graph.has(file) || this.#projects.has(file)
+      ? FileChangeType.Changed : FileChangeType.Created);
+    scanWorkspace([folder], {
+      onFolder: (dir) => this.#watch(dir),
+      onScript: (file, text, stamp) => {
+        changes.push({ file, type: type(file) });
+        if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
+      },
+      onProject: (file) => changes.push({ file, type: type(file) }),
+    }).then(() => this.#filesChanged(changes), (error) => this.#log(error));
+  }
+
+  // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
-    for (const { uri, type } of changes) {
-      const file = pathOf(uri);
-      if (!file) continue;
+    if (this.#shutDown) return;
+    // A file that comes or goes may be what an include search finds.
+    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
+    const projects = new Set();
+    const scripts = [];
+    for (const { file, type } of changes) {
       if (path.basename(file) === PROJECT) {
         this.#projectOfDir.clear();
         if (type === FileChangeType.Deleted) this.#dropProject(file);
-        else this.#loadProject(file);
+        else projects.add(file);
         continue;
       }
+      if (this.#readsConfig(file)) continue;
       if (type !== FileChangeType.Changed) {
         // A script that comes or goes may match a project's root globs.
         for (const project of this.#projects.keys()) {
-          if (file.startsWith(path.dirname(project) + path.sep)) this.#loadProject(project);
+          if (file.startsWith(path.dirname(project) + path.sep)) projects.add(project);
         }
       }
       if (!this.#openUris.has(file)) this.#refreshFromDisk(file);
-      this.#changed(file);
+      scripts.push(file);
     }
+    for (const project of projects) this.#loadProject(project);
+    for (const file of scripts) this.#changed(file);
+  }
+
+  // Whether `file` is an entry of a config in use, or a declaration file
+  // that one may include; if so, what uses it is read again and checked
+  // again.
+  #readsConfig(file) {
+    const named = (config) => namesFile(config, file) ||
+      (isDeclarations(file) && Boolean(config) && config.some((entry) => isDeclarations(entry.name)));
+    let found = false;
+    if (isDeclarations(file)) this.#configGeneration++;
+    for (const [projectFile, { project }] of this.#projects) {
+      if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) {
+        found = true;
+        this.#loadProject(projectFile);
+      }
+    }
+    if ([...this.#configs.values()].some(named)) {
+      found = true;
+      this.#configs.clear();
+      for (const [key, root] of this.#roots) if (!root.project) this.#recheck(key);
+      this.#pruneCheckers();
+    }
+    return found;
   }
 
   // Rechecks what `file` may have changed: the roots it is part of.
   #changed(file) {
-    if (!this.#started || !file) return;
+    if (!this.#started || this.#shutDown || !file) return;
+    this.#publisher.changed(file);
     this.#refreshRoots();
     const affected = this.#graph.ancestors(file);
     for (const [key, root] of this.#roots) {
-      if (affected.has(root.path)) this.#scheduler.schedule(key);
+      if (affected.has(root.path)) this.#recheck(key);
     }
+    this.#publisher.flush();
+  }
+
+  // Checks a root again; what it showed is held back until then.
+  #recheck(key) {
+    this.#publisher.hold(key);
+    this.#scheduler.schedule(key);
   }
 
   #loadProject(file) {
+    // Reloaded for each script that comes or goes in it: the includes are
+    // resolved again only when its include options changed.
+    const includes = this.#projectIncludes(file);
     this.#readProject(file);
+    if (this.#projectIncludes(file) !== includes) this.#retarget();
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
-      if (root.project === file) this.#scheduler.schedule(key);
+      if (root.project === file) this.#recheck(key);
     }
     this.#pruneCheckers();
+    this.#publisher.flush();
   }
 
   // Loads a project file; one that is not valid shows why on itself.
@@ -274,7 +512,8 @@ class Server {
     const key = `project\n${file}`;
     let entry;
     try {
-      entry = { project: loadProject(file) };
+      const project = loadProject(file);
+      entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
@@ -287,7 +526,9 @@ class Server {
   #dropProject(file) {
     this.#projects.delete(file);
     this.#publisher.delete(`project\n${file}`);
+    this.#retarget();
     this.#refreshRoots();
+    this.#publisher.flush();
   }
 
   #projectOf(file) {
@@ -302,52 +543,154 @@ class Server {
 
   // The roots: each project's, and for each open document outside every
   // project the files that include it and are not included themselves
-  // (the document itself when nothing includes it). New roots are checked.
+  // (the document itself when nothing includes it), each of those with the
+  // settings of the project it lies in, if any. New roots are checked.
   #refreshRoots() {
-    const loose = [...this.#openUris.keys()].filter((file) => !this.#projectOf(file));
     const wanted = new Map();
     for (const [file, { project }] of this.#projects) {
-      if (project) for (const root of project.roots) wanted.set(`${file}\n${root}`, { path: root, project: file });
+      // `file` reads the root: bytes where its name is not UTF-8.
+      if (project) {
+        for (const check of project.checks) {
+          wanted.set(`${file}\n${check.root}`, { path: check.root, file: check.file, project: file });
+        }
+      }
     }
     const defines = new Set(this.#clientSettings.defines || []);
-    for (const file of loose) {
-      for (const top of this.#graph.tops(file, defines)) wanted.set(`\n${top}`, { path: top, project: null });
+    for (const file of this.#openUris.keys()) {
+      if (isDeclarations(file) || this.#projectOf(file)) continue;
+      for (const top of this.#graph.tops(file, defines)) {
+        const project = this.#projectOf(top);
+        wanted.set(`${project || ''}\n${top}`, { path: top, project });
+      }
     }
     for (const key of [...this.#roots.keys()]) {
       if (wanted.has(key)) continue;
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
       this.#publisher.delete(key);
+      this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
-      this.#scheduler.schedule(key);
+      // Until its first check, the files it reaches wait for it.
+      const closure = this.#graph.closure(root.path);
+      this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
+      this.#recheck(key);
     }
-    this.#publisher.flush();
+    this.#refreshUnreached();
   }
 
-  // The checker options for a root of `projectFile` (null outside any).
-  // Throws ProjectError when the client's config cannot be read.
-  #settingsFor(projectFile) {
-    const client = this.#clientSettings;
-    const project = projectFile && this.#projects.get(projectFile).project;
-    let config = project ? project.config : undefined;
-    if (config === undefined && client.config !== undefined) {
-      if (!this.#configs.has(client.config)) {
-        this.#configs.set(client.config, readConfig(client.config, this.#folders[0] || process.cwd()));
-      }
-      config = this.#configs.get(client.config);
+  // An open document of a project that no root of it includes says so.
+  #refreshUnreached() {
+    const unreached = new Map();
+    for (const file of this.#openUris.keys()) {
+      const project = this.#projectOf(file);
+      const entry = project && !isDeclarations(file) && this.#projects.get(project);
+      if (entry && entry.project && !this.#reached(file, project, entry)) unreached.set(file, project);
     }
-    const defines = project && project.defines.length ? project.defines : client.defines || [];
+    for (const file of this.#unreached) {
+      if (!unreached.has(file)) this.#publisher.delete(`unreached\n${file}`);
+    }
+    for (const [file, project] of unreached) {
+      if (this.#unreached.has(file)) continue;
+      const message = `Not checked: this file is not a root of ${project}, and no root includes it`;
+      this.#publisher.set(`unreached\n${file}`,
+        new Map([[file, [{ section: file, row: 0, col: 0, type: 2, message, related: [] }]]]));
+    }
+    this.#unreached = new Set(unreached.keys());
+  }
+
+  #reached(file, project, { roots, generation }) {
+    return roots.has(file) || this.#graph.memo(file, `reached\n${project}\n${generation}`,
+      () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
+  }
+
+  // The include options of `settings` (a project's, or its root's own),
+  // else the client's.
+  #includeOptions(settings) {
+    return {
+      includePaths: settings?.includePaths ?? this.#clientIncludes.includePaths,
+      includeExtension: settings?.includeExtension ?? this.#clientIncludes.includeExtension,
+    };
+  }
+
+  // The include options that check `file`'s includes: those of its
+  // project, or of the project's root it is when that has its own.
+  #includeOptionsOf(file) {
+    const entry = this.#projects.get(this.#projectOf(file));
+    const project = entry && entry.project;
+    return this.#includeOptions(project && (this.#checkOf(project, file) || project));
+  }
+
+  // The settings `project` checks root `file` with, if it is one of its roots.
+  #checkOf(project, file) {
+    if (!this.#checksOf.has(project)) {
+      this.#checksOf.set(project, new Map(project.checks.map((check) => [check.root, check])));
+    }
+    return this.#checksOf.get(project).get(file);
+  }
+
+  // For a root whose include options differ from those the graph resolved
+  // its files' includes with (its project's), how its check resolves them;
+  // null for the graph's own.
+  #ownResolve(root, includes) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
+      return null;
+    }
+    const resolver = this.#resolver(includes);
+    return (include, from) => resolver.resolve(include, from);
+  }
+
+  // What of project `file` decides how its files' includes resolve.
+  #projectIncludes(file) {
+    const entry = this.#projects.get(file);
+    const project = entry && entry.project;
+    return JSON.stringify(project && [project, ...project.checks].map(({ includePaths, includeExtension }) =>
+      [includePaths, includeExtension]));
+  }
+
+  #resolver(options) {
+    const key = JSON.stringify(options);
+    if (!this.#resolvers.has(key)) this.#resolvers.set(key, new IncludeResolver(options));
+    return this.#resolvers.get(key);
+  }
+
+  // Resolves the graph's includes again (options changed, or a file came or
+  // went), the include trees listed afresh.
+  #retarget() {
+    this.#resolvers.clear();
+    this.#graph.retarget();
+  }
+
+  // The checker options for `root`, of its project (null outside any):
+  // the settings of the project's roots that name it, the project's, or the
+  // client's. Throws ProjectError when the client's config cannot be read.
+  #settingsFor(root) {
+    const client = this.#clientSettings;
+    const project = root.project && this.#projects.get(root.project).project;
+    // A file of the project that is not one of its roots (what an open
+    // document outside it led to) takes the project's own settings.
+    const own = project && (this.#checkOf(project, root.path) || project);
+    let config = own ? own.config : undefined;
+    if (config === undefined && client.config !== undefined) {
+      const spec = JSON.stringify(client.config);
+      if (!this.#configs.has(spec)) {
+        this.#configs.set(spec, readConfigs(client.config, this.#folders[0] || process.cwd()));
+      }
+      config = this.#configs.get(spec);
+    }
+    const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${hash(config || '')}\n${JSON.stringify([defines, timeout, jobs])}`;
-    return { key, config, defines, timeout, jobs };
+    const includes = this.#includeOptions(root.project ? own : null);
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
+    return { key, config, defines, timeout, jobs, includes };
   }
 
-  #checker({ key, config, defines, timeout, jobs }) {
-    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs }));
+  #checker({ key, config, defines, timeout, jobs, includes }) {
+    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
     return this.#checkers.get(key);
   }
 
@@ -356,7 +699,7 @@ class Server {
     const used = new Set();
     for (const root of this.#roots.values()) {
       try {
-        used.add(this.#settingsFor(root.project).key);
+        used.add(this.#settingsFor(root).key);
       } catch {
         // such a root is not checked
       }
@@ -372,10 +715,10 @@ class Server {
   async #check(key, signal) {
     await this.#ready;
     const root = this.#roots.get(key);
-    if (!root || signal.aborted) return;
+    if (!root || signal.aborted || this.#shutDown) return;
     let settings;
     try {
-      settings = this.#settingsFor(root.project);
+      settings = this.#settingsFor(root);
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       root.fingerprint = null;
@@ -383,29 +726,84 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshFromDisk(file) });
+    const resolve = this.#ownResolve(root, settings.includes);
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
       return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
     })].join('\n');
-    if (fingerprint === root.fingerprint) return;
+    if (fingerprint === root.fingerprint) {
+      this.#publisher.release(key);
+      this.#publisher.flush();
+      return;
+    }
 
     const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines });
+    const closure = this.#graph.closure(root.path, { defines, resolve });
     let messages;
+    let symbols = null;
+    // The editor's texts this check reads, which its symbols are good for.
+    const texts = new Map();
+    for (const file of closure) {
+      const text = this.#openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file),
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
       });
-      messages = await this.#checker(settings).check(sections, { signal });
+      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
+      if (error instanceof ConfigError) {
+        // A refused config is shown where it is refused, when that is a
+        // file, and on the root it keeps from being checked.
+        if (signal.aborted || this.#roots.get(key) !== root) return;
+        root.fingerprint = null;
+        const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
+        if (path.isAbsolute(error.section)) {
+          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        }
+        this.#publisher.set(key, shown);
+        this.#publisher.flush();
+        return;
+      }
       if (!(error instanceof FileError)) throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
+    } finally {
+      this.#symbols.wake();
     }
-    if (signal.aborted || this.#roots.get(key) !== root) return;
+    if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
+    if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
+    else this.#symbols.delete(key);
+    messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
+  }
+
+  // The symbols of a check of the first root that holds `file`, with `text`
+  // in place of the file: for code being typed, a copy made to compile.
+  async #checkCopy(file, text, signal) {
+    await this.#ready;
+    const ancestors = this.#graph.ancestors(file);
+    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    if (!root) return null;
+    // What keeps the root from being checked is shown by its own check.
+    const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
+      error instanceof FileError;
+    try {
+      const settings = this.#settingsFor(root);
+      const defines = new Set(settings.defines);
+      const closure = this.#graph.closure(root.path, { defines });
+      const sections = rootSections(root.path, {
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+      });
+      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
+    } catch (error) {
+      if (unusable(error)) return null;
+      throw error;
+    }
   }
 
   #openText(file) {
@@ -422,11 +820,27 @@ class Server {
     }
   }
 
+  // Whether a change on disk to `file` reaches the server as an event.
+  #seesChanges(file) {
+    if (this.#watcher) return this.#watcher.covers(file);
+    return this.#clientWatches && SCRIPT.test(file) &&
+      this.#folders.some((folder) => file.startsWith(folder + path.sep));
+  }
+
+  // Reads a file that is not open before a check, unless the graph has it
+  // and a change to it would have been seen.
+  #refreshIfUnseen(file) {
+    if (!this.#graph.has(file) || !this.#seesChanges(file)) this.#refreshFromDisk(file);
+  }
+
   // Brings the graph's entry of a file that is not open up to date.
   #refreshFromDisk(file) {
     if (this.#openUris.has(file)) return;
     const { text, stamp } = readStamped(file, this.#graph.stamp(file));
-    if (text !== undefined) this.#graph.set(file, text, stamp);
+    if (text !== undefined) {
+      this.#graph.set(file, text, stamp);
+      if (this.#started) this.#publisher.changed(file);
+    }
   }
 }
 

@@ -7,8 +7,9 @@ const { readFile } = require('../files');
 
 const SCRIPT = /\.as$/i;
 const PROJECT = 'tolvi.json';
-// Folders that hold no scripts of the workspace's own.
-const SKIPPED = new Set(['node_modules']);
+// Folders that hold no scripts of the workspace's own: node_modules, and
+// hidden ones (.git).
+const skipsFolder = (name) => name.startsWith('.') || name === 'node_modules';
 // How long the scan works before it lets other events in.
 const SLICE_MS = 10;
 
@@ -30,12 +31,12 @@ function readStamped(file, known) {
   }
 }
 
-// Walks `folders`, calling onScript(path, text, stamp) for each script and
-// onProject(path) for each project file. The reads are synchronous, which is
+// Walks `folders`, calling onFolder(path) for each folder, onScript(path,
+// text, stamp) for each script and onProject(path) for each project file. The reads are synchronous, which is
 // many times quicker than asynchronous ones for small files, in slices of a
 // few milliseconds with the event loop let in between, so the server keeps
 // answering meanwhile.
-async function scanWorkspace(folders, { onScript, onProject }) {
+async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject }) {
   const dirs = [...folders];
   let sliceEnd = Date.now() + SLICE_MS;
   while (dirs.length) {
@@ -46,10 +47,11 @@ async function scanWorkspace(folders, { onScript, onProject }) {
     } catch {
       continue;
     }
+    onFolder(dir);
     for (const entry of entries) {
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) {
-        if (!entry.name.startsWith('.') && !SKIPPED.has(entry.name)) dirs.push(full);
+        if (!skipsFolder(entry.name)) dirs.push(full);
       } else if (entry.name === PROJECT) {
         onProject(full);
       } else if (SCRIPT.test(entry.name)) {
@@ -64,4 +66,4 @@ async function scanWorkspace(folders, { onScript, onProject }) {
   }
 }
 
-module.exports = { scanWorkspace, readStamped, MISSING, PROJECT };
+module.exports = { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT };

@@ -72,6 +72,8 @@ std::string level = "start";
   if ((call) < 0) std::fprintf(stderr, "host: failed: %s\n", #call)
 
 void RegisterGame(asIScriptEngine* engine) {
+  // Scripts may take references to locals as &inout.
+  CHECK(engine->SetEngineProperty(asEP_ALLOW_UNSAFE_REFERENCES, true));
   CHECK(engine->SetDefaultNamespace("game"));
   CHECK(engine->RegisterEnum("Team"));
   CHECK(engine->RegisterEnumValue("Team", "Red", 0));

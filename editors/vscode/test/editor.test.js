@@ -126,12 +126,14 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.keyboard.press('Enter');
   }
 
+  // Opens a file of the workspace by its path there, through Quick Open.
   async function open(file) {
+    const name = path.basename(file);
     await page.keyboard.press('Control+P');
     await page.keyboard.type(file);
-    await page.locator('.quick-input-list .monaco-list-row', { hasText: file }).first().waitFor();
+    await page.locator('.quick-input-list .monaco-list-row', { hasText: name }).first().waitFor();
     await page.keyboard.press('Enter');
-    await page.locator(`.tab.active[aria-label^="${file}"]`).waitFor();
+    await page.locator(`.tab.active[aria-label^="${name}"]`).waitFor();
     await page.locator('.monaco-editor .view-lines').first().click();
   }
 
@@ -164,8 +166,24 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.mouse.dblclick(box.x + box.width / 2, box.y + box.height / 2);
     await page.keyboard.type('42');
     await page.locator('.squiggly-error').waitFor({ state: 'detached' });
-    await page.locator('.markers-panel-container', { hasText: 'No problems have been detected' }).waitFor();
-    assert.strictEqual(await problems().count(), 0);
+    await problems().filter({ hasText: 'undefinedName' }).waitFor({ state: 'detached' });
+    assert.strictEqual(await problems().filter({ hasText: 'main.as' }).count(), 0);
+  });
+
+  it('checks a project against the interface its tolvi.json names', async () => {
+    await open('mod.as');
+    await status().filter({ hasText: '· standard' }).waitFor();
+    assert.match(await status().getAttribute('aria-label'), /tolvi\.json/);
+    // Its one error, once checked, is the real one: string is known there.
+    await page.keyboard.press('Control+Shift+M');
+    await problems().filter({ hasText: "No matching symbol 'lives'" }).waitFor();
+    assert.strictEqual(await problems().filter({ hasText: 'not a data type' }).count(), 0);
+  });
+
+  it('checks tolvi.json against its schema', async () => {
+    await open('broken/tolvi.json');
+    // VS Code's JSON support, from the schema the extension contributes.
+    await problems().filter({ hasText: 'Incorrect type. Expected "integer"' }).waitFor();
   });
 
   it('checks against the interface named by tolvi.config once it is set', async () => {
@@ -176,9 +194,12 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.keyboard.press('Control+,');
     await page.locator('.settings-editor').waitFor();
     await page.keyboard.type('tolvi.config');
-    const input = page.locator('.setting-item-contents', { hasText: 'interface dump' }).locator('input');
-    await input.fill('standard');
+    const setting = page.locator('.setting-item-contents', { hasText: 'interface to check against' });
+    await setting.getByRole('button', { name: 'Add Item' }).click();
+    await setting.locator('input').fill('standard');
+    await page.keyboard.press('Enter');
     await row.waitFor({ state: 'detached' });
+    await page.mouse.click(640, 600); // away from the list, so that no tooltip covers it
     await shoot('settings');
     await page.locator('[aria-label^="Close Modal Editor"]').click();
     await page.locator('.settings-editor').waitFor({ state: 'hidden' });

@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <set>
 #include <sstream>
 #include <vector>
 
+#include "Declarations.h"
 #include "Message.h"
 
 namespace {
@@ -43,28 +45,94 @@ class ConstantFactory : public asIStringFactory {
 // Stateless, so one serves every engine of the process.
 ConstantFactory constantFactory;
 
+}  // namespace
+
+asIStringFactory& StringConstants() { return constantFactory; }
+
+namespace {
+
 void Collect(const asSMessageInfo* msg, void* list) {
   static_cast<std::vector<Message>*>(list)->push_back(
       {msg->section, msg->row, msg->col, static_cast<unsigned>(msg->type),
        msg->message});
 }
 
-std::string Refusal(int line, const std::string& reason) {
-  return "Invalid interface dump, line " + std::to_string(line) + ": " + reason;
+Refusal DumpRefusal(const std::string& name, int line, const std::string& reason) {
+  Refusal refusal = MakeRefusal(name, line, 0, reason);
+  refusal.text = (name.empty() ? "" : name + ": ") + "Invalid interface dump, line " +
+                 std::to_string(line) + ": " + reason;
+  return refusal;
 }
 
-// The line of the dump that the add-on would cut short, or 0.
-int LongLine(const std::string& dump) {
-  int line = 1;
-  size_t start = 0;
-  while (start <= dump.size()) {
-    size_t end = dump.find('\n', start);
-    if (end == std::string::npos) end = dump.size();
-    if (end - start > kLongestLine) return line;
-    start = end + 1;
-    line++;
+// The entries the add-on reads; it passes over anything else unread.
+const std::set<std::string> kDumpKeywords = {
+    "ep",     "access",   "namespace", "objtype",    "objbeh",   "objmthd",
+    "objprop", "intf",    "intfmthd",  "func",       "prop",     "strfactory",
+    "defarray", "enum",   "enumval",   "typedef",    "funcdef"};
+
+bool Blank(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t\r");
+  return first == std::string::npos || line.compare(first, 2, "//") == 0;
+}
+
+std::string FirstWord(const std::string& line) {
+  size_t first = line.find_first_not_of(" \t");
+  size_t end = line.find_first_of(" \t\r", first);
+  return first == std::string::npos ? "" : line.substr(first, end - first);
+}
+
+// A keyword, then arguments: words, numbers and quoted strings, with none
+// of a declaration's punctuation outside the quotes.
+bool IsDumpLine(const std::string& line) {
+  std::string keyword = FirstWord(line);
+  if (kDumpKeywords.count(keyword) == 0) return false;
+  size_t rest = line.find(keyword) + keyword.size();
+  // A keyword alone is an entry cut short, still a line of a dump.
+  if (rest < line.size() && std::strchr(" \t\r", line[rest]) == nullptr) return false;
+  // Where declarations use the same word, a dump quotes what follows it:
+  // namespace "game", but namespace game with its brace on the next line.
+  if ((keyword == "namespace" || keyword == "typedef" || keyword == "funcdef") &&
+      line.find('"', rest) == std::string::npos)
+    return false;
+  bool quoted = false;
+  for (size_t i = rest; i < line.size(); i++) {
+    char c = line[i];
+    if (quoted && c == '\\') i++;
+    else if (c == '"') quoted = !quoted;
+    else if (!quoted && std::strchr(";{}()", c) != nullptr) return false;
   }
-  return 0;
+  return true;
+}
+
+// Calls `visit(number, line)` for each line of `text` until it returns true.
+template <typename Visit>
+void EachLine(const std::string& text, Visit visit) {
+  int number = 1;
+  for (size_t start = 0; start <= text.size(); number++) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (visit(number, text.substr(start, end - start))) return;
+    start = end + 1;
+  }
+}
+
+// The first line of the dump that the add-on would cut short or pass over
+// unread, and why; line 0 when there is none.
+std::pair<int, std::string> UnreadLine(const std::string& dump) {
+  std::pair<int, std::string> found{0, ""};
+  EachLine(dump, [&](int number, const std::string& line) {
+    if (line.size() > kLongestLine) {
+      found = {number, "longer than " + std::to_string(kLongestLine) +
+                           " bytes, which the SDK's reader cannot take"};
+    } else if (!Blank(line) && kDumpKeywords.count(FirstWord(line)) == 0) {
+      std::string shown = line.substr(0, 60);
+      if (!shown.empty() && shown.back() == '\r') shown.pop_back();
+      found = {number, "not an entry of an interface dump: '" + shown +
+                           (line.size() > 60 ? "...'" : "'")};
+    }
+    return found.first != 0;
+  });
+  return found;
 }
 
 // The number of the dump's last line.
@@ -74,19 +142,13 @@ int LastLine(const std::string& dump) {
   return dump.empty() || dump.back() != '\n' ? lines : lines - 1;
 }
 
-}  // namespace
+Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
+                          std::vector<Message>& said) {
+  const std::string& dump = source.text;
+  std::pair<int, std::string> unread = UnreadLine(dump);
+  if (unread.first != 0) return DumpRefusal(source.name, unread.first, unread.second);
 
-std::string ConfigureEngine(asIScriptEngine* engine, const std::string& dump) {
-  if (int line = LongLine(dump))
-    return Refusal(line, "longer than " + std::to_string(kLongestLine) +
-                             " bytes, which the SDK's reader cannot take");
-
-  // What the add-on and the engine say is the reason for a refusal, not a
-  // diagnostic of the scripts: it never reaches the Database's messages.
-  // That includes the add-on's warnings about template callbacks, which
-  // only the host's own code could register.
-  std::vector<Message> said;
-  engine->SetMessageCallback(asFUNCTION(Collect), &said, asCALL_CDECL);
+  said.clear();
   std::istringstream stream(dump);
   int result;
   try {
@@ -97,8 +159,7 @@ std::string ConfigureEngine(asIScriptEngine* engine, const std::string& dump) {
     said.push_back({kDumpName, LastLine(dump), 0, asMSGTYPE_ERROR,
                     "The dump ends inside an entry"});
   }
-  engine->ClearMessageCallback();
-  if (result >= 0) return "";
+  if (result >= 0) return Refusal();
 
   // The add-on's own error names the line and what it was registering; the
   // engine's messages before it say why that failed.
@@ -118,5 +179,48 @@ std::string ConfigureEngine(asIScriptEngine* engine, const std::string& dump) {
   if (what.empty()) what = "refused by the engine";
   // The add-on counts the line break it adds after the last line.
   line = std::min(line, LastLine(dump));
-  return Refusal(line, why.empty() ? what : what + ": " + why);
+  return DumpRefusal(source.name, line, why.empty() ? what : what + ": " + why);
+}
+
+}  // namespace
+
+bool IsDump(const std::string& text) {
+  enum { Undecided, Dump, Declarations } verdict = Undecided;
+  EachLine(text, [&](int, const std::string& line) {
+    if (Blank(line)) return false;
+    if (!IsDumpLine(line)) {
+      verdict = Declarations;
+    } else if (FirstWord(line) != "enum") {
+      verdict = Dump;
+    }
+    // "enum NAME" alone may also begin a declaration whose brace is on the
+    // next line: the line after decides.
+    return verdict != Undecided;
+  });
+  // Nothing but comments and enum lines (or nothing at all) is a dump too.
+  return verdict != Declarations;
+}
+
+Refusal ConfigureEngine(asIScriptEngine* engine,
+                        const std::vector<ConfigSource>& entries,
+                        std::vector<Declared>& declared) {
+  // What the add-on and the engine say is the reason for a refusal, not a
+  // diagnostic of the scripts: it never reaches the Database's messages.
+  // That includes the add-on's warnings about template callbacks, which
+  // only the host's own code could register.
+  std::vector<Message> said;
+  engine->SetMessageCallback(asFUNCTION(Collect), &said, asCALL_CDECL);
+  // The add-on turns this off too; declarations register placeholders.
+  engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
+  Refusal refusal;
+  for (ConfigSource entry : entries) {
+    // A byte order mark, as editors on Windows write, is no part of the text.
+    if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
+    refusal = IsDump(entry.text)
+                  ? ConfigureFromDump(engine, entry, said)
+                  : RegisterDeclarations(engine, entry, said, declared);
+    if (!refusal.reason.empty()) break;
+  }
+  engine->ClearMessageCallback();
+  return refusal;
 }

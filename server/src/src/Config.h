@@ -1,15 +1,75 @@
-// Configuring an engine from a host's interface dump (the text that the
-// SDK's WriteConfigToFile writes), so that scripts are checked against the
-// host's types, functions and properties. Everything registered is a
-// placeholder: none of it may run, so the engine is left with the
+// Configuring an engine from what a host registers, given as a list of
+// entries applied in order: interface dumps (the text that the SDK's
+// WriteConfigToFile writes) and declaration files. Everything registered is
+// a placeholder: none of it may run, so the engine is left with the
 // initialisation of global variables off.
 #pragma once
 
 #include <angelscript.h>
 
 #include <string>
+#include <vector>
 
-// Registers the interface in `dump` on a fresh `engine`, whose message
-// callback it replaces. Returns "" on success, else why the dump was
-// refused, naming its line. The engine is of no use after a refusal.
-std::string ConfigureEngine(asIScriptEngine* engine, const std::string& dump);
+// One entry: its text, and the name it goes by in refusals (for a
+// declaration file, also the path its includes are resolved against).
+struct ConfigSource {
+  std::string name;
+  std::string text;
+};
+
+// Why an entry was refused: where (row and col from 1; 0 where unknown) and
+// the reason. An empty reason is no refusal.
+struct Refusal {
+  std::string section;
+  int row = 0;
+  int col = 0;
+  std::string reason;
+  // The whole text for an Error: "FILE:ROW:COL: reason", or for a dump
+  // "Invalid interface dump, line ROW: reason", after the file's name.
+  std::string text;
+};
+
+inline Refusal MakeRefusal(const std::string& section, int row, int col,
+                           const std::string& reason) {
+  Refusal refusal;
+  refusal.section = section;
+  refusal.row = row;
+  refusal.col = col;
+  refusal.reason = reason;
+  return refusal;
+}
+
+// What one declaration of a declaration file registered, where it is, and
+// the comment directly before it (without its markers).
+struct Declared {
+  std::string kind;  // function, property, enum, typedef, funcdef, class,
+                     // interface, method, constructor, behaviour, enumvalue
+  std::string name;
+  std::string ns;
+  std::string parent;  // the class, interface or enum it belongs to
+  std::string declaration;
+  std::string section;
+  int row;
+  int col;
+  std::string comment;
+  // What it registered, as the engine finds it again (see CommentKey); ""
+  // for an enum value, whose comment stays with the record alone.
+  std::string key;
+};
+
+// The string factory of configured engines: each constant is kept as a
+// copy of its bytes.
+asIStringFactory& StringConstants();
+
+// Tells the two kinds of entry apart by their content: a dump when its
+// first line that is neither blank, a // comment nor a bare "enum NAME" is
+// a dump line (a keyword of the format followed by its arguments, quoted
+// after the keywords that declarations use too).
+bool IsDump(const std::string& text);
+
+// Registers every entry on a fresh `engine`, whose message callback it
+// replaces, and records what the declaration files declared. The engine is
+// of no use after a refusal.
+Refusal ConfigureEngine(asIScriptEngine* engine,
+                        const std::vector<ConfigSource>& entries,
+                        std::vector<Declared>& declared);

@@ -1,12 +1,14 @@
 #include "Database.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include "Config.h"
-#include "IncludeResolver.h"
 #include "Includes.h"
+#include "InterfaceWriter.h"
 #include "Messages.h"
+#include "Options.h"
 
 namespace {
 
@@ -16,6 +18,7 @@ const char* const kModuleName = "Module";
 struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
+  Napi::FunctionReference symbolBuilder;
   std::shared_ptr<EngineThread> engineThread;
   // One budget for every engine the environment's teardown shuts down,
   // begun by a cleanup hook, which runs before the objects' finalisers.
@@ -30,10 +33,37 @@ struct AddonData {
 // first argument is ignored, as it always was.
 struct Options {
   bool configured = false;
-  std::string config;
+  std::vector<ConfigSource> config;
   std::vector<std::string> defines;
   IncludeOptions includes;
 };
+
+// `config` is one entry or a list of them; an entry is a text, or
+// { name, text } to name it in refusals and resolve its includes.
+std::vector<ConfigSource> ReadConfig(Napi::Env env, Napi::Value config) {
+  const char* const wrong =
+      "The option 'config' must be a string, { name, text }, or an array of them: "
+      "the text of an interface dump or of declarations";
+  auto entry = [&](Napi::Value value, const std::string& name) {
+    if (value.IsString()) return ConfigSource{name, value.As<Napi::String>()};
+    if (!value.IsObject() || value.IsArray()) throw Napi::TypeError::New(env, wrong);
+    Napi::Object given = value.As<Napi::Object>();
+    Napi::Value named = given.Get("name");
+    Napi::Value text = given.Get("text");
+    if (!named.IsString() || !text.IsString()) throw Napi::TypeError::New(env, wrong);
+    return ConfigSource{named.As<Napi::String>(), text.As<Napi::String>()};
+  };
+  std::vector<ConfigSource> entries;
+  if (!config.IsArray()) {
+    // A single text has no name: a dump's refusals read as they always did.
+    entries.push_back(entry(config, ""));
+    return entries;
+  }
+  Napi::Array list = config.As<Napi::Array>();
+  for (uint32_t i = 0; i < list.Length(); i++)
+    entries.push_back(entry(list.Get(i), "config[" + std::to_string(i) + "]"));
+  return entries;
+}
 
 Options ReadOptions(const Napi::CallbackInfo& info) {
   Options options;
@@ -43,24 +73,11 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
 
   Napi::Value config = given.Get("config");
   if (!config.IsUndefined()) {
-    if (!config.IsString())
-      throw Napi::TypeError::New(
-          env, "The option 'config' must be a string: the text of an interface dump");
     options.configured = true;
-    options.config = config.As<Napi::String>();
+    options.config = ReadConfig(env, config);
   }
 
-  Napi::Value defines = given.Get("defines");
-  if (!defines.IsUndefined()) {
-    const char* const wrong = "The option 'defines' must be an array of strings";
-    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array words = defines.As<Napi::Array>();
-    for (uint32_t i = 0; i < words.Length(); i++) {
-      Napi::Value word = words.Get(i);
-      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.defines.push_back(word.As<Napi::String>());
-    }
-  }
+  options.defines = ReadStringsOption(given, "defines");
   options.includes = ReadIncludeOptions(given);
   return options;
 }
@@ -78,9 +95,13 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("loadScript", &Database::LoadScript),
                       InstanceMethod("build", &Database::Build),
                       InstanceMethod("messages", &Database::GetMessages),
+                      InstanceMethod("symbols", &Database::GetSymbols),
+                      StaticMethod("unpackSymbols", &Database::UnpackSymbols),
+                      InstanceMethod("declarations", &Database::GetDeclarations),
+                      InstanceMethod("printInterface", &Database::PrintInterface),
                   });
-  auto* data = new AddonData{Napi::Persistent(constructor),
-                             Napi::Persistent(MessageBuilder(env)), nullptr};
+  auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
+                             Napi::Persistent(SymbolBuilder(env)), nullptr};
   env.SetInstanceData<AddonData>(data);
   env.AddCleanupHook([teardown = data->teardown] { teardown->begun = true; });
   exports.Set("Database", constructor);
@@ -111,11 +132,20 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
-    std::string refusal = ConfigureEngine(engine, options.config);
-    if (!refusal.empty()) {
+    // Declarations are parsed by the engine, which recurses as deep as they nest.
+    Refusal refusal;
+    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    engineThread->Run(work, EngineThread::kUnbounded);
+    if (!refusal.reason.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
-      throw Napi::Error::New(env, refusal);
+      // Where, for a tool to show the refusal at its line.
+      Napi::Error error = Napi::Error::New(env, refusal.text);
+      error.Set("section", Napi::String::New(env, refusal.section));
+      error.Set("row", Napi::Number::New(env, refusal.row));
+      error.Set("col", Napi::Number::New(env, refusal.col));
+      error.Set("reason", Napi::String::New(env, refusal.reason));
+      throw error;
     }
   }
   engine->SetMessageCallback(asMETHOD(Database, MessageCallback), this,
@@ -193,14 +223,37 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+namespace {
+
+// Whether `build(options)` asks for the symbols. Anything but an object is
+// no options, as it always was.
+bool RecordsSymbols(const Napi::CallbackInfo& info) {
+  if (info.Length() == 0 || !info[0].IsObject()) return false;
+  Napi::Value symbols = info[0].As<Napi::Object>().Get("symbols");
+  if (symbols.IsUndefined()) return false;
+  if (!symbols.IsBoolean())
+    throw Napi::TypeError::New(info.Env(), "The option 'symbols' must be a boolean");
+  return symbols.As<Napi::Boolean>();
+}
+
+}  // namespace
+
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
+  symbols.reset();
+  if (RecordsSymbols(info)) {
+    if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine, declared));
+    symbols = std::make_unique<SymbolTable>(*hostSymbols);
+    symbols->KeepMethodDeclarations(&methodDeclarations);
+  }
   // Sections refused for their nesting were never compiled; the build says
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
   RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     budget.ClearStop();
+    asSetNameRecorder(engine, symbols.get());
     builder.BuildModule();
+    asSetNameRecorder(engine, nullptr);
     if (budget.stopped() != ScriptBudget::Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
       Message note{"", 0, 0, asMSGTYPE_INFORMATION,
@@ -220,6 +273,53 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   return ToJavaScript(env, env.GetInstanceData<AddonData>()->messageBuilder.Value(),
                       messages);
+}
+
+Napi::Value Database::GetSymbols(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (!symbols) return env.Null();
+  Napi::Object packed = symbols->Packed(env);
+  bool wantsPacked = info.Length() > 0 && info[0].IsObject() &&
+                     info[0].As<Napi::Object>().Get("packed").ToBoolean();
+  if (wantsPacked) return packed;
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({packed});
+}
+
+Napi::Value Database::UnpackSymbols(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (info.Length() == 0 || !info[0].IsObject())
+    throw Napi::TypeError::New(env, "unpackSymbols takes what symbols({ packed: true }) returned");
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({info[0]});
+}
+
+Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  Napi::Array list = Napi::Array::New(env, declared.size());
+  for (size_t i = 0; i < declared.size(); i++) {
+    const Declared& d = declared[i];
+    Napi::Object record = Napi::Object::New(env);
+    record.Set("kind", d.kind);
+    record.Set("name", d.name);
+    record.Set("namespace", d.ns);
+    record.Set("parent", d.parent);
+    record.Set("declaration", d.declaration);
+    record.Set("section", d.section);
+    record.Set("row", d.row);
+    record.Set("col", d.col);
+    record.Set("comment", d.comment);
+    list.Set(static_cast<uint32_t>(i), record);
+  }
+  return list;
+}
+
+Napi::Value Database::PrintInterface(const Napi::CallbackInfo& info) {
+  std::string text;
+  // The comments of the config's declaration files go with what they belong to.
+  std::map<std::string, std::string> comments;
+  for (const Declared& d : declared)
+    if (!d.key.empty() && !d.comment.empty()) comments[d.key] = d.comment;
+  RunEngine(info.Env(), EngineThread::kUnbounded, [&] { text = WriteDeclarations(engine, comments); });
+  return Napi::String::New(info.Env(), text);
 }
 
 int Database::AddCheckedSection(const std::string& name, const char* code,

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "Budget.h"
+#include "Config.h"
 #include "EngineThread.h"
 #include "Includes.h"
 #include "Message.h"
 #include "Nesting.h"
+#include "Symbols.h"
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
@@ -29,6 +31,10 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
+  Napi::Value GetSymbols(const Napi::CallbackInfo& info);
+  static Napi::Value UnpackSymbols(const Napi::CallbackInfo& info);
+  Napi::Value GetDeclarations(const Napi::CallbackInfo& info);
+  Napi::Value PrintInterface(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
   // it fits (see EngineThread); a C++ failure there becomes a JavaScript
@@ -56,6 +62,14 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // What the last build resolved, when it was asked to record that.
+  std::unique_ptr<SymbolTable> symbols;
+  // What the host registered, listed once for the object's life.
+  std::unique_ptr<SymbolTable> hostSymbols;
+  SymbolTable::MethodDeclarations methodDeclarations;
+  // What the declaration files of the config declared, where, with the
+  // comment before each.
+  std::vector<Declared> declared;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;

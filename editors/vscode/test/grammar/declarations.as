@@ -4,6 +4,15 @@ shared abstract class Entity : IThing
 //     ^^^^^^^^ storage.modifier.abstract.angelscript
 //              ^^^^^ storage.type.class.angelscript
 //                    ^^^^^^ entity.name.type.class.angelscript
+//                           ^ punctuation.separator.inheritance.angelscript
+//                             ^^^^^^ entity.other.inherited-class.angelscript
+class Boss final : game::Enemy, IThing {
+//         ^^^^^ storage.modifier.final.angelscript
+//                 ^^^^ entity.name.scope-resolution.angelscript
+//                       ^^^^^ entity.other.inherited-class.angelscript
+//                            ^ punctuation.separator.comma.angelscript
+//                              ^^^^^^ entity.other.inherited-class.angelscript
+//                                     ^ punctuation.section.block.begin.angelscript
 external final class Player;
 // <-------- storage.modifier.external.angelscript
 //       ^^^^^ storage.modifier.final.angelscript

@@ -26,6 +26,9 @@
   #pragma once
 // ^^^^^^ keyword.control.directive.pragma.angelscript
 //        ^^^^ entity.other.attribute-name.pragma.angelscript
+  #define EDITOR
+//^ punctuation.definition.directive.angelscript
+// ^^^^^^ keyword.control.directive.angelscript
 [entity "player" [nested]]
 // <- punctuation.definition.metadata.begin.angelscript
 //^^^^^ entity.other.attribute-name.angelscript
@@ -44,3 +47,9 @@ class Player {
 //                        ^ punctuation.section.brackets.begin.angelscript
 //                        ^^^ - meta.metadata
 }
+[value, pod] class vec3 { float x; }
+// <- punctuation.definition.metadata.begin.angelscript
+//^^^^ entity.other.attribute-name.angelscript
+//         ^ punctuation.definition.metadata.end.angelscript
+//           ^^^^^ storage.type.class.angelscript
+//                 ^^^^ entity.name.type.class.angelscript

@@ -1,0 +1,134 @@
+'use strict';
+// How the engine's cost grows with the input, with the patches that only
+// make it faster (0020 to 0029) and without (bench/baseline.js), measured
+// side by side in one run:
+//   (g) one project of N files, main.as including the others, through
+//       bench/driver.cpp: the cost per file at each size;
+//   (h) the 2,000-file project through `tolvi-check --jobs 1`, whole
+//       process, against the engine alone without the patches;
+//   (i) one section of N lines;
+//   (j) a checker process's 63rd distinct root against the same root in a
+//       fresh one.
+//   node bench/scale.js [--quick]
+const { execFileSync } = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { buildBaseline } = require('./baseline');
+const { buildDriver } = require('./driver');
+const { scaledProject, lines, unit } = require('./inputs');
+
+const quick = process.argv.includes('--quick');
+const root = path.join(__dirname, '..');
+const baselineBuild = buildBaseline();
+const drivers = { patched: buildDriver(), baseline: buildDriver(baselineBuild, 'driver-baseline') };
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-scale-'));
+const ms = (started) => Number(process.hrtime.bigint() - started) / 1e6;
+
+// The fastest of `rounds` runs of each command, run alternately.
+function fastest(commands, rounds) {
+  const best = commands.map(() => Infinity);
+  for (let i = 0; i < rounds; i++) {
+    commands.forEach((command, k) => {
+      if (command === null) return;
+      const started = process.hrtime.bigint();
+      execFileSync(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
+      best[k] = Math.min(best[k], ms(started));
+    });
+  }
+  return best;
+}
+const once = (driver, file) => [driver, 'once', file];
+
+// (g)
+const perFile = {};
+for (const files of quick ? [100, 1000, 5000] : [100, 500, 1000, 2000, 5000]) {
+  const main = scaledProject(path.join(work, `project${files}`), files);
+  const [patched, baseline] = fastest([once(drivers.patched, main), once(drivers.baseline, main)], files > 2000 ? 2 : 3);
+  perFile[files] = { patched: patched / files, baseline: baseline / files };
+  console.log(`scale, (g) ${files} files: patched ${patched.toFixed(0)} ms (${perFile[files].patched.toFixed(3)} ms a file), ` +
+    `without the patches ${baseline.toFixed(0)} ms (${perFile[files].baseline.toFixed(3)} ms a file), ratio ${(patched / baseline).toFixed(3)}`);
+}
+const sizes = Object.keys(perFile).map(Number);
+const [small, large] = [Math.min(...sizes), Math.max(...sizes)];
+for (const side of ['patched', 'baseline']) {
+  console.log(`scale, (g) ${side}: cost per file at ${large} files / at ${small} files: ` +
+    `${(perFile[large][side] / perFile[small][side]).toFixed(2)}${side === 'patched' ? ' (target <= 1.5)' : ''}`);
+}
+
+// (h)
+{
+  const main = path.join(work, 'project2000', 'main.as');
+  if (!fs.existsSync(main)) scaledProject(path.dirname(main), 2000);
+  const check = (cli) => [process.execPath, cli, '--jobs', '1', main];
+  const [cli, engineAlone, cliBefore] = fastest([check(path.join(root, 'bin', 'tolvi-check')),
+    once(drivers.baseline, main), check(path.join(baselineBuild, '..', 'bin', 'tolvi-check'))].map((command) => {
+    // tolvi-check exits 1: the project has errors.
+    if (command[0] !== process.execPath) return command;
+    return ['sh', '-c', `"$0" "$@" > /dev/null; test $? -eq 1`, ...command];
+  }), 3);
+  console.log(`scale, (h) 2,000 files, tolvi-check --jobs 1 ${cli.toFixed(0)} ms, the engine alone without the patches ` +
+    `${engineAlone.toFixed(0)} ms: ratio ${(cli / engineAlone).toFixed(3)} (target <= 0.5); tolvi-check without them ` +
+    `${cliBefore.toFixed(0)} ms`);
+}
+
+// (i)
+for (const count of quick ? [1000, 100000] : [1000, 10000, 100000, 1000000]) {
+  const file = path.join(work, `lines${count}.as`);
+  fs.writeFileSync(file, lines(count));
+  // Without the patches a million lines take many minutes: not measured.
+  const big = count >= 1000000;
+  const [patched, baseline] = fastest([once(drivers.patched, file), big ? null : once(drivers.baseline, file)], big ? 1 : 3);
+  console.log(`scale, (i) ${count} lines: patched ${patched.toFixed(0)} ms` + (big ? ', without the patches not measured'
+    : `, without the patches ${baseline.toFixed(0)} ms, ratio ${(patched / baseline).toFixed(3)}`));
+}
+
+// (j) Roots of 100 files each, all names distinct, through one checker
+// process; then the 63rd again in fresh processes, after a one-line check
+// that boots them.
+async function roots(lib) {
+  const { Checker } = require(path.join(lib, 'checker'));
+  const made = [];
+  for (let r = 0; r < 63; r++) {
+    const dir = path.join(work, 'roots', `root${r}`);
+    fs.mkdirSync(dir, { recursive: true });
+    const includes = [];
+    for (let i = 0; i < 100; i++) {
+      fs.writeFileSync(path.join(dir, `r${r}u${i}.as`), unit(r * 100 + i));
+      includes.push(`#include "r${r}u${i}.as"`);
+    }
+    const name = path.join(dir, 'main.as');
+    fs.writeFileSync(name, includes.join('\n'));
+    made.push([{ name, code: fs.readFileSync(name, 'utf8') }]);
+  }
+  const timed = async (checker, sections) => {
+    const started = process.hrtime.bigint();
+    await checker.check(sections);
+    return ms(started);
+  };
+  let reused = Infinity;
+  let first = Infinity;
+  let fresh = Infinity;
+  for (let round = 0; round < 3; round++) {
+    const checker = new Checker();
+    await checker.check([{ name: 'boot.as', code: '' }]);
+    first = Math.min(first, await timed(checker, made[0]));
+    for (let r = 1; r < 62; r++) await checker.check(made[r]);
+    reused = Math.min(reused, await timed(checker, made[62]));
+    checker.close();
+    const another = new Checker();
+    await another.check([{ name: 'boot.as', code: '' }]);
+    fresh = Math.min(fresh, await timed(another, made[62]));
+    another.close();
+  }
+  return { first, reused, fresh };
+}
+
+(async () => {
+  for (const [label, lib] of [['patched', path.join(root, 'lib')], ['without the patches', path.join(baselineBuild, '..', 'lib')]]) {
+    const { first, reused, fresh } = await roots(lib);
+    console.log(`scale, (j) ${label}: a checker process's 63rd distinct root ${reused.toFixed(0)} ms, the same root in a ` +
+      `fresh one ${fresh.toFixed(0)} ms, ratio ${(reused / fresh).toFixed(3)}${label === 'patched' ? ' (target <= 1.1)' : ''}; ` +
+      `its first root ${first.toFixed(0)} ms`);
+  }
+})();

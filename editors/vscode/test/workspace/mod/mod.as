@@ -1,0 +1,2 @@
+string title = "The mod";
+void main() { print(title + lives); }
