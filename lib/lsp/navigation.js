@@ -55,15 +55,15 @@ class Navigation {
 
   // Where the symbol is named in every fresh check, each place once. With
   // `constructors`, a class's constructors and destructor too, which are
-  // named by it.
+  // named by it (a constructor's call resolves to the constructor).
   async #occurrences(symbol, { includeDeclaration = true, constructors = false } = {}) {
     const seen = new Map();
     for (const index of await this.#files.allIndexes()) {
       const ids = [symbol.id];
       if (constructors && (symbol.kind === 'class')) {
         const own = index.byId(symbol.id);
-        for (const member of own ? index.members(own) : []) {
-          if (member.kind === 'method' && member.parent === own && member.name.replace(/^~/, '') === symbol.name) {
+        for (const member of own ? index.symbols.filter((s) => s.parent === own) : []) {
+          if (member.kind === 'method' && member.name.replace(/^~/, '') === symbol.name) {
             ids.push(member.id);
           }
         }
@@ -80,7 +80,9 @@ class Navigation {
 
   references(params) {
     const includeDeclaration = Boolean(params.context && params.context.includeDeclaration);
-    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol, { includeDeclaration }))
+    // A class is named by the calls of its constructors too.
+    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol,
+      { includeDeclaration, constructors: true }))
       .map((name) => this.#files.location(name)));
   }
 
