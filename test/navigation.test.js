@@ -369,5 +369,9 @@ test('a construct call goes to the constructor the compiler chose, and names its
       { position: at(main, 'Vec {'), context: { includeDeclaration: false } });
     assert.deepStrictEqual(references.map((l) => l.range.start).sort((a, b) => a.line - b.line || a.character - b.character),
       [at(main, 'Vec v'), at(main, 'Vec(1'), at(main, 'Vec w'), at(main, 'Vec()', { n: 2 })]);
+    // Renaming at the call of the engine's default constructor renames the class.
+    const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
+    assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
+      [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
   });
 });

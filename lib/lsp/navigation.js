@@ -92,17 +92,23 @@ class Navigation {
       .map((name) => ({ range: this.#files.range(name), kind: name.declaration ? 3 : 2 })));
   }
 
-  #renamable(found) {
-    if (found.symbol.host) {
+  // What renaming the name at `found` renames: a constructor's name is its
+  // class's. Refuses what the host declares.
+  #renamed(found) {
+    const { symbol } = found;
+    const constructor = symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name;
+    const target = constructor ? symbol.parent : symbol;
+    if (target.host) {
       throw new ResponseError(ErrorCodes.InvalidRequest,
-        `'${found.symbol.name}' is declared by the host application, not in a script: it cannot be renamed`);
+        `'${target.name}' is declared by the host application, not in a script: it cannot be renamed`);
     }
+    return target;
   }
 
   prepareRename(params) {
     return this.#answer(params, (found) => {
-      this.#renamable(found);
-      return { range: this.#files.range({ section: found.file, ...found.name }), placeholder: found.symbol.name };
+      const target = this.#renamed(found);
+      return { range: this.#files.range({ section: found.file, ...found.name }), placeholder: target.name };
     });
   }
 
@@ -111,9 +117,9 @@ class Navigation {
       throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
     }
     return this.#answer(params, async (found) => {
-      this.#renamable(found);
+      const target = this.#renamed(found);
       const changes = {};
-      for (const name of await this.#occurrences(found.symbol, { constructors: true })) {
+      for (const name of await this.#occurrences(target, { constructors: true })) {
         const uri = this.#files.uriOf(name.section);
         (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
       }
