@@ -42,6 +42,7 @@ bench: build
 	node bench/child-memory.js
 	node bench/config.js
 	node bench/lsp.js
+	node bench/includes.js
 	node --expose-gc bench/symbols.js
 	node bench/cli-messages.js
 	node bench/scale.js

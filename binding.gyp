@@ -45,6 +45,7 @@
         "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",
         "server/src/src/Nesting.cpp",
+        "server/src/src/Options.cpp",
         "server/src/src/Symbols.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],

@@ -74,7 +74,9 @@ function validateOptions({
     throw new TypeError('includeExtension must be a string');
   }
   const engine = { defines };
-  for (const [key, value] of Object.entries({ config, includePaths, includeExtension })) {
+  // Relative folders are this process's, whatever a child's directory.
+  const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };

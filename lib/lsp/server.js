@@ -9,12 +9,15 @@ const path = require('path');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
-  DidChangeConfigurationNotification, FileChangeType,
+  DidChangeConfigurationNotification, FileChangeType, ShowMessageNotification, MessageType,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfigs, boundJobs, ProjectError } = require('../project');
+const { IncludeResolver } = require('../index');
+const {
+  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError,
+} = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
@@ -67,10 +70,16 @@ class Server {
   #connection;
   #documents;
   #encoding = 'utf-16';
-  #graph = new IncludeGraph();
+  // Each file's includes resolve as the checks of its project resolve them.
+  #graph = new IncludeGraph({
+    resolve: (include, from) => this.#resolver(this.#includeOptionsOf(from)).resolve(include, from),
+  });
+  #resolvers = new Map(); // include options (JSON) -> IncludeResolver
+  #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
   #initSettings = {};
   #clientSettings = {};
+  #clientIncludes = {}; // the client's include options, folders made absolute
   #canPullSettings = false;
   #pushSettings = false;
   #clientWatches = false; // the client watches files for the server
@@ -273,6 +282,8 @@ class Server {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
       }
+      // Each file's includes were resolved with its project's options, read
+      // for its folder as the scan came to it.
       for (const file of new Set(found)) this.#readProject(file);
     } catch (error) {
       this.#log(error);
@@ -310,16 +321,29 @@ class Server {
     }
     this.#clientSettings = settings;
     this.#configs.clear();
+    try {
+      this.#clientIncludes = includeOptions(settings, this.#folders[0] || process.cwd());
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      this.#reportSettingErrors([`includePaths: ${error.message}`]);
+      this.#clientIncludes = {};
+    }
   }
 
+  // A notification: the request that window.showErrorMessage sends fails
+  // with clients that do not answer it.
   #reportSettingErrors(errors) {
-    if (errors.length) this.#connection.window.showErrorMessage(`tolvi: ${errors.join('; ')}`);
+    if (errors.length) {
+      this.#connection.sendNotification(ShowMessageNotification.type,
+        { type: MessageType.Error, message: `tolvi: ${errors.join('; ')}` });
+    }
   }
 
   async #reconfigure() {
     await this.#ready;
     if (this.#shutDown) return;
     await this.#pullSettings();
+    this.#retarget();
     this.#refreshRoots();
     for (const key of this.#roots.keys()) this.#recheck(key);
     this.#pruneCheckers();
@@ -402,6 +426,8 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
+    // A file that comes or goes may be what an include search finds.
+    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
@@ -467,7 +493,11 @@ class Server {
   }
 
   #loadProject(file) {
+    // Reloaded for each script that comes or goes in it: the includes are
+    // resolved again only when its include options changed.
+    const includes = this.#projectIncludes(file);
     this.#readProject(file);
+    if (this.#projectIncludes(file) !== includes) this.#retarget();
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
@@ -496,6 +526,7 @@ class Server {
   #dropProject(file) {
     this.#projects.delete(file);
     this.#publisher.delete(`project\n${file}`);
+    this.#retarget();
     this.#refreshRoots();
     this.#publisher.flush();
   }
@@ -575,6 +606,64 @@ class Server {
       () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
   }
 
+  // The include options of `settings` (a project's, or its root's own),
+  // else the client's.
+  #includeOptions(settings) {
+    return {
+      includePaths: settings?.includePaths ?? this.#clientIncludes.includePaths,
+      includeExtension: settings?.includeExtension ?? this.#clientIncludes.includeExtension,
+    };
+  }
+
+  // The include options that check `file`'s includes: those of its
+  // project, or of the project's root it is when that has its own.
+  #includeOptionsOf(file) {
+    const entry = this.#projects.get(this.#projectOf(file));
+    const project = entry && entry.project;
+    return this.#includeOptions(project && (this.#checkOf(project, file) || project));
+  }
+
+  // The settings `project` checks root `file` with, if it is one of its roots.
+  #checkOf(project, file) {
+    if (!this.#checksOf.has(project)) {
+      this.#checksOf.set(project, new Map(project.checks.map((check) => [check.root, check])));
+    }
+    return this.#checksOf.get(project).get(file);
+  }
+
+  // For a root whose include options differ from those the graph resolved
+  // its files' includes with (its project's), how its check resolves them;
+  // null for the graph's own.
+  #ownResolve(root, includes) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
+      return null;
+    }
+    const resolver = this.#resolver(includes);
+    return (include, from) => resolver.resolve(include, from);
+  }
+
+  // What of project `file` decides how its files' includes resolve.
+  #projectIncludes(file) {
+    const entry = this.#projects.get(file);
+    const project = entry && entry.project;
+    return JSON.stringify(project && [project, ...project.checks].map(({ includePaths, includeExtension }) =>
+      [includePaths, includeExtension]));
+  }
+
+  #resolver(options) {
+    const key = JSON.stringify(options);
+    if (!this.#resolvers.has(key)) this.#resolvers.set(key, new IncludeResolver(options));
+    return this.#resolvers.get(key);
+  }
+
+  // Resolves the graph's includes again (options changed, or a file came or
+  // went), the include trees listed afresh.
+  #retarget() {
+    this.#resolvers.clear();
+    this.#graph.retarget();
+  }
+
   // The checker options for `root`, of its project (null outside any):
   // the settings of the project's roots that name it, the project's, or the
   // client's. Throws ProjectError when the client's config cannot be read.
@@ -583,7 +672,7 @@ class Server {
     const project = root.project && this.#projects.get(root.project).project;
     // A file of the project that is not one of its roots (what an open
     // document outside it led to) takes the project's own settings.
-    const own = project && (project.checks.find((check) => check.root === root.path) || project);
+    const own = project && (this.#checkOf(project, root.path) || project);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
@@ -595,12 +684,13 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs])}`;
-    return { key, config, defines, timeout, jobs };
+    const includes = this.#includeOptions(root.project ? own : null);
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
+    return { key, config, defines, timeout, jobs, includes };
   }
 
-  #checker({ key, config, defines, timeout, jobs }) {
-    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs }));
+  #checker({ key, config, defines, timeout, jobs, includes }) {
+    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
     return this.#checkers.get(key);
   }
 
@@ -636,7 +726,8 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file) });
+    const resolve = this.#ownResolve(root, settings.includes);
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
       return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
@@ -648,7 +739,7 @@ class Server {
     }
 
     const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines });
+    const closure = this.#graph.closure(root.path, { defines, resolve });
     let messages;
     let symbols = null;
     // The editor's texts this check reads, which its symbols are good for.
@@ -659,7 +750,7 @@ class Server {
     }
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
       });
       ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
@@ -686,7 +777,7 @@ class Server {
     if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
     else this.#symbols.delete(key);
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
   }
 

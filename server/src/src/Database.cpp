@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "Config.h"
-#include "IncludeResolver.h"
 #include "Includes.h"
 #include "InterfaceWriter.h"
 #include "Messages.h"
+#include "Options.h"
 
 namespace {
 
@@ -77,17 +77,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
     options.config = ReadConfig(env, config);
   }
 
-  Napi::Value defines = given.Get("defines");
-  if (!defines.IsUndefined()) {
-    const char* const wrong = "The option 'defines' must be an array of strings";
-    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array words = defines.As<Napi::Array>();
-    for (uint32_t i = 0; i < words.Length(); i++) {
-      Napi::Value word = words.Get(i);
-      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.defines.push_back(word.As<Napi::String>());
-    }
-  }
+  options.defines = ReadStringsOption(given, "defines");
   options.includes = ReadIncludeOptions(given);
   return options;
 }
@@ -142,7 +132,10 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
-    Refusal refusal = ConfigureEngine(engine, options.config, declared);
+    // Declarations are parsed by the engine, which recurses as deep as they nest.
+    Refusal refusal;
+    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    engineThread->Run(work, EngineThread::kUnbounded);
     if (!refusal.reason.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
