@@ -122,8 +122,10 @@ test('every server setting is contributed, and the defaults mean what the server
   assert.deepStrictEqual(errors, []);
   assert.strictEqual(settings.config, undefined);
   assert.strictEqual(settings.jobs, undefined);
-  assert.deepStrictEqual(readSettings(clientSettings({ ...defaults, config: 'standard', jobs: 2 }), 'x').settings,
-    { ...settings, config: 'standard', jobs: 2 });
+  for (const config of ['standard', ['standard', 'api/game.d.as']]) {
+    assert.deepStrictEqual(readSettings(clientSettings({ ...defaults, config, jobs: 2 }), 'x').settings,
+      { ...settings, config, jobs: 2 });
+  }
 });
 
 test('the bundled server, copied away from this tree, checks with its own module, child and dump', async (t) => {

@@ -11,8 +11,8 @@ const { findProject } = require('../../../lib/project');
 // What a `config` value names, for people: `standard`, a file's name, or
 // several of them.
 function interfaceName(spec) {
-  if (spec === undefined || spec === null || spec === '') return 'bare engine';
-  const specs = Array.isArray(spec) ? spec : [spec];
+  const specs = (Array.isArray(spec) ? spec : [spec]).filter((s) => s !== undefined && s !== null && s !== '');
+  if (specs.length === 0) return 'bare engine';
   return specs.map((s) => (s === 'standard' ? s : path.basename(String(s)))).join(', ');
 }
 
@@ -87,4 +87,4 @@ class Status {
   }
 }
 
-module.exports = { Status, interfaceName };
+module.exports = { Status };

@@ -194,9 +194,12 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await page.keyboard.press('Control+,');
     await page.locator('.settings-editor').waitFor();
     await page.keyboard.type('tolvi.config');
-    const input = page.locator('.setting-item-contents', { hasText: 'interface dump' }).locator('input');
-    await input.fill('standard');
+    const setting = page.locator('.setting-item-contents', { hasText: 'interface to check against' });
+    await setting.getByRole('button', { name: 'Add Item' }).click();
+    await setting.locator('input').fill('standard');
+    await page.keyboard.press('Enter');
     await row.waitFor({ state: 'detached' });
+    await page.mouse.click(640, 600); // away from the list, so that no tooltip covers it
     await shoot('settings');
     await page.locator('[aria-label^="Close Modal Editor"]').click();
     await page.locator('.settings-editor').waitFor({ state: 'hidden' });

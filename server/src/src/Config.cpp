@@ -89,6 +89,11 @@ bool IsDumpLine(const std::string& line) {
   size_t rest = line.find(keyword) + keyword.size();
   // A keyword alone is an entry cut short, still a line of a dump.
   if (rest < line.size() && std::strchr(" \t\r", line[rest]) == nullptr) return false;
+  // Where declarations use the same word, a dump quotes what follows it:
+  // namespace "game", but namespace game with its brace on the next line.
+  if ((keyword == "namespace" || keyword == "typedef" || keyword == "funcdef") &&
+      line.find('"', rest) == std::string::npos)
+    return false;
   bool quoted = false;
   for (size_t i = rest; i < line.size(); i++) {
     char c = line[i];

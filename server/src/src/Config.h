@@ -52,6 +52,9 @@ struct Declared {
   int row;
   int col;
   std::string comment;
+  // What it registered, as the engine finds it again (see CommentKey); ""
+  // for an enum value, whose comment stays with the record alone.
+  std::string key;
 };
 
 // The string factory of configured engines: each constant is kept as a
@@ -60,7 +63,8 @@ asIStringFactory& StringConstants();
 
 // Tells the two kinds of entry apart by their content: a dump when its
 // first line that is neither blank, a // comment nor a bare "enum NAME" is
-// a dump line (a keyword of the format followed by its arguments).
+// a dump line (a keyword of the format followed by its arguments, quoted
+// after the keywords that declarations use too).
 bool IsDump(const std::string& text);
 
 // Registers every entry on a fresh `engine`, whose message callback it

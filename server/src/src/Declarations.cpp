@@ -1,5 +1,6 @@
 #include "Declarations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "Includes.h"
+#include "Nesting.h"
 
 const std::vector<TypeFlag> kTypeFlags = {
     {"ref", asOBJ_REF},
@@ -81,6 +83,13 @@ const std::vector<EngineProperty> kEngineProperties = {
     PROPERTY(asEP_MAX_CALL_STACK_SIZE, false),
 };
 #undef PROPERTY
+
+std::string TypeKey(int typeId) { return "t" + std::to_string(typeId); }
+std::string FunctionKey(int functionId) { return "f" + std::to_string(functionId); }
+std::string GlobalKey(int index) { return "g" + std::to_string(index); }
+std::string MemberPropertyKey(int typeId, int index) {
+  return "p" + std::to_string(typeId) + ":" + std::to_string(index);
+}
 
 bool AffectsChecking(asEEngineProp property) {
   switch (property) {
@@ -164,7 +173,8 @@ std::string CommentText(const std::string& comment) {
       if (end == std::string::npos) end = body.size();
       std::string line = body.substr(start, end - start);
       size_t first = line.find_first_not_of(" \t*");
-      line = first == std::string::npos ? "" : line.substr(first);
+      size_t last = line.find_last_not_of(" \t\r");
+      line = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
       if (!out.empty() || !line.empty()) out += (out.empty() ? "" : "\n") + line;
       start = end + 1;
     }
@@ -332,8 +342,12 @@ class Reader {
 
   // The index of the ';' that ends the statement at `at`, at depth 0 of
   // (), [] and {}.
+  // The engine's parser recurses for each bracket and template argument
+  // list it is given, as for a script's; so the declaration is bounded as a
+  // script is (see Nesting.h), and read on the engine thread.
   size_t StatementEnd(const File& file, size_t at) {
     int depth = 0;
+    long nesting = 0;
     for (size_t i = at; i < file.tokens.size(); i++) {
       const std::string& t = file.tokens[i].text;
       if (file.tokens[i].kind != Kind::Symbol) continue;
@@ -342,6 +356,10 @@ class Reader {
         if (depth == 0) Fail(file.tokens[i], "Expected ';', found '" + t + "'");
         depth--;
       }
+      if (t == "<") nesting++;
+      if (t[0] == '>') nesting -= static_cast<long>(t.find_first_not_of('>') == std::string::npos ? t.size() : 1);
+      if (depth + std::max(nesting, 0L) > kMaxNesting)
+        Fail(file.tokens[i], "Nesting too deep to check safely: more than " + std::to_string(kMaxNesting) + " levels");
       if (t == ";" && depth == 0) return i;
     }
     Fail(file.tokens[at], "Expected ';' after this declaration");
@@ -397,7 +415,9 @@ class Reader {
                                                       : "Failed to load declaration file '") +
                         path + "'");
       asDWORD kept = access;
+      Deeper(token);
       ReadFile(path, text);
+      depth--;
       access = kept;
       return;
     }
@@ -432,6 +452,13 @@ class Reader {
     } else {
       Fail(token, "Unknown pragma '" + what + "': expected engine, access, stringfactory or defaultarray");
     }
+  }
+
+  // Reading recurses into namespaces and includes: past a depth no
+  // interface has, a hostile file would exhaust the stack.
+  void Deeper(const Token& at) {
+    if (++depth > kDeepest)
+      Fail(at, "Namespaces and includes nested more than " + std::to_string(kDeepest) + " deep");
   }
 
   // Takes what may stand between declarations at `at`: a directive, or an
@@ -471,7 +498,9 @@ class Reader {
           at++;
         }
         const Token& brace = Expect(file, at, "{");
+        Deeper(brace);
         ReadItems(file, at, inner, &brace);
+        depth--;
         continue;
       }
       if (start.text == "class") {
@@ -678,8 +707,11 @@ class Reader {
     at++;
   }
 
+  static constexpr int kDeepest = 1000;
+
   asIScriptEngine* engine;
   std::set<std::string> included;
+  int depth = 0;
   asDWORD access = 0xFFFFFFFF;
 };
 
@@ -714,8 +746,8 @@ class Registrar {
     for (const Item& item : items) {
       if (item.kind != ItemKind::Enum) continue;
       Enter(item.ns, item.access);
-      Call(item.place, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
-      Record("enum", item, item.name, "");
+      int type = Call(item.place, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
+      Record("enum", item, item.name, TypeKey(type));
       for (size_t i = 0; i < item.values.size(); i++) {
         const auto& value = item.values[i];
         Call(item.valuePlaces[i], "enum value " + value.first,
@@ -723,20 +755,20 @@ class Registrar {
         declared.push_back({"enumvalue", value.first, item.ns, item.name,
                             value.first + " = " + std::to_string(value.second),
                             item.valuePlaces[i].section, item.valuePlaces[i].row,
-                            item.valuePlaces[i].col, item.valueComments[i]});
+                            item.valuePlaces[i].col, item.valueComments[i], ""});
       }
     }
     for (const Item& item : items) {
       if (item.kind == ItemKind::Class) {
         Enter(item.ns, item.access);
-        Call(item.place, "class " + item.name,
-             engine->RegisterObjectType(item.declaration.c_str(), (item.flags & asOBJ_VALUE) ? 1 : 0,
-                                        item.flags));
-        Record("class", item, item.declaration, "");
+        int type = Call(item.place, "class " + item.name,
+                        engine->RegisterObjectType(item.declaration.c_str(),
+                                                   (item.flags & asOBJ_VALUE) ? 1 : 0, item.flags));
+        Record("class", item, item.declaration, TypeKey(type));
       } else if (item.kind == ItemKind::Interface) {
         Enter(item.ns, item.access);
-        Call(item.place, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
-        Record("interface", item, item.name, "");
+        int type = Call(item.place, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
+        Record("interface", item, item.name, TypeKey(type));
       }
     }
     for (const Item& item : items) {
@@ -744,13 +776,15 @@ class Registrar {
       Enter(item.ns, item.access);
       Call(item.place, "typedef " + item.name,
            engine->RegisterTypedef(item.name.c_str(), item.declaration.c_str()));
-      Record("typedef", item, item.declaration + " " + item.name, "");
+      // The call gives the id of the type it names; the typedef is the last.
+      asITypeInfo* added = engine->GetTypedefByIndex(engine->GetTypedefCount() - 1);
+      Record("typedef", item, item.declaration + " " + item.name, TypeKey(added->GetTypeId()));
     }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Funcdef) continue;
       Enter(item.ns, item.access);
-      Call(item.place, "funcdef", engine->RegisterFuncdef(item.declaration.c_str()));
-      Record("funcdef", item, item.declaration, "");
+      int type = Call(item.place, "funcdef", engine->RegisterFuncdef(item.declaration.c_str()));
+      Record("funcdef", item, item.declaration, TypeKey(type));
     }
     for (const Item& item : items)
       if (item.kind == ItemKind::Class && (item.flags & asOBJ_TEMPLATE)) Members(item);
@@ -761,18 +795,20 @@ class Registrar {
     for (const Item& item : items) {
       if (item.kind != ItemKind::Function) continue;
       Enter(item.ns, item.access);
-      Call(item.place, "global function",
-           engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0), asCALL_GENERIC), true);
-      Record("function", item, item.declaration, "");
+      int function = Call(item.place, "global function",
+                          engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0),
+                                                         asCALL_GENERIC),
+                          true);
+      Record("function", item, item.declaration, FunctionKey(function));
     }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Property) continue;
       Enter(item.ns, item.access);
       // Each property needs an address of its own, never null.
       void* address = reinterpret_cast<void*>(asPWORD(engine->GetGlobalPropertyCount() + 1));
-      Call(item.place, "global property",
-           engine->RegisterGlobalProperty(item.declaration.c_str(), address), true);
-      Record("property", item, item.declaration, "");
+      int index = Call(item.place, "global property",
+                       engine->RegisterGlobalProperty(item.declaration.c_str(), address), true);
+      Record("property", item, item.declaration, GlobalKey(index));
     }
     Enter("", 0xFFFFFFFF);
     for (const Pragma& pragma : pragmas) {
@@ -794,10 +830,10 @@ class Registrar {
 
   // `written` says the engine was given the declaration as it is written
   // at `place`: its messages about a position in it then point into the file.
-  void Call(const Place& place, const std::string& what, int result, bool written = false) {
+  int Call(const Place& place, const std::string& what, int result, bool written = false) {
     if (result >= 0) {
       said.clear();
-      return;
+      return result;
     }
     Place at = place;
     for (const Message& message : said) {
@@ -811,9 +847,9 @@ class Registrar {
   }
 
   void Record(const char* kind, const Item& item, const std::string& declaration,
-              const std::string& parent) {
-    declared.push_back({kind, item.name, item.ns, parent, declaration, item.place.section,
-                        item.place.row, item.place.col, item.comment});
+              const std::string& key) {
+    declared.push_back({kind, item.name, item.ns, "", declaration, item.place.section,
+                        item.place.row, item.place.col, item.comment, key});
   }
 
   void Members(const Item& item) {
@@ -856,34 +892,38 @@ class Registrar {
       said.clear();
       const char* decl = member.declaration.c_str();
       const char* kind = "method";
+      std::string key;
       if (item.kind == ItemKind::Interface) {
-        Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl), true);
+        key = FunctionKey(Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl),
+                               true));
       } else if (member.kind == MemberKind::Method) {
-        Call(member.place, "method", engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC),
-             true);
+        key = FunctionKey(Call(member.place, "method",
+                               engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC), true));
       } else if (member.kind == MemberKind::Property) {
         kind = "property";
         asITypeInfo* info = engine->GetTypeInfoByDecl(type);
         int offset = info == nullptr ? 0 : static_cast<int>(info->GetPropertyCount());
         // Distinct offsets keep the properties apart, as the dump reader does.
-        Call(member.place, "property",
-             engine->RegisterObjectProperty(type, decl, offset, member.composite ? offset : 0,
-                                            member.indirect),
-             true);
+        int index = Call(member.place, "property",
+                         engine->RegisterObjectProperty(type, decl, offset, member.composite ? offset : 0,
+                                                        member.indirect),
+                         true);
+        key = MemberPropertyKey(info == nullptr ? 0 : info->GetTypeId(), index);
       } else if (member.kind == MemberKind::Funcdef) {
         kind = "funcdef";
-        Call(member.place, "funcdef", engine->RegisterFuncdef(decl));
+        key = TypeKey(Call(member.place, "funcdef", engine->RegisterFuncdef(decl)));
       } else {
         kind = member.behaviour == asBEHAVE_CONSTRUCT || member.behaviour == asBEHAVE_FACTORY ||
                        member.behaviour == asBEHAVE_LIST_CONSTRUCT ||
                        member.behaviour == asBEHAVE_LIST_FACTORY
                    ? "constructor"
                    : "behaviour";
-        Call(member.place, kind,
-             engine->RegisterObjectBehaviour(type, member.behaviour, decl, asFUNCTION(0), asCALL_GENERIC));
+        key = FunctionKey(Call(member.place, kind,
+                               engine->RegisterObjectBehaviour(type, member.behaviour, decl, asFUNCTION(0),
+                                                               asCALL_GENERIC)));
       }
       declared.push_back({kind, member.name, item.ns, item.declaration, member.declaration,
-                          member.place.section, member.place.row, member.place.col, member.comment});
+                          member.place.section, member.place.row, member.place.col, member.comment, key});
     }
   }
 

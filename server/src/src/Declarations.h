@@ -20,6 +20,15 @@ Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source
                              std::vector<Message>& said,
                              std::vector<Declared>& declared);
 
+// Keys of what an engine has registered, by which a declaration's comment
+// is found again when the engine's interface is written: a type, a function
+// (methods and behaviours too), a global property or a type's property by
+// their ids and indexes.
+std::string TypeKey(int typeId);
+std::string FunctionKey(int functionId);
+std::string GlobalKey(int index);
+std::string MemberPropertyKey(int typeId, int index);
+
 // How a class's metadata names each flag of a registered type ("value",
 // "pod", "nocount", ...): the flag's name without asOBJ_, in lower case.
 struct TypeFlag {

@@ -56,7 +56,8 @@ std::string WithoutFirst(const std::string& params) {
 
 class Writer {
  public:
-  explicit Writer(asIScriptEngine* engine) : engine(engine) {}
+  Writer(asIScriptEngine* engine, const std::map<std::string, std::string>& comments)
+      : engine(engine), comments(comments) {}
 
   std::string Write() {
     std::string out = "// The interface as declarations: what the host registers.\n";
@@ -94,9 +95,24 @@ class Writer {
   }
 
  private:
-  void Add(const char* ns, const std::string& text, bool registers = false, asDWORD access = 0) {
+  void Add(const char* ns, const std::string& text, bool registers = false, asDWORD access = 0,
+           const std::string& key = "") {
     std::string name = ns == nullptr ? "" : ns;
     if (blocks.find(name) == blocks.end()) order.push_back(name);
+    auto comment = comments.find(key);
+    if (!key.empty() && comment != comments.end()) {
+      // As many // lines as the comment has, indented as the line it is for.
+      std::string indent = text.substr(0, text.find_first_not_of(' '));
+      size_t start = 0;
+      const std::string& said = comment->second;
+      while (start <= said.size()) {
+        size_t end = said.find('\n', start);
+        if (end == std::string::npos) end = said.size();
+        std::string line = said.substr(start, end - start);
+        blocks[name].push_back({indent + "//" + (line.empty() ? "" : " " + line), false, 0});
+        start = end + 1;
+      }
+    }
     blocks[name].push_back({text, registers, access});
   }
 
@@ -126,7 +142,7 @@ class Writer {
         const char* name = type->GetEnumValueByIndex(v, &value);
         text += std::string(v == 0 ? " " : ", ") + name + " = " + std::to_string(value);
       }
-      Add(type->GetNamespace(), text + " }", true, type->GetAccessMask());
+      Add(type->GetNamespace(), text + " }", true, type->GetAccessMask(), TypeKey(type->GetTypeId()));
     }
   }
 
@@ -135,10 +151,11 @@ class Writer {
       asITypeInfo* type = engine->GetObjectTypeByIndex(n);
       const char* ns = type->GetNamespace();
       if (type->GetFlags() & asOBJ_SCRIPT_OBJECT) {
-        Add(ns, std::string("interface ") + type->GetName() + " {", true, type->GetAccessMask());
+        Add(ns, std::string("interface ") + type->GetName() + " {", true, type->GetAccessMask(),
+            TypeKey(type->GetTypeId()));
         for (asUINT m = 0; m < type->GetMethodCount(); m++) {
           asIScriptFunction* method = type->GetMethodByIndex(m);
-          Add(ns, "  " + Declaration(method) + ";", true, method->GetAccessMask());
+          Add(ns, "  " + Declaration(method) + ";", true, method->GetAccessMask(), FunctionKey(method->GetId()));
         }
         Add(ns, "}");
         continue;
@@ -168,21 +185,23 @@ class Writer {
       header += ">";
       isTemplate = (flags & asOBJ_TEMPLATE) != 0;
     }
-    Add(ns, metadata + "class " + header + " {", true, type->GetAccessMask());
-    auto member = [&](const std::string& text, asDWORD access) { Add(ns, "  " + text + ";", true, access); };
+    Add(ns, metadata + "class " + header + " {", true, type->GetAccessMask(), TypeKey(type->GetTypeId()));
+    auto member = [&](const std::string& text, asDWORD access, const std::string& key) {
+      Add(ns, "  " + text + ";", true, access, key);
+    };
 
     for (asUINT n = 0; n < engine->GetFuncdefCount(); n++) {
       asITypeInfo* funcdef = engine->GetFuncdefByIndex(n);
       if (funcdef->GetParentType() != type) continue;
       member("funcdef " + std::string(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)),
-             funcdef->GetAccessMask());
+             funcdef->GetAccessMask(), TypeKey(funcdef->GetTypeId()));
     }
     auto constructor = [&](asIScriptFunction* function) {
       std::string params;
       std::string tail;
       SplitParameters(function->GetDeclaration(false, false, true), params, tail);
       if (isTemplate) params = WithoutFirst(params);
-      member(name + "(" + params + ")" + tail, function->GetAccessMask());
+      member(name + "(" + params + ")" + tail, function->GetAccessMask(), FunctionKey(function->GetId()));
     };
     bool value = (flags & asOBJ_VALUE) != 0;
     if (!value) {
@@ -209,11 +228,13 @@ class Writer {
       for (const auto& demand : demanded) given |= demand.first == behaviour && demand.second == signature;
       if (given) continue;
       if (behaviour == asBEHAVE_DESTRUCT) {
-        member("~" + name + "()", function->GetAccessMask());
+        member("~" + name + "()", function->GetAccessMask(), FunctionKey(function->GetId()));
         continue;
       }
       for (const BehaviourName& known : kBehaviourNames)
-        if (known.behaviour == behaviour) member("[" + std::string(known.name) + "] " + signature, function->GetAccessMask());
+        if (known.behaviour == behaviour)
+          member("[" + std::string(known.name) + "] " + signature, function->GetAccessMask(),
+                 FunctionKey(function->GetId()));
     }
     // A value type that needs a constructor is given a default one.
     bool defaulted = value && !(flags & asOBJ_POD) && constructors.size() == 1 &&
@@ -223,7 +244,7 @@ class Writer {
 
     for (asUINT m = 0; m < type->GetMethodCount(); m++) {
       asIScriptFunction* method = type->GetMethodByIndex(m);
-      member(Declaration(method), method->GetAccessMask());
+      member(Declaration(method), method->GetAccessMask(), FunctionKey(method->GetId()));
     }
     for (asUINT p = 0; p < type->GetPropertyCount(); p++) {
       asDWORD access = 0;
@@ -233,7 +254,8 @@ class Writer {
                         &compositeOffset, &indirect);
       std::string prefix = compositeOffset != 0 ? (indirect ? "[composite, indirect] " : "[composite] ")
                                                 : (indirect ? "[indirect] " : "");
-      member(prefix + type->GetPropertyDeclaration(p, true), access);
+      member(prefix + type->GetPropertyDeclaration(p, true), access,
+             MemberPropertyKey(type->GetTypeId(), static_cast<int>(p)));
     }
     Add(ns, "}");
   }
@@ -244,7 +266,7 @@ class Writer {
       Add(type->GetNamespace(),
           std::string("typedef ") + engine->GetTypeDeclaration(type->GetTypedefTypeId(), true) + " " +
               type->GetName() + ";",
-          true, type->GetAccessMask());
+          true, type->GetAccessMask(), TypeKey(type->GetTypeId()));
     }
   }
 
@@ -254,14 +276,15 @@ class Writer {
       if (funcdef->GetParentType() != nullptr) continue;
       Add(funcdef->GetNamespace(),
           "funcdef " + std::string(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)) + ";",
-          true, funcdef->GetAccessMask());
+          true, funcdef->GetAccessMask(), TypeKey(funcdef->GetTypeId()));
     }
   }
 
   void Functions() {
     for (asUINT n = 0; n < engine->GetGlobalFunctionCount(); n++) {
       asIScriptFunction* function = engine->GetGlobalFunctionByIndex(n);
-      Add(function->GetNamespace(), Declaration(function) + ";", true, function->GetAccessMask());
+      Add(function->GetNamespace(), Declaration(function) + ";", true, function->GetAccessMask(),
+          FunctionKey(function->GetId()));
     }
   }
 
@@ -275,7 +298,7 @@ class Writer {
       engine->GetGlobalPropertyByIndex(n, &name, &ns, &typeId, &isConst, nullptr, nullptr, &access);
       Add(ns, std::string(isConst ? "const " : "") + engine->GetTypeDeclaration(typeId, true) + " " +
                   name + ";",
-          true, access);
+          true, access, GlobalKey(static_cast<int>(n)));
     }
   }
 
@@ -293,10 +316,13 @@ class Writer {
   }
 
   asIScriptEngine* engine;
+  const std::map<std::string, std::string>& comments;
   std::vector<std::string> order;
   std::map<std::string, std::vector<Line>> blocks;
 };
 
 }  // namespace
 
-std::string WriteDeclarations(asIScriptEngine* engine) { return Writer(engine).Write(); }
+std::string WriteDeclarations(asIScriptEngine* engine, const std::map<std::string, std::string>& comments) {
+  return Writer(engine, comments).Write();
+}

@@ -4,6 +4,10 @@
 
 #include <angelscript.h>
 
+#include <map>
 #include <string>
 
-std::string WriteDeclarations(asIScriptEngine* engine);
+// `comments` by the keys of Declarations.h: each is written before what it
+// belongs to.
+std::string WriteDeclarations(asIScriptEngine* engine,
+                              const std::map<std::string, std::string>& comments = {});

@@ -47,3 +47,9 @@ class Player {
 //                        ^ punctuation.section.brackets.begin.angelscript
 //                        ^^^ - meta.metadata
 }
+[value, pod] class vec3 { float x; }
+// <- punctuation.definition.metadata.begin.angelscript
+//^^^^ entity.other.attribute-name.angelscript
+//         ^ punctuation.definition.metadata.end.angelscript
+//           ^^^^^ storage.type.class.angelscript
+//                 ^^^^ entity.name.type.class.angelscript
