@@ -56,6 +56,8 @@ process.on('message', (request) => {
       }
       reply({ ready: true });
       startWatchdog();
+    } else if (request.print) {
+      reply({ printed: db.printInterface() });
     } else {
       try {
         reply({ messages: encodeDiagnostics(check(db, request.sections)) });

@@ -45,6 +45,8 @@ export declare class Checker {
    * An aborted check rejects with an Error named 'AbortError'.
    */
   check(sections: readonly Section[], options?: CheckOptions): Promise<Diagnostic[]>;
+  /** The interface of the config as one declaration file, as Database's printInterface() writes it. */
+  printInterface(options?: CheckOptions): Promise<string>;
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }

@@ -138,7 +138,7 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send({ sections: job.sections });
+      child.send(job.request);
     });
   }
 
@@ -184,6 +184,8 @@ class CheckerProcess {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
+      } else if (reply.printed !== undefined) {
+        this.#finish('resolve', reply.printed);
       } else {
         this.#finish('resolve', decodeDiagnostics(reply.messages));
       }
@@ -226,17 +228,27 @@ class Checker {
   // loaded in order and built, as on a fresh Database: what loading
   // reported, then what the build reported.
   check(sections, { signal } = {}) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    if (this.#refusal) return Promise.reject(this.#refusal);
     let copy;
     try {
       copy = validateSections(sections);
     } catch (error) {
       return Promise.reject(error);
     }
+    return this.#enqueue({ sections: copy }, signal);
+  }
+
+  // Resolves with the interface of the config as one declaration file, as
+  // Database's printInterface() writes it, configured in a checker's process.
+  printInterface({ signal } = {}) {
+    return this.#enqueue({ print: true }, signal);
+  }
+
+  #enqueue(request, signal) {
+    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     if (signal && signal.aborted) return Promise.reject(abortError(signal));
     return new Promise((resolve, reject) => {
-      const job = { sections: copy, worker: null };
+      const job = { request, worker: null };
       const onAbort = () => {
         const index = this.#queue.indexOf(job);
         if (index >= 0) this.#queue.splice(index, 1);
