@@ -219,7 +219,9 @@ async function perEdit() {
   files['root.as'] = `${Object.keys(files).map((name) => `#include "${name}"\n`).join('')}void main() {}\n`;
   const dir = folder(files);
   const root = `${dir}/root.as`;
-  const engine = engineTime([root]);
+  // The engine's time is taken between the edits, so that both see the
+  // same load on a shared machine.
+  const engineTimes = [engineTime([root], 1)];
   const client = newClient();
   await client.initialize({ folder: dir });
   await client.open(root, files['root.as']);
@@ -239,12 +241,14 @@ async function perEdit() {
       await client.waitFor(root, done);
       times.push(Number(process.hrtime.bigint() - started) / 1e6);
     }
+    engineTimes.push(engineTime([root], 1));
   }
   const cpu = ((cpuTicks(client.process.pid) - ticks) / CLOCK) * 1000 / times.length;
   await client.shutdown();
   const measured = median(times);
+  const engine = median(engineTimes);
   console.log(`lsp per edit: a 501-file root, ${times.length} edits: server CPU ${cpu.toFixed(1)} ms an edit ` +
-    `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root ` +
+    `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root (median) ` +
     `${engine.toFixed(0)} ms; (latency - debounce ${DEBOUNCE}) / engine = ${((measured - DEBOUNCE) / engine).toFixed(2)}, ` +
     'target <= 1.2');
 }
