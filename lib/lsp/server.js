@@ -801,9 +801,10 @@ class Server {
     try {
       const settings = this.#settingsFor(root);
       const defines = new Set(settings.defines);
-      const closure = this.#graph.closure(root.path, { defines });
+      const resolve = this.#ownResolve(root, settings.includes);
+      const closure = this.#graph.closure(root.path, { defines, resolve });
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)), resolve,
       });
       const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
       return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
