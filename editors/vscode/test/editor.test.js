@@ -227,11 +227,12 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
   it('colours AngelScript by the grammar', async () => {
     await open('pickups.as');
     // The colour the theme gives the first token that matches (Monaco shows
-    // spaces as no-break spaces).
+    // spaces as no-break spaces). The plain text around `amount` keeps the
+    // default colour; the server's semantic tokens may colour the name.
     const colour = (text) => page.locator('.view-line span span', { hasText: new RegExp(`^${text}$`) })
       .first().evaluate((span) => getComputedStyle(span).color);
     const [keyword, name, comment, number, identifier] = await Promise.all(
-      ['class', 'Health', '//.*', '0x32', '\\s*amount;'].map(colour));
+      ['class', 'Health', '//.*', '0x32', '\\s*(?:amount)?;'].map(colour));
     assert.strictEqual(new Set([keyword, name, comment, number, identifier]).size, 5,
       JSON.stringify({ keyword, name, comment, number, identifier }));
     await page.locator('.squiggly-error').waitFor({ state: 'detached' });
