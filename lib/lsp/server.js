@@ -432,8 +432,10 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
-    // A file that comes or goes may be what an include search finds.
-    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
+    // A file that comes or goes may be what an include search finds; without
+    // include options an include names one path whatever is on disk.
+    const searched = [...this.#resolvers.keys()].some((options) => options !== '{}');
+    if (searched && changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
