@@ -54,6 +54,8 @@ export declare class Checker {
    */
   check(sections: readonly Section[], options: CheckOptions & { symbols: true }): Promise<CheckResult>;
   check(sections: readonly Section[], options?: CheckOptions & { symbols?: false }): Promise<Diagnostic[]>;
+  /** The interface of the config as one declaration file, as Database's printInterface() writes it. */
+  printInterface(options?: CheckOptions): Promise<string>;
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }

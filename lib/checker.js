@@ -140,7 +140,7 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send({ sections: job.sections, symbols: job.symbols });
+      child.send(job.request);
     });
   }
 
@@ -164,7 +164,7 @@ class CheckerProcess {
     if (!job) return;
     this.#job = null;
     clearTimeout(this.#timer);
-    job[how](how === 'resolve' && job.symbols ? { messages: value, symbols } : value);
+    job[how](how === 'resolve' && job.request.symbols ? { messages: value, symbols } : value);
     this.#onIdle();
   }
 
@@ -188,6 +188,8 @@ class CheckerProcess {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
+      } else if (reply.printed !== undefined) {
+        this.#finish('resolve', reply.printed);
       } else {
         this.#finish('resolve', decodeDiagnostics(reply.messages),
           reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
@@ -232,8 +234,6 @@ class Checker {
   // reported, then what the build reported. With `symbols`, resolves with
   // { messages, symbols }: those and what the compiler resolved.
   check(sections, { signal, symbols = false } = {}) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    if (this.#refusal) return Promise.reject(this.#refusal);
     let copy;
     try {
       copy = validateSections(sections);
@@ -241,9 +241,21 @@ class Checker {
       return Promise.reject(error);
     }
     if (typeof symbols !== 'boolean') return Promise.reject(new TypeError('symbols must be a boolean'));
+    return this.#enqueue({ sections: copy, symbols }, signal);
+  }
+
+  // Resolves with the interface of the config as one declaration file, as
+  // Database's printInterface() writes it, configured in a checker's process.
+  printInterface({ signal } = {}) {
+    return this.#enqueue({ print: true }, signal);
+  }
+
+  #enqueue(request, signal) {
+    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     if (signal && signal.aborted) return Promise.reject(abortError(signal));
     return new Promise((resolve, reject) => {
-      const job = { sections: copy, symbols, worker: null };
+      const job = { request, worker: null };
       const onAbort = () => {
         const index = this.#queue.indexOf(job);
         if (index >= 0) this.#queue.splice(index, 1);

@@ -638,8 +638,9 @@ test('after shutdown nothing is checked or published', async () => {
   await client.initialize({ folder: dir });
   await client.connection.sendRequest('shutdown');
   await client.open(`${dir}/late.as`, 'void f() { x; }\n');
-  // A request after it is answered only once the notification before it was handled.
-  await client.connection.sendRequest('tolvi/unknown', {}).catch(() => {});
+  // A request after it is refused, once the notification before it was handled.
+  await assert.rejects(client.connection.sendRequest('textDocument/hover',
+    { textDocument: { uri: uri(`${dir}/late.as`) }, position: { line: 0, character: 11 } }), { code: -32600 });
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.deepStrictEqual(client.history, []);
   assert.deepStrictEqual(childPids(client.process.pid), []);

@@ -354,3 +354,24 @@ test('completion in a namespace offers its names unqualified, and in a method it
     for (const name of ['limit', 'Box', 'side', 'grow', 'geo']) assert.ok(labels.includes(name), name);
   });
 });
+
+test('a construct call goes to the constructor the compiler chose, and names its class', async () => {
+  const main = 'class Vec {\n  float x;\n  Vec() {}\n  Vec(float a, float b) { x = a + b; }\n}\nclass Plain { int n; }\n' +
+    'void f() {\n  Vec v = Vec(1, 2);\n  Vec w = Vec();\n  Plain@ p = Plain();\n}\n';
+  await withMain({}, main, async ({ request }) => {
+    const definition = async (marker, n) => (await request('textDocument/definition',
+      { position: at(main, marker, { n }) })).range.start;
+    assert.deepStrictEqual(await definition('Vec(1', 1), at(main, 'Vec(float'));
+    assert.deepStrictEqual(await definition('Vec()', 2), at(main, 'Vec()'));
+    // The engine's own default constructor: the class.
+    assert.deepStrictEqual(await definition('Plain()', 1), at(main, 'Plain {'));
+    const references = await request('textDocument/references',
+      { position: at(main, 'Vec {'), context: { includeDeclaration: false } });
+    assert.deepStrictEqual(references.map((l) => l.range.start).sort((a, b) => a.line - b.line || a.character - b.character),
+      [at(main, 'Vec v'), at(main, 'Vec(1'), at(main, 'Vec w'), at(main, 'Vec()', { n: 2 })]);
+    // Renaming at the call of the engine's default constructor renames the class.
+    const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
+    assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
+      [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
+  });
+});

@@ -10,6 +10,7 @@ const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
   DidChangeConfigurationNotification, FileChangeType, ShowMessageNotification, MessageType,
+  ResponseError, ErrorCodes,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
@@ -146,15 +147,20 @@ class Server {
     });
     const navigation = new Navigation(this.#symbols);
     const outline = new Outline(this.#symbols);
-    connection.onDefinition((params) => navigation.definition(params));
-    connection.onDeclaration((params) => navigation.definition(params));
-    connection.onHover((params) => navigation.hover(params));
-    connection.onReferences((params) => navigation.references(params));
-    connection.onDocumentHighlight((params) => navigation.highlight(params));
-    connection.onPrepareRename((params) => navigation.prepareRename(params));
-    connection.onRenameRequest((params) => navigation.rename(params));
-    connection.onDocumentSymbol((params) => outline.documentSymbols(params));
-    connection.onWorkspaceSymbol((params) => outline.workspaceSymbols(params));
+    // After shutdown the protocol allows only exit: requests are refused.
+    const live = (answer) => (...args) => {
+      if (this.#shutDown) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is shut down');
+      return answer(...args);
+    };
+    connection.onDefinition(live((params) => navigation.definition(params)));
+    connection.onDeclaration(live((params) => navigation.definition(params)));
+    connection.onHover(live((params) => navigation.hover(params)));
+    connection.onReferences(live((params) => navigation.references(params)));
+    connection.onDocumentHighlight(live((params) => navigation.highlight(params)));
+    connection.onPrepareRename(live((params) => navigation.prepareRename(params)));
+    connection.onRenameRequest(live((params) => navigation.rename(params)));
+    connection.onDocumentSymbol(live((params) => outline.documentSymbols(params)));
+    connection.onWorkspaceSymbol(live((params) => outline.workspaceSymbols(params)));
     const completion = new Completion(this.#symbols, (file, text, signal) => this.#checkCopy(file, text, signal));
     // A request the client cancels gives up its check in the pool.
     const cancellable = (answer) => (params, token) => {
@@ -165,12 +171,12 @@ class Server {
         throw error;
       });
     };
-    connection.onCompletion(cancellable((params, signal) => completion.complete(params, signal)));
-    connection.onSignatureHelp(cancellable((params, signal) => completion.signatureHelp(params, signal)));
+    connection.onCompletion(live(cancellable((params, signal) => completion.complete(params, signal))));
+    connection.onSignatureHelp(live(cancellable((params, signal) => completion.signatureHelp(params, signal))));
     const tokens = new Tokens(this.#symbols);
-    connection.languages.semanticTokens.on((params) => tokens.semanticTokens(params));
-    connection.languages.semanticTokens.onRange((params) => tokens.semanticTokens(params));
-    connection.languages.inlayHint.on((params) => tokens.inlayHints(params));
+    connection.languages.semanticTokens.on(live((params) => tokens.semanticTokens(params)));
+    connection.languages.semanticTokens.onRange(live((params) => tokens.semanticTokens(params)));
+    connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -785,6 +791,7 @@ class Server {
   // in place of the file: for code being typed, a copy made to compile.
   async #checkCopy(file, text, signal) {
     await this.#ready;
+    if (this.#shutDown) return null;
     const ancestors = this.#graph.ancestors(file);
     const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
     if (!root) return null;
@@ -794,9 +801,10 @@ class Server {
     try {
       const settings = this.#settingsFor(root);
       const defines = new Set(settings.defines);
-      const closure = this.#graph.closure(root.path, { defines });
+      const resolve = this.#ownResolve(root, settings.includes);
+      const closure = this.#graph.closure(root.path, { defines, resolve });
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)),
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)), resolve,
       });
       const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
       return symbols ? new SymbolIndex(symbols, { files: closure }) : null;

@@ -172,6 +172,9 @@ class SymbolStore {
   // follows; null for a host symbol of a dump.
   declarationOf(symbol) {
     if (!symbol.host) return this.location(symbol);
+    // A constructor the engine made for a script class: the class.
+    if (!symbol.section && symbol.kind === 'method' && symbol.parent && !symbol.parent.host &&
+        symbol.name === symbol.parent.name) return this.location(symbol.parent);
     if (!symbol.section) return null;
     const line = textOf(this.#linesOf(symbol.section).lines[symbol.row - 1] || '');
     const from = indexAtColumn(line, symbol.col);
