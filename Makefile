@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
+.PHONY: setup build demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -19,6 +19,13 @@ demo: build
 
 test: build
 	node --test --expose-gc test/*.test.js
+
+# The suite with every build recording symbols: recording changes no
+# diagnostic. The tests of the class itself and of the option are left
+# out, since the recording stands in for the class. Not part of `make test`.
+test-recording: build
+	NODE_OPTIONS="--require $(CURDIR)/test/record-symbols.js" node --test --expose-gc \
+	  $(filter-out test/module.test.js test/symbols.test.js,$(wildcard test/*.test.js))
 
 # The suite under AddressSanitizer; not part of `make test`.
 test-memory: setup
@@ -35,6 +42,8 @@ bench: build
 	node bench/child-memory.js
 	node bench/config.js
 	node bench/lsp.js
+	node bench/includes.js
+	node --expose-gc bench/symbols.js
 	node bench/cli-messages.js
 	node bench/scale.js
 	node bench/startup.js

@@ -44,7 +44,9 @@
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp",
         "server/src/src/Messages.cpp",
-        "server/src/src/Nesting.cpp"
+        "server/src/src/Nesting.cpp",
+        "server/src/src/Options.cpp",
+        "server/src/src/Symbols.cpp"
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],

@@ -183,11 +183,14 @@ async function startup() {
     `${withScan.toFixed(0)} ms in that workspace, ${without.toFixed(0)} ms in an empty one`);
 }
 
-// 1,000 documents, each including the one before, opened one after the
-// other: the time until every one has its diagnostics, loose and with a
+// 250 to 1,000 documents, each including the one before, opened one after
+// the other: the time until every one has its diagnostics, loose and with a
 // project file whose root is the last of them.
 async function looseDocuments() {
-  const count = 1000;
+  for (const count of [250, 500, 1000]) await looseChain(count);
+}
+
+async function looseChain(count) {
   const files = {};
   for (let i = 0; i < count; i++) {
     files[`doc${i}.as`] = `${i ? `#include "doc${i - 1}.as"\n` : ''}int d${i}(int a) { return a + ${i}; }\n`;
@@ -219,7 +222,9 @@ async function perEdit() {
   files['root.as'] = `${Object.keys(files).map((name) => `#include "${name}"\n`).join('')}void main() {}\n`;
   const dir = folder(files);
   const root = `${dir}/root.as`;
-  const engine = engineTime([root]);
+  // The engine's time is taken between the edits, so that both see the
+  // same load on a shared machine.
+  const engineTimes = [engineTime([root], 1)];
   const client = newClient();
   await client.initialize({ folder: dir });
   await client.open(root, files['root.as']);
@@ -239,12 +244,14 @@ async function perEdit() {
       await client.waitFor(root, done);
       times.push(Number(process.hrtime.bigint() - started) / 1e6);
     }
+    engineTimes.push(engineTime([root], 1));
   }
   const cpu = ((cpuTicks(client.process.pid) - ticks) / CLOCK) * 1000 / times.length;
   await client.shutdown();
   const measured = median(times);
+  const engine = median(engineTimes);
   console.log(`lsp per edit: a 501-file root, ${times.length} edits: server CPU ${cpu.toFixed(1)} ms an edit ` +
-    `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root ` +
+    `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root (median) ` +
     `${engine.toFixed(0)} ms; (latency - debounce ${DEBOUNCE}) / engine = ${((measured - DEBOUNCE) / engine).toFixed(2)}, ` +
     'target <= 1.2');
 }

@@ -30,16 +30,19 @@ process.on('disconnect', () => process.exit(0));
 const key = (m) => `${m.type}\0${m.row}\0${m.col}\0${m.section}\0${m.message}`;
 
 // What loading reported, then what the build reported. A build begins by
-// repeating the refusals made while loading; those are given once.
-function check(db, sections) {
+// repeating the refusals made while loading; those are given once. With
+// `symbols`, what the compiler resolved comes along, packed: typed arrays
+// cross to the parent far quicker than the objects made of them.
+function check(db, sections, symbols) {
   for (const { name, code } of sections) db.loadScript(name, code);
   const loading = db.messages();
-  db.build();
+  db.build({ symbols });
   const built = db.messages();
   const seen = new Set(loading.map(key));
   let repeated = 0;
   while (repeated < built.length && seen.has(key(built[repeated]))) repeated++;
-  return loading.concat(built.slice(repeated));
+  const messages = loading.concat(built.slice(repeated));
+  return symbols ? { messages, symbols: db.symbols({ packed: true }) } : { messages };
 }
 
 let db = null;
@@ -56,9 +59,12 @@ process.on('message', (request) => {
       }
       reply({ ready: true });
       startWatchdog();
+    } else if (request.print) {
+      reply({ printed: db.printInterface() });
     } else {
       try {
-        reply({ messages: encodeDiagnostics(check(db, request.sections)) });
+        const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));
+        reply({ messages: encodeDiagnostics(messages), symbols });
       } finally {
         // Discarding the module is done while the answer travels, not when
         // the next check waits. With nothing loaded, the build only clears

@@ -1,4 +1,4 @@
-import type { Diagnostic, IncludeOptions, Config } from './index';
+import type { Diagnostic, IncludeOptions, Config, RecordedSymbols } from './index';
 
 export type { Diagnostic, Config };
 
@@ -23,6 +23,14 @@ export interface CheckerOptions extends IncludeOptions {
 export interface CheckOptions {
   /** Aborting drops a queued check and gives up a running one. */
   signal?: AbortSignal;
+  /** Resolve with { messages, symbols }: what the compiler resolved comes along. */
+  symbols?: boolean;
+}
+
+export interface CheckResult {
+  messages: Diagnostic[];
+  /** null when the check did not finish (a timeout, a lost process). */
+  symbols: RecordedSymbols | null;
 }
 
 /** Every check of a checker whose config the engine refused rejects with this. */
@@ -44,7 +52,10 @@ export declare class Checker {
    * whose process dies, resolves with one error diagnostic that says so.
    * An aborted check rejects with an Error named 'AbortError'.
    */
-  check(sections: readonly Section[], options?: CheckOptions): Promise<Diagnostic[]>;
+  check(sections: readonly Section[], options: CheckOptions & { symbols: true }): Promise<CheckResult>;
+  check(sections: readonly Section[], options?: CheckOptions & { symbols?: false }): Promise<Diagnostic[]>;
+  /** The interface of the config as one declaration file, as Database's printInterface() writes it. */
+  printInterface(options?: CheckOptions): Promise<string>;
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }

@@ -74,7 +74,9 @@ function validateOptions({
     throw new TypeError('includeExtension must be a string');
   }
   const engine = { defines };
-  for (const [key, value] of Object.entries({ config, includePaths, includeExtension })) {
+  // Relative folders are this process's, whatever a child's directory.
+  const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };
@@ -138,7 +140,7 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send({ sections: job.sections });
+      child.send(job.request);
     });
   }
 
@@ -155,12 +157,14 @@ class CheckerProcess {
     this.#finish('reject', error);
   }
 
-  #finish(how, value) {
+  // Ends the job with `value`; a resolved check that asked for symbols gets
+  // { messages: value, symbols } (null when the check did not finish).
+  #finish(how, value, symbols = null) {
     const job = this.#job;
     if (!job) return;
     this.#job = null;
     clearTimeout(this.#timer);
-    job[how](value);
+    job[how](how === 'resolve' && job.request.symbols ? { messages: value, symbols } : value);
     this.#onIdle();
   }
 
@@ -184,8 +188,11 @@ class CheckerProcess {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
+      } else if (reply.printed !== undefined) {
+        this.#finish('resolve', reply.printed);
       } else {
-        this.#finish('resolve', decodeDiagnostics(reply.messages));
+        this.#finish('resolve', decodeDiagnostics(reply.messages),
+          reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
       }
     });
     child.on('exit', (code, signal) => {
@@ -224,19 +231,31 @@ class Checker {
 
   // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
   // loaded in order and built, as on a fresh Database: what loading
-  // reported, then what the build reported.
-  check(sections, { signal } = {}) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    if (this.#refusal) return Promise.reject(this.#refusal);
+  // reported, then what the build reported. With `symbols`, resolves with
+  // { messages, symbols }: those and what the compiler resolved.
+  check(sections, { signal, symbols = false } = {}) {
     let copy;
     try {
       copy = validateSections(sections);
     } catch (error) {
       return Promise.reject(error);
     }
+    if (typeof symbols !== 'boolean') return Promise.reject(new TypeError('symbols must be a boolean'));
+    return this.#enqueue({ sections: copy, symbols }, signal);
+  }
+
+  // Resolves with the interface of the config as one declaration file, as
+  // Database's printInterface() writes it, configured in a checker's process.
+  printInterface({ signal } = {}) {
+    return this.#enqueue({ print: true }, signal);
+  }
+
+  #enqueue(request, signal) {
+    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     if (signal && signal.aborted) return Promise.reject(abortError(signal));
     return new Promise((resolve, reject) => {
-      const job = { sections: copy, worker: null };
+      const job = { request, worker: null };
       const onAbort = () => {
         const index = this.#queue.indexOf(job);
         if (index >= 0) this.#queue.splice(index, 1);

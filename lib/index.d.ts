@@ -52,6 +52,79 @@ export interface DatabaseOptions extends IncludeOptions {
   defines?: readonly string[];
 }
 
+/** What `build` is asked for. */
+export interface BuildOptions {
+  /** Record what the compiler resolves, for `symbols()`; off by default. */
+  symbols?: boolean;
+}
+
+export type SymbolKind = 'class' | 'interface' | 'enum' | 'funcdef' | 'typedef' | 'typeParameter' |
+  'function' | 'method' | 'property' | 'global' | 'local' | 'parameter' | 'enumValue';
+
+/** A position in a section: row and byte column from 1, the name's length in bytes. */
+export interface NamePosition {
+  section: string;
+  row: number;
+  col: number;
+  length: number;
+}
+
+/** A symbol the compiler saw: declared in a script, or registered by the host. */
+export interface RecordedSymbol extends Partial<NamePosition> {
+  /**
+   * The same for the same symbol in every build: where a script declares it
+   * (`section:row:col`), else its kind and declaration.
+   */
+  id: string;
+  kind: SymbolKind;
+  name: string;
+  namespace: string;
+  /** As the engine prints it: a function's declaration, a type's name, a variable's type (auto resolved). */
+  declaration: string;
+  /**
+   * True for what the host registered: no extent, and a section, row and
+   * col only when a declaration file of the config declares it (where its
+   * declaration starts), with the comment before it.
+   */
+  host: boolean;
+  /** A host symbol's comment in its declaration file. */
+  comment?: string;
+  /** The index in `symbols` of the type a member, enum value or child funcdef belongs to. */
+  parent?: number;
+  /** The indexes of a class's base class and interfaces. */
+  bases?: number[];
+  /** An enum value's value. */
+  value?: number;
+  /** A variable declared as auto. */
+  auto?: true;
+  /** The whole declaration, or for a local variable or parameter the code it is in scope in. */
+  extent?: { start: { row: number; col: number }; end: { row: number; col: number } };
+}
+
+/** What the last build recorded. */
+export interface RecordedSymbols {
+  symbols: RecordedSymbol[];
+  /** Each name the compiler resolved, with the index of the symbol it chose. */
+  uses: Array<NamePosition & { symbol: number }>;
+  /** Each member named after a `.`, found or not, with the index of the object's type. */
+  memberAccesses: Array<NamePosition & { type: number }>;
+}
+
+/**
+ * The same records as numbers indexing their distinct strings, which cross
+ * to another process (postMessage, a child's IPC) far quicker; turned back
+ * by `Database.unpackSymbols`.
+ */
+export interface PackedSymbols {
+  /** The distinct strings: one text cut at `bounds` (UTF-16 offsets), or a list when `bounds` is empty. */
+  strings: string | string[];
+  bounds: Int32Array;
+  symbols: Int32Array;
+  bases: Int32Array;
+  uses: Int32Array;
+  accesses: Int32Array;
+}
+
 /** The Error a refused config throws: where, and why. */
 export interface ConfigRefusal extends Error {
   /** The entry's name; '' for a single text. */
@@ -99,9 +172,14 @@ export declare class Database {
    */
   loadScript(section: string, code: string | Uint8Array): void;
   /** Compiles what was loaded since the last build; always returns 0. */
-  build(): 0;
+  build(options?: BuildOptions): 0;
   /** The diagnostics since the last build began, in the engine's order. */
   messages(): Diagnostic[];
+  /** What the last build recorded when it was asked to; null otherwise. */
+  symbols(options?: { packed?: false }): RecordedSymbols | null;
+  symbols(options: { packed: true }): PackedSymbols | null;
+  /** What `symbols({ packed: true })` gave, as `symbols()` gives it. */
+  static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
   /** What the config's declaration files declared, in the order registered. */
   declarations(): Declared[];
   /** Everything the engine has registered, as one declaration file. */

@@ -152,6 +152,24 @@ function lineAt(text, n) {
   return text.slice(start, end ? end.index : text.length);
 }
 
+// The engine's row (from 1), byte column (from 1) and line text of a
+// client's position in `engine` (engineLines).
+function enginePosition(engine, { line, character }, encoding) {
+  let row = 0;
+  while (row + 1 < engine.first.length && engine.first[row + 1] <= line) row++;
+  const text = textOf(engine.lines[row] || '');
+  // The client's line may be a part of the engine's, after a lone "\r".
+  let start = 0;
+  for (let n = engine.first[row] ?? row; n < line; n++) {
+    const cr = text.indexOf('\r', start);
+    if (cr < 0) break;
+    start = cr + 1;
+  }
+  const piece = text.slice(start).split('\r')[0];
+  const index = start + indexAtCharacter(piece, character, encoding);
+  return { row: row + 1, col: Buffer.byteLength(text.slice(0, index)) + 1, line: text };
+}
+
 // A client's position converted to UTF-16, the unit TextDocument edits in.
 function toUtf16Position(text, position, encoding) {
   if (encoding !== UTF8) return position;
@@ -160,6 +178,6 @@ function toUtf16Position(text, position, encoding) {
 }
 
 module.exports = {
-  UTF8, UTF16, chooseEncoding, engineLines, engineRange, lineRange, indexAtColumn, splitLines,
-  toUtf16Position,
+  UTF8, UTF16, chooseEncoding, engineLines, enginePosition, engineRange, lineRange, indexAtColumn,
+  lineAt, splitLines, textOf, toUtf16Position,
 };

@@ -71,9 +71,9 @@ function includeOptions({ includePaths, includeExtension }, baseDir) {
     options.includePaths = [...new Set(includePaths.map((folder) => {
       const tree = /(?:^|[/\\])\*\*$/.test(folder);
       const dir = path.resolve(baseDir, tree ? folder.slice(0, -2) || '.' : folder);
-      if (!fs.statSync(dir, { throwIfNoEntry: false })?.isDirectory()) {
-        throw new ProjectError(`the include folder ${dir} does not exist`);
-      }
+      const stats = fs.statSync(dir, { throwIfNoEntry: false });
+      if (!stats) throw new ProjectError(`the include folder ${dir} does not exist`);
+      if (!stats.isDirectory()) throw new ProjectError(`the include folder ${dir} is not a folder`);
       return tree ? path.join(dir, '**') : dir;
     }))];
   }

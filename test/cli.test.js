@@ -219,6 +219,11 @@ test('a bad project file exits with 2, naming the file and the reason', async ()
     ['{ "roots": ["maps/*.as"], "config": 3 }', /"config" must be a path or "standard"/],
     ['{ "roots": ["maps/*.as", "mods/*.as"] }', /the root "mods\/\*\.as" matches no file/],
     ['{ "roots": ["maps/*.as"], "config": "host.cfg" }', /"config": .*host\.cfg: cannot read the interface: ENOENT/],
+    ['{ "roots": ["maps/*.as"], "includePaths": "lib" }', /"includePaths" must be an array of folders/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["lib", "mods/**"] }',
+      /"includePaths": the include folder .*\/mods does not exist/],
+    ['{ "roots": ["maps/*.as"], "includePaths": ["maps/a.as"] }', /"includePaths": the include folder .*\/maps\/a\.as is not a folder/],
+    ['{ "roots": ["maps/*.as"], "includeExtension": "" }', /"includeExtension" must be an extension such as "\.as"/],
   ];
   for (const [text, reason] of cases) {
     fs.writeFileSync(file, text);
@@ -330,6 +335,7 @@ test('load-time errors fail the check, and files are read as their bytes', async
     'latin1.as': Buffer.from('void f() { /*\xe9\xe9*/ x; }', 'latin1'),
     'includer.as': '#include "latin1.as"\n',
   });
+  // A failed include is shown at the line that names it.
   assert.deepStrictEqual(await run(['main.as'], {}, dir), { code: 1, stderr: '',
     stdout: `main.as:1:1: error: Failed to open script file '${path.join(dir, 'missing.as')}'\n1 error, 0 warnings\n` });
   assert.deepStrictEqual(await run(['pragma.as'], {}, dir), { code: 1, stderr: '',
@@ -431,6 +437,97 @@ test('progress on a terminal only, once a project check takes a second', async (
   assert.match(onTerminal, /\r0\/1 roots checked/);
   // A check's own failure is named by its root.
   assert.match(onTerminal, /\r\x1b\[Kslow\.as: .*error:.* The check was stopped after 1500 ms/);
+});
+
+test('a host project: its include folders and extension from tolvi.json, or from -I and --include-extension', async () => {
+  const dir = path.join(root, 'test', 'fixtures', 'includes');
+  const failed = (file, missing, more = '') => `${file}: error: Failed to open script file '${missing}'\n${more}`;
+  const cases = [
+    // Without the options: the first include fails, and hides what the rest declare.
+    [['--no-project', 'main.as'], 1,
+      failed('main.as:3:1', `${dir}/Scripts/Utilities/Sample.as`, "main.as:7:15: error: No matching symbol 'sample'\n")],
+    [['--no-project', '-I', 'data', '-I', 'mod/**', '--include-extension', '.as', 'main.as'], 0, ''],
+    [['--no-project', '--include-path', `${dir}/data`, '-I', 'mod/**', '--include-extension', 'as', 'main.as'], 0, ''],
+    // A name from the root is tried under each folder, then as written.
+    [['--no-project', '-I', 'data', 'main.as'], 1, failed('main.as:4:1', '/Entities/Common/Attacks/Hitters.as')],
+    // The project, with its own, for its roots and for a file named in it.
+    [[], 0, ''],
+    [['main.as'], 0, ''],
+    [['--format', 'json'], 0, '[]\n'],
+  ];
+  for (const [args, code, stdout] of cases) {
+    const result = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(result.code, code, args.join(' '));
+    assert.ok(result.stdout.startsWith(stdout), `${args.join(' ')}: ${result.stdout}`);
+    assert.strictEqual(result.stderr, '');
+  }
+  const usage = [
+    [['-I', 'nowhere', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['-I', 'nowhere/**', 'main.as'], `the include folder ${dir}/nowhere does not exist`],
+    [['--include-extension', 'a/b', 'main.as'], "--include-extension takes an extension such as .as, not 'a/b'"],
+    [['-I'], '-I needs a value'],
+  ];
+  for (const [args, message] of usage) {
+    const result = await run(args, {}, dir);
+    assert.strictEqual(result.code, 2, args.join(' '));
+    assert.ok(result.stderr.startsWith(`tolvi-check: ${message}`), result.stderr);
+  }
+});
+
+test('include folders of the command line are searched before the project\'s, its extension wins', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], includePaths: ['project'], includeExtension: '.txt' }),
+    'main.as': '#include "lib"\nvoid main() { lib(); }\n',
+    'project/lib.txt': 'void lib() { fromProject; }\n',
+    'flags/lib.txt': 'void lib() { fromFlags; }\n',
+    'flags/lib.as': 'void lib() { fromFlagsAs; }\n',
+  });
+  const cases = [
+    [[], "project/lib.txt:1:14: error: No matching symbol 'fromProject'"],
+    [['-I', 'flags'], "flags/lib.txt:1:14: error: No matching symbol 'fromFlags'"],
+    [['-I', 'flags', '--include-extension', 'as'], "flags/lib.as:1:14: error: No matching symbol 'fromFlagsAs'"],
+  ];
+  for (const [args, error] of cases) {
+    const { stdout } = await run(['--quiet', ...args], {}, dir);
+    assert.strictEqual(stdout, `${error}\n1 error, 0 warnings\n`, args.join(' '));
+  }
+});
+
+test('a root with include options of its own is checked with them', async () => {
+  const dir = path.join(root, 'test', 'fixtures', 'includes-by-root');
+  const failed = `client-lib/common.as:2:1: error: Failed to open script file '${dir}/client-lib/missing'`;
+  assert.deepStrictEqual(await run(['--quiet'], {}, dir), { code: 1, stderr: '', stdout: `${failed}\n1 error, 0 warnings\n` });
+  // Named on the command line, a root takes them too.
+  assert.strictEqual((await run(['--quiet', 'client/main.as'], {}, dir)).stdout.split('\n')[0], failed);
+});
+
+test('a failed include is shown at the #include line that names it, in every format', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'] }),
+    'main.as': '#include "lib/mid.as"\nvoid main() { mid(); }\n',
+    'lib/mid.as': '// the library\n  #include "../missing.as"\nvoid mid() {}\n',
+  });
+  const text = `Failed to open script file '${dir}/missing.as'`;
+  const formats = [
+    ['text', (out) => out, `lib/mid.as:2:3: error: ${text}\n1 error, 0 warnings\n`],
+    ['json', JSON.parse, [{ section: `${dir}/lib/mid.as`, row: 2, col: 3, type: 0, message: text }]],
+    ['github', (out) => out, `::error file=lib/mid.as,line=2,col=3::${text}\n`],
+    ['sarif', (out) => JSON.parse(out).runs[0].results.map((r) => [r.message.text, r.locations[0].physicalLocation]),
+      [[text, { artifactLocation: { uri: 'lib/mid.as', uriBaseId: 'SRCROOT' }, region: { startLine: 2, startColumn: 3 } }]]],
+  ];
+  for (const [format, parse, expected] of formats) {
+    const { code, stdout } = await run(['--format', format], {}, dir);
+    assert.strictEqual(code, 1, format);
+    assert.deepStrictEqual(parse(stdout), expected, format);
+  }
+  // One that cannot be read, a folder here, too.
+  fs.writeFileSync(path.join(dir, 'folder.as'), 'void f() {}\n#include "lib"\n');
+  assert.strictEqual((await run(['folder.as'], {}, dir)).stdout,
+    `folder.as:2:1: error: Failed to load script file '${dir}/lib'\n1 error, 0 warnings\n`);
+  // In a file that only a search finds.
+  fs.writeFileSync(path.join(dir, 'other.as'), '#include "mid"\n');
+  assert.deepStrictEqual(await run(['-I', '**', '--include-extension', '.as', 'other.as'], {}, dir),
+    { code: 1, stdout: `lib/mid.as:2:3: error: ${text}\n1 error, 0 warnings\n`, stderr: '' });
 });
 
 test('what a default argument reports is shown at the call, in every format', async () => {

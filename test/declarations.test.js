@@ -114,6 +114,8 @@ test('a declaration the engine refuses, or one that does not read, is refused at
     ['#include "missing.d.as"', '1:1', /^Failed to open declaration file '\/host\/missing\.d\.as'$/],
     ['[value] void f();', '1:2', /^Metadata goes only before a class or a member$/],
     ['}', '1:1', /^Unexpected '}'$/],
+    [`${'namespace a { '.repeat(200000)}void f();${' }'.repeat(200000)}`, '1:14013',
+      /^Namespaces and includes nested more than 1000 deep$/],
     ['void f(); $', '1:11', /^Unexpected character '\$'$/],
     ['class T { [template_callback] bool f(int&in, bool&out); }', '1:31', /needs the host's code|without the host's code/],
   ];
@@ -127,6 +129,14 @@ test('a declaration the engine refuses, or one that does not read, is refused at
       return true;
     }, text);
   }
+});
+
+test('declarations nested deeper than the stack of a main thread are read on the engine\'s, or refused', () => {
+  const nested = (levels) => `void f(const ${'array<'.repeat(levels)}int${'>'.repeat(levels)}&in a);`;
+  // 20,000 levels overflowed the 8 MiB stack of the thread that made the Database.
+  assert.deepStrictEqual(check([standard, api(nested(20000))], 'void g() { f({}); }'), []);
+  assert.throws(() => new Database({ config: [standard, api(nested(100001))] }),
+    { row: 1, reason: /^Nesting too deep to check safely: more than 100000 levels$/ });
 });
 
 test('dumps and declarations are told apart by their content; text that is neither is refused', () => {
@@ -182,7 +192,7 @@ test('a config list is applied in order, each entry named as given', () => {
 
 test('includes, and the comments kept with each declaration', () => {
   const dir = fixtureDir({
-    'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.\n *  At the origin. */\n' +
+    'game.d.as': '#include "types.d.as"\n#include "types.d.as"\n\n/** Makes one.   \n *  At the origin. */\n' +
       'Thing@ spawn();\n// Not kept: a blank line follows.\n\nvoid tick(); // not kept either\nvoid draw();\n',
     'types.d.as': '#include "game.d.as"\n// A thing in the world.\nclass Thing {\n  // Its mass.\n  float mass;\n' +
       '  /* Made of nothing. */ Thing();\n}\n',

@@ -8,7 +8,7 @@ const {
   InitializeRequest, InitializedNotification, PublishDiagnosticsNotification,
   DidOpenTextDocumentNotification, DidChangeTextDocumentNotification,
   DidCloseTextDocumentNotification, ConfigurationRequest, LogMessageNotification,
-  ShowMessageNotification, ShutdownRequest, ExitNotification,
+  ShowMessageNotification, ShutdownRequest, ExitNotification, RegistrationRequest,
 } = require('vscode-languageserver-protocol/node');
 
 const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
@@ -36,12 +36,21 @@ class Client {
     this.connection.onNotification(ShowMessageNotification.type, ({ message }) => this.log.push(message));
     // `settings` is read at each request, so a test may change it.
     this.connection.onRequest(ConfigurationRequest.type, ({ items }) => items.map(() => settings));
+    // What the server registered with the client.
+    this.registrations = [];
+    this.connection.onRequest(RegistrationRequest.type, ({ registrations }) => {
+      this.registrations.push(...registrations);
+      return null;
+    });
     this.connection.listen();
     this.versions = new Map();
   }
 
-  // `versions`: the client takes the document version with diagnostics.
-  async initialize({ folder, encodings, initializationOptions, related = true, versions = false } = {}) {
+  // `versions`: the client takes the document version with diagnostics;
+  // `watch`: it watches files for the server.
+  async initialize({
+    folder, encodings, initializationOptions, related = true, versions = false, watch = false,
+  } = {}) {
     const result = await this.connection.sendRequest(InitializeRequest.type, {
       processId: process.pid,
       rootUri: folder ? uri(folder) : null,
@@ -49,7 +58,7 @@ class Client {
       initializationOptions,
       capabilities: {
         general: encodings ? { positionEncodings: encodings } : undefined,
-        workspace: { configuration: true },
+        workspace: { configuration: true, didChangeWatchedFiles: { dynamicRegistration: watch } },
         textDocument: { publishDiagnostics: { relatedInformation: related, versionSupport: versions } },
       },
     });

@@ -199,6 +199,79 @@ test('an include that cannot be opened is shown at its #include line', async () 
   });
 });
 
+test('include folders and the extension, from the client or a project, are what the checks and the graph follow', async () => {
+  const fixture = path.join(__dirname, 'fixtures', 'includes');
+  // A copy without its project file, where the client's settings hold.
+  const dir = fixtureDir();
+  fs.cpSync(fixture, dir, { recursive: true });
+  fs.rmSync(`${dir}/tolvi.json`);
+  const main = `${dir}/main.as`;
+  const knight = `${dir}/mod/Entities/Characters/Knight.as`;
+  const failure = (file) => `Failed to open script file '${file}'`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    const shown = await client.waitFor(main, hasMessage(failure(`${dir}/Scripts/Utilities/Sample.as`)));
+    assert.deepStrictEqual(shown[0].range, { start: { line: 2, character: 0 }, end: { line: 2, character: 38 } });
+  });
+
+  const settings = { includePaths: ['data', 'mod/**'], includeExtension: '.as' };
+  await withServer({ settings }, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    // A file that only a search finds is checked through the root, with its unsaved text.
+    await client.open(knight, read(knight).replace('int h =', 'int h = nope +'));
+    assert.deepStrictEqual(errorsOf(await client.waitFor(knight, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    // Made later, a file is found by the search once the client says so.
+    await client.change(main, [{ text: `#include "Later"\n${read(main)}` }]);
+    await client.waitFor(main, hasMessage(failure(`${dir}/Later`)));
+    fs.mkdirSync(`${dir}/mod/later`);
+    fs.writeFileSync(`${dir}/mod/later/Later.as`, 'void later() { late; }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/mod/later/Later.as`), type: 1 }] });
+    assert.deepStrictEqual(errorsOf(await client.waitFor(`${dir}/mod/later/Later.as`, (d) => d.length > 0)),
+      ["No matching symbol 'late'"]);
+    await client.waitFor(main, (d) => d.length === 0);
+  });
+
+  // A project's own options hold for it, whatever the client's.
+  const project = fixtureDir();
+  fs.cpSync(fixture, project, { recursive: true });
+  await withServer({ settings: { includePaths: ['mod'] } }, async (client) => {
+    await client.initialize({ folder: project });
+    const other = `${project}/mod/Entities/Characters/Knight.as`;
+    await client.open(other, read(other).replace('int h =', 'int h = nope +'));
+    assert.deepStrictEqual(errorsOf(await client.waitFor(other, (d) => d.length > 0)), ["No matching symbol 'nope'"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${project}/main.as`)), undefined);
+    // Without them the project's root fails; the file is no longer reached.
+    fs.writeFileSync(`${project}/tolvi.json`, JSON.stringify({ roots: ['main.as'] }));
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${project}/tolvi.json`), type: 2 }] });
+    await client.waitFor(`${project}/main.as`, hasMessage(failure(`${project}/Scripts/Utilities/Sample.as`)));
+    await client.waitFor(other, (d) => errorsOf(d).length === 0 && d.some((n) => n.message.startsWith('Not checked')));
+  });
+
+  // A root with include options of its own is checked with them.
+  const sides = path.join(__dirname, 'fixtures', 'includes-by-root');
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: sides });
+    const [shown] = await client.waitFor(`${sides}/client-lib/common.as`, (d) => d.length > 0);
+    assert.deepStrictEqual([shown.message, shown.range.start], [failure(`${sides}/client-lib/missing`), { line: 1, character: 0 }]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/client/main.as`)) || [], []);
+    assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/server/main.as`)) || [], []);
+  });
+
+  // A folder that does not exist is shown, and the check goes on without it.
+  await withServer({ settings: { includePaths: ['nowhere'] } }, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    await client.waitFor(main, hasMessage(failure(`${dir}/Scripts/Utilities/Sample.as`)));
+    assert.ok(client.log.some((line) => line.includes(`the include folder ${dir}/nowhere does not exist`)),
+      client.log.join('\n'));
+  });
+});
+
 test('a check that runs into its timeout is shown on the root, and the server keeps answering', async () => {
   const dir = fixtureDir();
   await withServer({}, async (client) => {
@@ -565,8 +638,9 @@ test('after shutdown nothing is checked or published', async () => {
   await client.initialize({ folder: dir });
   await client.connection.sendRequest('shutdown');
   await client.open(`${dir}/late.as`, 'void f() { x; }\n');
-  // A request after it is answered only once the notification before it was handled.
-  await client.connection.sendRequest('tolvi/unknown', {}).catch(() => {});
+  // A request after it is refused, once the notification before it was handled.
+  await assert.rejects(client.connection.sendRequest('textDocument/hover',
+    { textDocument: { uri: uri(`${dir}/late.as`) }, position: { line: 0, character: 11 } }), { code: -32600 });
   await new Promise((resolve) => setTimeout(resolve, 500));
   assert.deepStrictEqual(client.history, []);
   assert.deepStrictEqual(childPids(client.process.pid), []);
@@ -635,5 +709,25 @@ test('a root whose file name is not UTF-8 is checked', async () => {
     await client.initialize({ folder: dir });
     const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
     assert.strictEqual(d.message, "No matching symbol 'nope'");
+  });
+});
+
+test('a client that watches files is asked to, and its events are followed', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': '#include "lib.as"\nvoid main() { lib(); }\n',
+    'lib.as': 'void lib() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir, watch: true });
+    const main = `${dir}/main.as`;
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    assert.deepStrictEqual(client.registrations.map((r) => [r.method, r.registerOptions.watchers]), [[
+      'workspace/didChangeWatchedFiles', [{ globPattern: '**/*.as' }, { globPattern: '**/tolvi.json' }]]]);
+    fs.writeFileSync(`${dir}/lib.as`, 'void lib() { broken; }\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/lib.as`), type: 2 }] });
+    await client.waitFor(`${dir}/lib.as`, hasMessage("No matching symbol 'broken'"));
   });
 });

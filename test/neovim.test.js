@@ -8,6 +8,7 @@ const { execFile } = require('child_process');
 const { fixtureDir } = require('./helpers');
 
 const SCRIPT = path.join(__dirname, 'fixtures', 'lsp', 'neovim.lua');
+const NAVIGATION = path.join(__dirname, 'fixtures', 'lsp', 'neovim-navigation.lua');
 const SETUP = path.join(__dirname, 'fixtures', 'lsp', 'neovim-setup.lua');
 const BIN = path.join(__dirname, '..', 'bin');
 const SERVER = path.join(BIN, 'tolvi-lsp');
@@ -45,6 +46,21 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
     message: "No matching symbol 'oops'" }]);
   // The edits were never written to disk.
   assert.strictEqual(fs.readFileSync(path.join(dir, 'lib.as'), 'utf8'), 'void helper() {}\n');
+});
+
+test('Neovim goes to the overload the compiler chose, hovers a variable and completes its members on unfinished code', async () => {
+  const dir = fixtureDir({
+    'lib.as': 'class Vector { float x; float y; float length() const { return x + y; } }\n',
+    'main.as': '#include "lib.as"\nvoid scale(int by) {}\nvoid scale(float by) {}\nvoid main() {\n  scale(1.5f);\n  auto v = Vector();\n  int w = 1.5;\n}\n',
+  });
+  const steps = await neovim(dir, NAVIGATION, { TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER });
+  assert.deepStrictEqual(steps.map((s) => s.step), ['definition', 'hover', 'completion']);
+  const [definition] = [].concat(steps[0].result);
+  assert.strictEqual(definition.uri, `file://${path.join(dir, 'main.as')}`);
+  assert.deepStrictEqual(definition.range, { start: { line: 2, character: 5 }, end: { line: 2, character: 10 } });
+  // auto of a script class's value is a handle, as the compiler deduces it.
+  assert.strictEqual(steps[1].result, '```angelscript\nVector@ v\n```');
+  assert.deepStrictEqual(steps[2].result, ['length', 'x', 'y']);
 });
 
 test("the README's set-up for Neovim 0.7 works, and changes on disk reach the editor", async () => {

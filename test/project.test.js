@@ -22,6 +22,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const file = path.join(dir, 'tolvi.json');
   fs.writeFileSync(file, JSON.stringify({
     roots: ['b/*.as', 'a/**/*.as', 'a/one.as'], config: 'host.cfg', defines: ['A'], timeout: 500, jobs: 2,
+    includePaths: ['a', 'b/**', 'a/'], includeExtension: '.as',
   }));
   assert.strictEqual(findProject(path.join(dir, 'sub', 'deeper')), file);
   assert.strictEqual(findProject(dir), file);
@@ -30,7 +31,10 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const config = [{ name: path.join(dir, 'host.cfg'), text: fs.readFileSync(runnerDump, 'utf8') }];
   // Sorted, each once.
   const roots = ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root));
-  const settings = { config, defines: ['A'], includePaths: undefined, includeExtension: undefined };
+  // Absolute, each once, a searched tree keeping its "/**".
+  const settings = {
+    config, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
+  };
   assert.deepStrictEqual(project, {
     file, dir, roots,
     rootFiles: roots,
@@ -110,6 +114,8 @@ test('the shipped schema and loadProject agree on project files', () => {
   const good = [
     { roots: ['*.as'] },
     { $schema: './node_modules/tolvi/tolvi.schema.json', roots: ['*.as', '!b.as'], defines: ['A'], timeout: 1, jobs: 3 },
+    { roots: ['*.as'], includePaths: ['.', '**'], includeExtension: '.as' },
+    { roots: ['*.as'], includePaths: [], includeExtension: 'as' },
     { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
   ];
   const bad = [
@@ -117,7 +123,9 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], $schema: 1 }, { roots: ['*.as'], config: '' }, { roots: ['*.as'], defines: ['two words'] },
     { roots: ['*.as'], defines: [1] }, { roots: ['*.as'], timeout: 0 }, { roots: ['*.as'], timeout: 2 ** 31 },
     { roots: ['*.as'], jobs: 1.5 },
-    { roots: ['*.as'], includePaths: [''] }, { roots: ['*.as'], includeExtension: 'a/b' },
+    { roots: ['*.as'], includePaths: '.' }, { roots: ['*.as'], includePaths: [''] },
+    { roots: ['*.as'], includeExtension: '' }, { roots: ['*.as'], includeExtension: '.' },
+    { roots: ['*.as'], includeExtension: 'a/b' }, { roots: ['*.as'], includeExtension: 1 },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));

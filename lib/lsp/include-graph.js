@@ -28,6 +28,8 @@ class IncludeGraph {
   // Resolves every include again: the options changed, or a file that a
   // search would find came or went.
   retarget() {
+    // Whatever moves, what was found above each file is found again.
+    this.#memos.clear();
     for (const [path, { includes, stamp }] of [...this.#files]) this.#link(path, includes, stamp);
   }
 
@@ -94,17 +96,21 @@ class IncludeGraph {
     return file && file.stamp;
   }
 
-  includes(path) {
+  // The includes of `path`; with `resolve(include, from)`, their targets
+  // as it resolves them instead (a root checked with options of its own).
+  includes(path, resolve = null) {
     const file = this.#files.get(path);
-    return file ? file.includes : [];
+    if (!file) return [];
+    return resolve ? file.includes.map((include) => ({ ...include, target: resolve(include.path, path) }))
+      : file.includes;
   }
 
   // [{ from, include }]: the includes of `target` in `files`, with
-  // `defines` those compiled with them.
-  sites(target, files, defines = null) {
+  // `defines` those compiled with them, resolved by `resolve` if given.
+  sites(target, files, defines = null, resolve = null) {
     const sites = [];
     for (const from of files) {
-      for (const include of this.includes(from)) {
+      for (const include of this.includes(from, resolve)) {
         if (include.target === target && (!defines || isLive(include, defines))) sites.push({ from, include });
       }
     }
@@ -163,13 +169,14 @@ class IncludeGraph {
   // Every path reachable from `root`, each after the paths it includes
   // (the root last); with `defines` only through includes compiled with
   // them. `visit(path)` is called on each path before its includes are
-  // read, so that a caller can bring a stale file up to date. Walked with
+  // read, so that a caller can bring a stale file up to date; `resolve`,
+  // when given, resolves the includes instead of the graph. Walked with
   // a stack of its own: include chains run to many thousands of files.
-  closure(root, { defines = null, visit = () => {} } = {}) {
+  closure(root, { defines = null, visit = () => {}, resolve = null } = {}) {
     const order = new Set();
     const seen = new Set([root]);
     visit(root);
-    const stack = [{ path: root, includes: this.includes(root), next: 0 }];
+    const stack = [{ path: root, includes: this.includes(root, resolve), next: 0 }];
     while (stack.length) {
       const top = stack[stack.length - 1];
       if (top.next === top.includes.length) {
@@ -181,7 +188,7 @@ class IncludeGraph {
       if ((defines && !isLive(include, defines)) || seen.has(include.target)) continue;
       seen.add(include.target);
       visit(include.target);
-      stack.push({ path: include.target, includes: this.includes(include.target), next: 0 });
+      stack.push({ path: include.target, includes: this.includes(include.target, resolve), next: 0 });
     }
     return order;
   }

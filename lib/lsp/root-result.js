@@ -6,16 +6,17 @@ const { groupDiagnostics, placeFailedIncludes } = require('../diagnostics');
 // every file of its `closure` (graph.closure), clean ones too. A
 // message of no section (a timeout, a lost process) is the root's. An
 // include that failed is shown at the `#include` lines that name it in the
-// files of `closure`, which `graph` holds, covering the directive; on the
-// root when none does.
-function rootResult(messages, { root, graph, closure }) {
+// files of `closure`, which `graph` holds (its includes resolved by
+// `resolve`, when given), covering the directive; on the root when none
+// does.
+function rootResult(messages, { root, graph, closure, resolve = null }) {
   const byFile = new Map([...closure].map((file) => [file, []]));
   const add = (file, group) => {
     if (!byFile.has(file)) byFile.set(file, []);
     byFile.get(file).push(group);
   };
   const placesOf = (missing) => {
-    const places = graph.sites(missing, closure).map(({ from, include }) => ({
+    const places = graph.sites(missing, closure, null, resolve).map(({ from, include }) => ({
       section: from, row: include.line + 1, col: include.col, span: { start: include.start, end: include.end },
     }));
     return places.length ? places : [{ section: root }];

@@ -32,6 +32,11 @@ class Scheduler {
     }, this.#delay);
   }
 
+  // Whether any check waits or runs.
+  busy() {
+    return this.#keys.size > 0;
+  }
+
   // Drops the key's waiting or running check.
   cancel(key) {
     this.#stop(key);

@@ -17,17 +17,19 @@ function blank(text, offset, length) {
 // [{ name, code }] for `root`, from its `closure` (graph.closure with the
 // `defines` in force): `openText(path)` gives an open document's
 // text or undefined; `rootFile`, when given, is what the root is read by
-// (its name's bytes, when they are not UTF-8). An open document's includes of other open documents
-// are blanked, since those are loaded as sections of their own; so an
-// include cycle between open documents reads none of them from disk.
-function rootSections(root, { graph, closure, defines, openText, rootFile = root }) {
+// (its name's bytes, when they are not UTF-8); `resolve`, when given, how
+// the root's check resolves includes (as for graph.closure). An open
+// document's includes of other open documents are blanked, since those are
+// loaded as sections of their own; so an include cycle between open
+// documents reads none of them from disk.
+function rootSections(root, { graph, closure, defines, openText, rootFile = root, resolve = null }) {
   const order = [...closure]
     .filter((path) => path === root || openText(path) !== undefined);
   const loaded = new Set(order.filter((path) => openText(path) !== undefined));
   return order.map((path) => {
     let code = openText(path);
     if (code === undefined) return { name: path, code: readFile(path === root ? rootFile : path) };
-    const blanked = graph.includes(path)
+    const blanked = graph.includes(path, resolve)
       .filter((include) => loaded.has(include.target) && isLive(include, defines))
       .sort((a, b) => b.offset - a.offset);
     for (const include of blanked) code = blank(code, include.offset, include.length);

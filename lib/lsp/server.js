@@ -1,23 +1,34 @@
 'use strict';
 // The language server: keeps the editor's documents and the include graph,
 // decides the roots to check, checks them through a pool of checker
-// processes (never in this process) and publishes their diagnostics.
+// processes (never in this process), publishes their diagnostics and keeps
+// what the compiler resolved, which the navigation units answer from.
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
 const { fileURLToPath, pathToFileURL } = require('url');
 const {
   TextDocuments, TextDocumentSyncKind, DidChangeWatchedFilesNotification,
-  DidChangeConfigurationNotification, FileChangeType,
+  DidChangeConfigurationNotification, FileChangeType, ShowMessageNotification, MessageType,
+  ResponseError, ErrorCodes,
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
 const { readFile, FileError } = require('../files');
-const { findProject, loadProject, readConfigs, boundJobs, ProjectError } = require('../project');
+const { IncludeResolver } = require('../index');
+const {
+  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError,
+} = require('../project');
 const { IncludeGraph } = require('./include-graph');
 const { Publisher } = require('./publisher');
 const { Scheduler } = require('./scheduler');
 const { rootResult } = require('./root-result');
+const { SymbolIndex } = require('./symbol-index');
+const { SymbolStore } = require('./symbol-store');
+const { Navigation } = require('./navigation');
+const { Outline } = require('./outline');
+const { Completion } = require('./completion');
+const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
 const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
@@ -60,10 +71,16 @@ class Server {
   #connection;
   #documents;
   #encoding = 'utf-16';
-  #graph = new IncludeGraph();
+  // Each file's includes resolve as the checks of its project resolve them.
+  #graph = new IncludeGraph({
+    resolve: (include, from) => this.#resolver(this.#includeOptionsOf(from)).resolve(include, from),
+  });
+  #resolvers = new Map(); // include options (JSON) -> IncludeResolver
+  #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
   #initSettings = {};
   #clientSettings = {};
+  #clientIncludes = {}; // the client's include options, folders made absolute
   #canPullSettings = false;
   #pushSettings = false;
   #clientWatches = false; // the client watches files for the server
@@ -83,6 +100,7 @@ class Server {
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
+  #symbols;
   #started = false;
   #shutDown = false;
   #ready;
@@ -118,6 +136,47 @@ class Server {
     this.#documents.onDidClose(({ document }) => this.#closed(document));
     this.#documents.onDidSave(({ document }) => this.#changed(pathOf(document.uri)));
     this.#documents.listen(connection);
+    this.#symbols = new SymbolStore({
+      documents: this.#documents,
+      openText: (file) => this.#openText(file),
+      diskText: (file) => this.#diskText(file),
+      uriOf: (file) => this.#openUris.get(file),
+      pathOf,
+      pending: () => this.#scheduler.busy(),
+      encoding: this.#encoding,
+    });
+    const navigation = new Navigation(this.#symbols);
+    const outline = new Outline(this.#symbols);
+    // After shutdown the protocol allows only exit: requests are refused.
+    const live = (answer) => (...args) => {
+      if (this.#shutDown) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is shut down');
+      return answer(...args);
+    };
+    connection.onDefinition(live((params) => navigation.definition(params)));
+    connection.onDeclaration(live((params) => navigation.definition(params)));
+    connection.onHover(live((params) => navigation.hover(params)));
+    connection.onReferences(live((params) => navigation.references(params)));
+    connection.onDocumentHighlight(live((params) => navigation.highlight(params)));
+    connection.onPrepareRename(live((params) => navigation.prepareRename(params)));
+    connection.onRenameRequest(live((params) => navigation.rename(params)));
+    connection.onDocumentSymbol(live((params) => outline.documentSymbols(params)));
+    connection.onWorkspaceSymbol(live((params) => outline.workspaceSymbols(params)));
+    const completion = new Completion(this.#symbols, (file, text, signal) => this.#checkCopy(file, text, signal));
+    // A request the client cancels gives up its check in the pool.
+    const cancellable = (answer) => (params, token) => {
+      const controller = new AbortController();
+      token.onCancellationRequested(() => controller.abort());
+      return answer(params, controller.signal).catch((error) => {
+        if (error.name === 'AbortError') return null;
+        throw error;
+      });
+    };
+    connection.onCompletion(live(cancellable((params, signal) => completion.complete(params, signal))));
+    connection.onSignatureHelp(live(cancellable((params, signal) => completion.signatureHelp(params, signal))));
+    const tokens = new Tokens(this.#symbols);
+    connection.languages.semanticTokens.on(live((params) => tokens.semanticTokens(params)));
+    connection.languages.semanticTokens.onRange(live((params) => tokens.semanticTokens(params)));
+    connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
@@ -149,6 +208,7 @@ class Server {
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
     this.#encoding = chooseEncoding(capabilities);
+    this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
     this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
@@ -181,6 +241,18 @@ class Server {
           change: TextDocumentSyncKind.Incremental,
           save: { includeText: false },
         },
+        definitionProvider: true,
+        declarationProvider: true,
+        hoverProvider: true,
+        referencesProvider: true,
+        documentHighlightProvider: true,
+        renameProvider: { prepareProvider: true },
+        documentSymbolProvider: true,
+        workspaceSymbolProvider: true,
+        completionProvider: { triggerCharacters: ['.', ':'] },
+        signatureHelpProvider: { triggerCharacters: ['(', ','] },
+        semanticTokensProvider: { legend: LEGEND, full: true, range: true },
+        inlayHintProvider: true,
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -216,6 +288,8 @@ class Server {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
       }
+      // Each file's includes were resolved with its project's options, read
+      // for its folder as the scan came to it.
       for (const file of new Set(found)) this.#readProject(file);
     } catch (error) {
       this.#log(error);
@@ -253,16 +327,29 @@ class Server {
     }
     this.#clientSettings = settings;
     this.#configs.clear();
+    try {
+      this.#clientIncludes = includeOptions(settings, this.#folders[0] || process.cwd());
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      this.#reportSettingErrors([`includePaths: ${error.message}`]);
+      this.#clientIncludes = {};
+    }
   }
 
+  // A notification: the request that window.showErrorMessage sends fails
+  // with clients that do not answer it.
   #reportSettingErrors(errors) {
-    if (errors.length) this.#connection.window.showErrorMessage(`tolvi: ${errors.join('; ')}`);
+    if (errors.length) {
+      this.#connection.sendNotification(ShowMessageNotification.type,
+        { type: MessageType.Error, message: `tolvi: ${errors.join('; ')}` });
+    }
   }
 
   async #reconfigure() {
     await this.#ready;
     if (this.#shutDown) return;
     await this.#pullSettings();
+    this.#retarget();
     this.#refreshRoots();
     for (const key of this.#roots.keys()) this.#recheck(key);
     this.#pruneCheckers();
@@ -345,6 +432,8 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
+    // A file that comes or goes may be what an include search finds.
+    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
@@ -410,7 +499,11 @@ class Server {
   }
 
   #loadProject(file) {
+    // Reloaded for each script that comes or goes in it: the includes are
+    // resolved again only when its include options changed.
+    const includes = this.#projectIncludes(file);
     this.#readProject(file);
+    if (this.#projectIncludes(file) !== includes) this.#retarget();
     if (!this.#started) return;
     this.#refreshRoots();
     for (const [key, root] of this.#roots) {
@@ -439,6 +532,7 @@ class Server {
   #dropProject(file) {
     this.#projects.delete(file);
     this.#publisher.delete(`project\n${file}`);
+    this.#retarget();
     this.#refreshRoots();
     this.#publisher.flush();
   }
@@ -480,6 +574,7 @@ class Server {
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
       this.#publisher.delete(key);
+      this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
@@ -517,6 +612,64 @@ class Server {
       () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
   }
 
+  // The include options of `settings` (a project's, or its root's own),
+  // else the client's.
+  #includeOptions(settings) {
+    return {
+      includePaths: settings?.includePaths ?? this.#clientIncludes.includePaths,
+      includeExtension: settings?.includeExtension ?? this.#clientIncludes.includeExtension,
+    };
+  }
+
+  // The include options that check `file`'s includes: those of its
+  // project, or of the project's root it is when that has its own.
+  #includeOptionsOf(file) {
+    const entry = this.#projects.get(this.#projectOf(file));
+    const project = entry && entry.project;
+    return this.#includeOptions(project && (this.#checkOf(project, file) || project));
+  }
+
+  // The settings `project` checks root `file` with, if it is one of its roots.
+  #checkOf(project, file) {
+    if (!this.#checksOf.has(project)) {
+      this.#checksOf.set(project, new Map(project.checks.map((check) => [check.root, check])));
+    }
+    return this.#checksOf.get(project).get(file);
+  }
+
+  // For a root whose include options differ from those the graph resolved
+  // its files' includes with (its project's), how its check resolves them;
+  // null for the graph's own.
+  #ownResolve(root, includes) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
+      return null;
+    }
+    const resolver = this.#resolver(includes);
+    return (include, from) => resolver.resolve(include, from);
+  }
+
+  // What of project `file` decides how its files' includes resolve.
+  #projectIncludes(file) {
+    const entry = this.#projects.get(file);
+    const project = entry && entry.project;
+    return JSON.stringify(project && [project, ...project.checks].map(({ includePaths, includeExtension }) =>
+      [includePaths, includeExtension]));
+  }
+
+  #resolver(options) {
+    const key = JSON.stringify(options);
+    if (!this.#resolvers.has(key)) this.#resolvers.set(key, new IncludeResolver(options));
+    return this.#resolvers.get(key);
+  }
+
+  // Resolves the graph's includes again (options changed, or a file came or
+  // went), the include trees listed afresh.
+  #retarget() {
+    this.#resolvers.clear();
+    this.#graph.retarget();
+  }
+
   // The checker options for `root`, of its project (null outside any):
   // the settings of the project's roots that name it, the project's, or the
   // client's. Throws ProjectError when the client's config cannot be read.
@@ -525,7 +678,7 @@ class Server {
     const project = root.project && this.#projects.get(root.project).project;
     // A file of the project that is not one of its roots (what an open
     // document outside it led to) takes the project's own settings.
-    const own = project && (project.checks.find((check) => check.root === root.path) || project);
+    const own = project && (this.#checkOf(project, root.path) || project);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
@@ -537,12 +690,13 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs])}`;
-    return { key, config, defines, timeout, jobs };
+    const includes = this.#includeOptions(root.project ? own : null);
+    const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
+    return { key, config, defines, timeout, jobs, includes };
   }
 
-  #checker({ key, config, defines, timeout, jobs }) {
-    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs }));
+  #checker({ key, config, defines, timeout, jobs, includes }) {
+    if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
     return this.#checkers.get(key);
   }
 
@@ -578,7 +732,8 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file) });
+    const resolve = this.#ownResolve(root, settings.includes);
+    const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
       return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
@@ -590,13 +745,20 @@ class Server {
     }
 
     const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines });
+    const closure = this.#graph.closure(root.path, { defines, resolve });
     let messages;
+    let symbols = null;
+    // The editor's texts this check reads, which its symbols are good for.
+    const texts = new Map();
+    for (const file of closure) {
+      const text = this.#openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
     try {
       const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file,
+        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
       });
-      messages = await this.#checker(settings).check(sections, { signal });
+      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -613,12 +775,43 @@ class Server {
       }
       if (!(error instanceof FileError)) throw error;
       messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
+    } finally {
+      this.#symbols.wake();
     }
     if (signal.aborted || this.#shutDown || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
+    if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
+    else this.#symbols.delete(key);
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure }));
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
+  }
+
+  // The symbols of a check of the first root that holds `file`, with `text`
+  // in place of the file: for code being typed, a copy made to compile.
+  async #checkCopy(file, text, signal) {
+    await this.#ready;
+    if (this.#shutDown) return null;
+    const ancestors = this.#graph.ancestors(file);
+    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    if (!root) return null;
+    // What keeps the root from being checked is shown by its own check.
+    const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
+      error instanceof FileError;
+    try {
+      const settings = this.#settingsFor(root);
+      const defines = new Set(settings.defines);
+      const resolve = this.#ownResolve(root, settings.includes);
+      const closure = this.#graph.closure(root.path, { defines, resolve });
+      const sections = rootSections(root.path, {
+        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)), resolve,
+      });
+      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
+    } catch (error) {
+      if (unusable(error)) return null;
+      throw error;
+    }
   }
 
   #openText(file) {

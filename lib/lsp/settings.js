@@ -1,6 +1,7 @@
 'use strict';
-// The server's settings: `config`, `defines`, `timeout` and `jobs`, from the
-// client (initializationOptions, then the `tolvi` section of
+// The server's settings: `config`, `defines`, `timeout`, `jobs`,
+// `includePaths` and `includeExtension`, from the client
+// (initializationOptions, then the `tolvi` section of
 // workspace/configuration); a project file overrides them for its project.
 
 const { SETTINGS, boundJobs } = require('../project');

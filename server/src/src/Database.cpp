@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "Config.h"
-#include "IncludeResolver.h"
 #include "Includes.h"
 #include "InterfaceWriter.h"
 #include "Messages.h"
+#include "Options.h"
 
 namespace {
 
@@ -18,6 +18,7 @@ const char* const kModuleName = "Module";
 struct AddonData {
   Napi::FunctionReference constructor;
   Napi::FunctionReference messageBuilder;
+  Napi::FunctionReference symbolBuilder;
   std::shared_ptr<EngineThread> engineThread;
   // One budget for every engine the environment's teardown shuts down,
   // begun by a cleanup hook, which runs before the objects' finalisers.
@@ -76,17 +77,7 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
     options.config = ReadConfig(env, config);
   }
 
-  Napi::Value defines = given.Get("defines");
-  if (!defines.IsUndefined()) {
-    const char* const wrong = "The option 'defines' must be an array of strings";
-    if (!defines.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array words = defines.As<Napi::Array>();
-    for (uint32_t i = 0; i < words.Length(); i++) {
-      Napi::Value word = words.Get(i);
-      if (!word.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.defines.push_back(word.As<Napi::String>());
-    }
-  }
+  options.defines = ReadStringsOption(given, "defines");
   options.includes = ReadIncludeOptions(given);
   return options;
 }
@@ -104,11 +95,13 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("loadScript", &Database::LoadScript),
                       InstanceMethod("build", &Database::Build),
                       InstanceMethod("messages", &Database::GetMessages),
+                      InstanceMethod("symbols", &Database::GetSymbols),
+                      StaticMethod("unpackSymbols", &Database::UnpackSymbols),
                       InstanceMethod("declarations", &Database::GetDeclarations),
                       InstanceMethod("printInterface", &Database::PrintInterface),
                   });
-  auto* data = new AddonData{Napi::Persistent(constructor),
-                             Napi::Persistent(MessageBuilder(env)), nullptr};
+  auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
+                             Napi::Persistent(SymbolBuilder(env)), nullptr};
   env.SetInstanceData<AddonData>(data);
   env.AddCleanupHook([teardown = data->teardown] { teardown->begun = true; });
   exports.Set("Database", constructor);
@@ -139,7 +132,10 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
-    Refusal refusal = ConfigureEngine(engine, options.config, declared);
+    // Declarations are parsed by the engine, which recurses as deep as they nest.
+    Refusal refusal;
+    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    engineThread->Run(work, EngineThread::kUnbounded);
     if (!refusal.reason.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
@@ -227,14 +223,37 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   return env.Undefined();
 }
 
+namespace {
+
+// Whether `build(options)` asks for the symbols. Anything but an object is
+// no options, as it always was.
+bool RecordsSymbols(const Napi::CallbackInfo& info) {
+  if (info.Length() == 0 || !info[0].IsObject()) return false;
+  Napi::Value symbols = info[0].As<Napi::Object>().Get("symbols");
+  if (symbols.IsUndefined()) return false;
+  if (!symbols.IsBoolean())
+    throw Napi::TypeError::New(info.Env(), "The option 'symbols' must be a boolean");
+  return symbols.As<Napi::Boolean>();
+}
+
+}  // namespace
+
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
+  symbols.reset();
+  if (RecordsSymbols(info)) {
+    if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine, declared));
+    symbols = std::make_unique<SymbolTable>(*hostSymbols);
+    symbols->KeepMethodDeclarations(&methodDeclarations);
+  }
   // Sections refused for their nesting were never compiled; the build says
   // so, or it would look like a clean one.
   messages = std::move(refusals);
   refusals.clear();
   RunEngine(info.Env(), EngineThread::kUnbounded, [this] {
     budget.ClearStop();
+    asSetNameRecorder(engine, symbols.get());
     builder.BuildModule();
+    asSetNameRecorder(engine, nullptr);
     if (budget.stopped() != ScriptBudget::Stop::None) {
       // Right after the engine's "Failed to initialize global variable".
       Message note{"", 0, 0, asMSGTYPE_INFORMATION,
@@ -254,6 +273,23 @@ Napi::Value Database::GetMessages(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   return ToJavaScript(env, env.GetInstanceData<AddonData>()->messageBuilder.Value(),
                       messages);
+}
+
+Napi::Value Database::GetSymbols(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (!symbols) return env.Null();
+  Napi::Object packed = symbols->Packed(env);
+  bool wantsPacked = info.Length() > 0 && info[0].IsObject() &&
+                     info[0].As<Napi::Object>().Get("packed").ToBoolean();
+  if (wantsPacked) return packed;
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({packed});
+}
+
+Napi::Value Database::UnpackSymbols(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  if (info.Length() == 0 || !info[0].IsObject())
+    throw Napi::TypeError::New(env, "unpackSymbols takes what symbols({ packed: true }) returned");
+  return env.GetInstanceData<AddonData>()->symbolBuilder.Value().Call({info[0]});
 }
 
 Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {

@@ -17,6 +17,7 @@
 #include "Includes.h"
 #include "Message.h"
 #include "Nesting.h"
+#include "Symbols.h"
 
 class Database : public Napi::ObjectWrap<Database> {
  public:
@@ -30,6 +31,8 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value LoadScript(const Napi::CallbackInfo& info);
   Napi::Value Build(const Napi::CallbackInfo& info);
   Napi::Value GetMessages(const Napi::CallbackInfo& info);
+  Napi::Value GetSymbols(const Napi::CallbackInfo& info);
+  static Napi::Value UnpackSymbols(const Napi::CallbackInfo& info);
   Napi::Value GetDeclarations(const Napi::CallbackInfo& info);
   Napi::Value PrintInterface(const Napi::CallbackInfo& info);
 
@@ -59,6 +62,11 @@ class Database : public Napi::ObjectWrap<Database> {
   asIScriptEngine* engine = nullptr;
   CScriptBuilder builder;
   std::vector<Message> messages;
+  // What the last build resolved, when it was asked to record that.
+  std::unique_ptr<SymbolTable> symbols;
+  // What the host registered, listed once for the object's life.
+  std::unique_ptr<SymbolTable> hostSymbols;
+  SymbolTable::MethodDeclarations methodDeclarations;
   // What the declaration files of the config declared, where, with the
   // comment before each.
   std::vector<Declared> declared;

@@ -1,5 +1,6 @@
 #include "Declarations.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <stdexcept>
 
 #include "Includes.h"
+#include "Nesting.h"
 
 const std::vector<TypeFlag> kTypeFlags = {
     {"ref", asOBJ_REF},
@@ -171,7 +173,8 @@ std::string CommentText(const std::string& comment) {
       if (end == std::string::npos) end = body.size();
       std::string line = body.substr(start, end - start);
       size_t first = line.find_first_not_of(" \t*");
-      line = first == std::string::npos ? "" : line.substr(first);
+      size_t last = line.find_last_not_of(" \t\r");
+      line = first == std::string::npos ? "" : line.substr(first, last + 1 - first);
       if (!out.empty() || !line.empty()) out += (out.empty() ? "" : "\n") + line;
       start = end + 1;
     }
@@ -339,8 +342,12 @@ class Reader {
 
   // The index of the ';' that ends the statement at `at`, at depth 0 of
   // (), [] and {}.
+  // The engine's parser recurses for each bracket and template argument
+  // list it is given, as for a script's; so the declaration is bounded as a
+  // script is (see Nesting.h), and read on the engine thread.
   size_t StatementEnd(const File& file, size_t at) {
     int depth = 0;
+    long nesting = 0;
     for (size_t i = at; i < file.tokens.size(); i++) {
       const std::string& t = file.tokens[i].text;
       if (file.tokens[i].kind != Kind::Symbol) continue;
@@ -349,6 +356,10 @@ class Reader {
         if (depth == 0) Fail(file.tokens[i], "Expected ';', found '" + t + "'");
         depth--;
       }
+      if (t == "<") nesting++;
+      if (t[0] == '>') nesting -= static_cast<long>(t.find_first_not_of('>') == std::string::npos ? t.size() : 1);
+      if (depth + std::max(nesting, 0L) > kMaxNesting)
+        Fail(file.tokens[i], "Nesting too deep to check safely: more than " + std::to_string(kMaxNesting) + " levels");
       if (t == ";" && depth == 0) return i;
     }
     Fail(file.tokens[at], "Expected ';' after this declaration");
@@ -404,7 +415,9 @@ class Reader {
                                                       : "Failed to load declaration file '") +
                         path + "'");
       asDWORD kept = access;
+      Deeper(token);
       ReadFile(path, text);
+      depth--;
       access = kept;
       return;
     }
@@ -439,6 +452,13 @@ class Reader {
     } else {
       Fail(token, "Unknown pragma '" + what + "': expected engine, access, stringfactory or defaultarray");
     }
+  }
+
+  // Reading recurses into namespaces and includes: past a depth no
+  // interface has, a hostile file would exhaust the stack.
+  void Deeper(const Token& at) {
+    if (++depth > kDeepest)
+      Fail(at, "Namespaces and includes nested more than " + std::to_string(kDeepest) + " deep");
   }
 
   // Takes what may stand between declarations at `at`: a directive, or an
@@ -478,7 +498,9 @@ class Reader {
           at++;
         }
         const Token& brace = Expect(file, at, "{");
+        Deeper(brace);
         ReadItems(file, at, inner, &brace);
+        depth--;
         continue;
       }
       if (start.text == "class") {
@@ -685,8 +707,11 @@ class Reader {
     at++;
   }
 
+  static constexpr int kDeepest = 1000;
+
   asIScriptEngine* engine;
   std::set<std::string> included;
+  int depth = 0;
   asDWORD access = 0xFFFFFFFF;
 };
 

@@ -1,47 +1,6 @@
 #include "IncludeResolver.h"
 
-namespace {
-
-// A folder of `includePaths`: "dir/**" (or "**") stands for dir's tree.
-IncludeOptions::Folder ReadFolder(const std::string& given) {
-  IncludeOptions::Folder folder{given, false};
-  if (given == "**" || (given.size() > 2 && given.compare(given.size() - 3, 3, "/**") == 0) ||
-      (given.size() > 2 && given.compare(given.size() - 3, 3, "\\**") == 0)) {
-    folder.tree = true;
-    folder.dir = given.substr(0, given.size() - 2);
-  }
-  // Made absolute and folded as an included path is; "dir/" folds "dir/.".
-  folder.dir = ResolveIncludePath(folder.dir + "/", "");
-  while (!folder.dir.empty() && folder.dir.back() == '/') folder.dir.pop_back();
-  return folder;
-}
-
-}  // namespace
-
-IncludeOptions ReadIncludeOptions(Napi::Object given) {
-  Napi::Env env = given.Env();
-  IncludeOptions options;
-  Napi::Value paths = given.Get("includePaths");
-  if (!paths.IsUndefined()) {
-    const char* const wrong = "The option 'includePaths' must be an array of strings";
-    if (!paths.IsArray()) throw Napi::TypeError::New(env, wrong);
-    Napi::Array folders = paths.As<Napi::Array>();
-    for (uint32_t i = 0; i < folders.Length(); i++) {
-      Napi::Value folder = folders.Get(i);
-      if (!folder.IsString()) throw Napi::TypeError::New(env, wrong);
-      options.folders.push_back(ReadFolder(folder.As<Napi::String>()));
-    }
-  }
-  Napi::Value extension = given.Get("includeExtension");
-  if (!extension.IsUndefined()) {
-    if (!extension.IsString())
-      throw Napi::TypeError::New(env, "The option 'includeExtension' must be a string");
-    options.extension = extension.As<Napi::String>();
-    if (!options.extension.empty() && options.extension[0] != '.')
-      options.extension.insert(0, ".");
-  }
-  return options;
-}
+#include "Options.h"
 
 void IncludeResolver::Init(Napi::Env env, Napi::Object exports) {
   Napi::Function constructor =

@@ -7,12 +7,6 @@
 
 #include "Includes.h"
 
-// The include options of `given` (`includePaths`, `includeExtension`), as
-// `new Database(options)` and `new IncludeResolver(options)` take them;
-// relative folders are taken from the current directory. Values of the
-// wrong type throw a TypeError naming the option.
-IncludeOptions ReadIncludeOptions(Napi::Object given);
-
 class IncludeResolver : public Napi::ObjectWrap<IncludeResolver> {
  public:
   static void Init(Napi::Env env, Napi::Object exports);

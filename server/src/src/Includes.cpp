@@ -57,11 +57,29 @@ std::vector<std::string> Segments(const std::string& name) {
   return segments;
 }
 
+bool EndsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 size_t Depth(const std::string& relative) {
   return std::count(relative.begin(), relative.end(), '/');
 }
 
 }  // namespace
+
+IncludeOptions::Folder IncludeFolder(const std::string& given) {
+  IncludeOptions::Folder folder{given, false};
+  if (given == "**" || EndsWith(given, "/**") || EndsWith(given, "\\**")) {
+    folder.tree = true;
+    folder.dir = given.substr(0, given.size() - 2);
+  }
+  if (folder.dir.empty()) folder.dir = ".";
+  // Made absolute and folded as an included path is; "dir/" folds "dir/.".
+  folder.dir = ResolveIncludePath(folder.dir + "/", "");
+  while (!folder.dir.empty() && folder.dir.back() == '/') folder.dir.pop_back();
+  return folder;
+}
 
 IncludeSearch::IncludeSearch(IncludeOptions options)
     : options(std::move(options)) {}
@@ -113,9 +131,7 @@ bool IncludeSearch::FindInTree(const IncludeOptions::Folder& folder,
   if (named == tree.end()) return false;
   for (const std::string& relative : named->second) {
     std::string path = "/" + relative;
-    if (path.size() >= tail.size() &&
-        path.compare(path.size() - tail.size(), tail.size(), tail) == 0 &&
-        Exists(folder.dir + path)) {
+    if (EndsWith(path, tail) && Exists(folder.dir + path)) {
       found = folder.dir + path;
       return true;
     }

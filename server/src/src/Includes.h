@@ -20,6 +20,10 @@ struct IncludeOptions {
   std::string extension;
 };
 
+// A folder as given: "dir/**" (or "**") stands for dir's tree; a relative
+// one is taken from the current directory.
+IncludeOptions::Folder IncludeFolder(const std::string& given);
+
 // The path each #include names under a host's conventions. Without options
 // it is ResolveIncludePath's. Otherwise the first file that exists of: the
 // path beside the including file, then under each folder in order (a name

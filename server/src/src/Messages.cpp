@@ -32,8 +32,8 @@ const char* const kMessageBuilderSource = R"((function (text, bounds, fields) {
   return list;
 }))";
 
-// The UTF-16 length of `text` if it is well-formed UTF-8, which V8 decodes
-// without repairs; false otherwise.
+}  // namespace
+
 bool Utf16Length(std::string_view text, size_t& units) {
   const auto* p = reinterpret_cast<const unsigned char*>(text.data());
   const auto* end = p + text.size();
@@ -70,14 +70,15 @@ bool Utf16Length(std::string_view text, size_t& units) {
   return true;
 }
 
-}  // namespace
+Napi::Function CompiledFunction(Napi::Env env, const char* source) {
+  napi_value function;
+  NAPI_THROW_IF_FAILED(env, napi_run_script(env, Napi::String::New(env, source), &function),
+                       Napi::Function());
+  return Napi::Function(env, function);
+}
 
 Napi::Function MessageBuilder(Napi::Env env) {
-  napi_value builder;
-  NAPI_THROW_IF_FAILED(
-      env, napi_run_script(env, Napi::String::New(env, kMessageBuilderSource), &builder),
-      Napi::Function());
-  return Napi::Function(env, builder);
+  return CompiledFunction(env, kMessageBuilderSource);
 }
 
 Napi::Value ToJavaScript(Napi::Env env, Napi::Function builder,

@@ -1,0 +1,60 @@
+'use strict';
+// How a symbol is shown: its declaration as the engine prints it, and the
+// comment written before it.
+const { splitLines, textOf } = require('../positions');
+
+const qualified = (symbol) => (symbol.namespace ? `${symbol.namespace}::${symbol.name}` : symbol.name);
+
+// One line that declares `symbol`.
+function describe(symbol) {
+  switch (symbol.kind) {
+    case 'class':
+    case 'interface': {
+      const bases = symbol.bases.length ? ` : ${symbol.bases.map((b) => b.declaration).join(', ')}` : '';
+      return `${symbol.kind} ${symbol.declaration}${bases}`;
+    }
+    case 'enum':
+    case 'funcdef':
+    case 'typedef':
+      return `${symbol.kind} ${symbol.declaration}`;
+    case 'property':
+      return `${symbol.declaration} ${symbol.parent ? symbol.parent.declaration : symbol.namespace}::${symbol.name}`;
+    case 'global':
+      return `${symbol.declaration} ${qualified(symbol)}`;
+    case 'local':
+    case 'parameter':
+      return `${symbol.declaration} ${symbol.name}`;
+    case 'enumValue':
+      return `${symbol.parent ? symbol.parent.declaration : symbol.namespace}::${symbol.name} = ${symbol.value}`;
+    default:
+      return symbol.declaration;
+  }
+}
+
+// The comment on the lines right before the declaration of `symbol` in
+// `text` (a string or a file's bytes), without its markers; '' if none.
+function commentBefore(text, symbol) {
+  const extent = symbol.extent && symbol.extent.start.row ? symbol.extent.start : symbol;
+  const start = extent.row;
+  const lines = splitLines(text);
+  // A block comment on the declaration's own line, before it.
+  const own = textOf(Buffer.from(textOf(lines[start - 1] || '')).subarray(0, extent.col - 1));
+  const inline = /\/\*((?:(?!\*\/)[^])*)\*\/\s*$/.exec(own);
+  if (inline) return inline[1].trim();
+  const found = [];
+  let row = start - 2;
+  if (row >= 0 && /\*\/\s*$/.test(textOf(lines[row]))) {
+    for (; row >= 0; row--) {
+      found.unshift(textOf(lines[row]));
+      if (textOf(lines[row]).includes('/*')) break;
+    }
+    return found.join('\n').replace(/^\s*\/\*+\s?/, '').replace(/\s*\*+\/\s*$/, '')
+      .split('\n').map((line) => line.replace(/^\s*\* ?/, '')).join('\n').trim();
+  }
+  for (; row >= 0 && /^\s*\/\//.test(textOf(lines[row])); row--) {
+    found.unshift(textOf(lines[row]).replace(/^\s*\/\/+\s?/, ''));
+  }
+  return found.join('\n').trim();
+}
+
+module.exports = { describe, commentBefore, qualified };

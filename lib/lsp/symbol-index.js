@@ -1,0 +1,128 @@
+'use strict';
+// What one check of a root resolved (Database#symbols), indexed for the
+// questions an editor asks: which symbol is named at a position, where a
+// symbol is named, what a type's members are.
+
+class SymbolIndex {
+  #recorded;
+  #names = null; // section -> [{ row, col, length, symbol, declaration }] by position
+  #accesses = null; // section -> [{ row, col, length, type }]
+  #byId = new Map(); // id -> symbol
+  #members = new Map(); // type symbol -> its own members
+
+  // `recorded` is { symbols, uses, memberAccesses }, which the index takes
+  // over: a symbol's parent and bases become the symbols themselves.
+  // `files` are the files the check read, `texts` maps those it read from
+  // the editor to their text, for telling a fresh index from a stale one.
+  constructor(recorded, { files = new Set(), texts = new Map() } = {}) {
+    this.files = files;
+    this.texts = texts;
+    this.#recorded = recorded;
+    this.symbols = recorded.symbols;
+    for (const symbol of this.symbols) {
+      symbol.parent = symbol.parent === undefined ? null : this.symbols[symbol.parent];
+      symbol.bases = (symbol.bases || []).map((i) => this.symbols[i]);
+      if (!this.#byId.has(symbol.id)) this.#byId.set(symbol.id, symbol);
+      if (symbol.parent) {
+        if (!this.#members.has(symbol.parent)) this.#members.set(symbol.parent, []);
+        this.#members.get(symbol.parent).push(symbol);
+      }
+    }
+  }
+
+  // The names by file, made when first asked for: completion never needs
+  // them.
+  #byFile() {
+    if (this.#names) return this.#names;
+    const names = new Map();
+    const add = (section, entry) => {
+      let list = names.get(section);
+      if (!list) names.set(section, (list = []));
+      list.push(entry);
+    };
+    for (const s of this.symbols) {
+      if (!s.host) add(s.section, { row: s.row, col: s.col, length: s.length, symbol: s, declaration: true });
+    }
+    for (const u of this.#recorded.uses) {
+      add(u.section, { row: u.row, col: u.col, length: u.length, symbol: this.symbols[u.symbol], declaration: false });
+    }
+    for (const list of names.values()) list.sort(byPosition);
+    this.#names = names;
+    return names;
+  }
+
+  #accessesByFile() {
+    if (this.#accesses) return this.#accesses;
+    this.#accesses = new Map();
+    for (const a of this.#recorded.memberAccesses) {
+      if (!this.#accesses.has(a.section)) this.#accesses.set(a.section, []);
+      this.#accesses.get(a.section).push({ row: a.row, col: a.col, length: a.length, type: this.symbols[a.type] });
+    }
+    return this.#accesses;
+  }
+
+  // Whether the check read `section` (a root, an open document, an include).
+  has(section) {
+    return this.files.has(section) || this.#byFile().has(section);
+  }
+
+  byId(id) {
+    return this.#byId.get(id);
+  }
+
+  // The name at byte column `col` of row `row`, or its end (a cursor just
+  // after a name is on it).
+  nameAt(section, row, col) {
+    const list = this.#byFile().get(section) || [];
+    return list.find((n) => n.row === row && n.col <= col && col <= n.col + n.length) || null;
+  }
+
+  // The names in `section`, in order.
+  namesIn(section) {
+    return this.#byFile().get(section) || [];
+  }
+
+  // Every place that names the symbol `id`, its declaration included.
+  occurrences(id) {
+    const found = [];
+    for (const [section, list] of this.#byFile()) {
+      for (const name of list) if (name.symbol.id === id) found.push({ section, ...name });
+    }
+    return found;
+  }
+
+  // The type whose member is named at row:col, or null.
+  accessAt(section, row, col) {
+    const list = this.#accessesByFile().get(section) || [];
+    const access = list.find((a) => a.row === row && a.col <= col && col <= a.col + a.length);
+    return access ? access.type : null;
+  }
+
+  // The members of `type` and of the types it derives from, nearest first;
+  // a member a derived type overrides is given once.
+  members(type) {
+    const seen = new Set();
+    const list = [];
+    const visit = (t, depth) => {
+      if (!t || depth > 32) return;
+      for (const member of this.#members.get(t) || []) {
+        const key = `${member.kind}\0${member.name}\0${member.declaration.replace(/^.*?(\w+)\(/, '$1(')}`;
+        if (seen.has(key)) continue;
+        seen.add(key);
+        list.push(member);
+      }
+      for (const base of t.bases) visit(base, depth + 1);
+    };
+    visit(type, 0);
+    return list;
+  }
+
+  // The symbols declared in `section`.
+  declaredIn(section) {
+    return this.symbols.filter((s) => !s.host && s.section === section);
+  }
+}
+
+const byPosition = (a, b) => a.row - b.row || a.col - b.col;
+
+module.exports = { SymbolIndex };

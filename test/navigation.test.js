@@ -1,0 +1,377 @@
+'use strict';
+// Navigation, completion and signatures in tolvi-lsp, at the protocol level:
+// every answer comes from what the compiler resolved.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { Client, uri } = require('./lsp-client');
+const { fixtureDir } = require('./helpers');
+
+const GAME = fs.readFileSync(path.join(__dirname, 'fixtures', 'navigation', 'game.cfg'), 'utf8');
+
+const SHAPES = `namespace geo {
+  // A shape of the plane
+  class Shape {
+    float area() const { return 0; }
+    int sides = 0;
+  }
+  /* Größe 😀: a circle */
+  class Circle : Shape {
+    float r = 1; Circle() {}
+    float area() const { return 3.14f * r * r; }
+  }
+}
+enum Color { Red, Green }
+void scale(int by) {}
+/* é😀 */ void scale(float by) {}
+`;
+
+const FOREST = `#include "../lib/shapes.as"
+void main() {
+  scale(1.5f);
+  scale(2);
+  geo::Circle c;
+  auto k = c.area();
+  geo::Shape@ s = c;
+  s.area();
+  c.area();
+  print("" + k + c.sides);
+  Color col = Red;
+}
+void broken() { int y = ; }
+`;
+
+const CASTLE = `#include "../lib/shapes.as"
+void castle() {
+  geo::Circle round;
+  float a = round.area();
+}
+`;
+
+// The position of the `n`th occurrence of `marker` in `text` (UTF-16, as
+// the client counts), plus `offset` characters.
+function at(text, marker, { n = 1, offset = 0 } = {}) {
+  let index = -1;
+  for (let i = 0; i < n; i++) index = text.indexOf(marker, index + 1);
+  assert.ok(index >= 0, `no ${marker} in the text`);
+  const before = text.slice(0, index + offset);
+  const line = before.split('\n').length - 1;
+  return { line, character: before.length - before.lastIndexOf('\n') - 1 };
+}
+
+function rangeOf(text, marker, options) {
+  const start = at(text, marker, options);
+  return { start, end: { line: start.line, character: start.character + marker.length } };
+}
+
+// A project of two maps sharing a library, with the forest map open.
+async function withProject(body, { config = 'standard', files = {} } = {}) {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['maps/*.as'], config }),
+    'lib/shapes.as': SHAPES,
+    'maps/forest.as': FOREST,
+    'maps/castle.as': CASTLE,
+    ...files,
+  });
+  const client = new Client();
+  try {
+    await client.initialize({ folder: dir });
+    const file = (name) => path.join(dir, name);
+    const request = (method, name, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file(name)) }, ...params });
+    await client.open(file('maps/forest.as'), FOREST);
+    await client.waitFor(file('maps/forest.as'), (d) => d.length > 0);
+    await body({ client, dir, file, request });
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+}
+
+// A fresh server on a folder of `files` with `main` open as main.as, once
+// its check is in: `body` gets the client and `request(method, params)` on
+// main.as.
+async function withMain(files, main, body) {
+  const dir = fixtureDir({ ...files, 'main.as': main });
+  const client = new Client();
+  try {
+    await client.initialize({ folder: dir });
+    const file = path.join(dir, 'main.as');
+    await client.open(file, main);
+    await client.waitFor(file, () => true);
+    const request = (method, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file) }, ...params });
+    await body({ client, dir, file, request });
+  } catch (error) {
+    client.kill();
+    throw error;
+  }
+  assert.strictEqual(await client.shutdown(), 0);
+}
+
+const location = (dir, name, text, marker, options) => ({ uri: uri(path.join(dir, name)), range: rangeOf(text, marker, options) });
+
+test('definition goes where the compiler resolved each name, with a syntax error elsewhere', async () => {
+  await withProject(async ({ dir, request }) => {
+    const cases = [
+      // in the forest map, marker (and which occurrence), where it goes
+      [['scale(1.5f)'], ['lib/shapes.as', SHAPES, 'scale', { n: 2 }]],
+      [['scale(2)'], ['lib/shapes.as', SHAPES, 'scale', { n: 1 }]],
+      [['Circle c'], ['lib/shapes.as', SHAPES, 'Circle']],
+      [['area', { n: 1 }], ['lib/shapes.as', SHAPES, 'area', { n: 2 }]], // c.area(): Circle's
+      [['area', { n: 2 }], ['lib/shapes.as', SHAPES, 'area', { n: 1 }]], // s.area() through a Shape@: Shape's
+      [['sides'], ['lib/shapes.as', SHAPES, 'sides']], // inherited: declared in Shape
+      [['k +'], ['maps/forest.as', FOREST, 'k =']],
+      [['Red'], ['lib/shapes.as', SHAPES, 'Red']],
+      [['Color col'], ['lib/shapes.as', SHAPES, 'Color']],
+    ];
+    for (const [[marker, options], [name, text, target, targetOptions]] of cases) {
+      const position = at(FOREST, marker, options);
+      const found = await request('textDocument/definition', 'maps/forest.as', { position });
+      const expected = location(dir, name, text, target, targetOptions);
+      expected.range.end.character = expected.range.start.character + target.replace(/ .*/, '').length;
+      assert.deepStrictEqual(found, expected, marker);
+    }
+    // A host function has no script declaration to go to.
+    assert.strictEqual(await request('textDocument/definition', 'maps/forest.as', { position: at(FOREST, 'print') }), null);
+  });
+});
+
+test('hover shows the declaration as the engine prints it, its comment and what auto became', async () => {
+  await withProject(async ({ request }) => {
+    const hover = async (marker, options) => {
+      const found = await request('textDocument/hover', 'maps/forest.as', { position: at(FOREST, marker, options) });
+      return found && found.contents.value;
+    };
+    const block = (code, comment) => `\`\`\`angelscript\n${code}\n\`\`\`${comment ? `\n\n${comment}` : ''}`;
+    assert.strictEqual(await hover('Circle c'), block('class geo::Circle : geo::Shape', 'Größe 😀: a circle'));
+    assert.strictEqual(await hover('area', { n: 2 }), block('float geo::Shape::area() const'));
+    assert.strictEqual(await hover('k ='), block('float k'));
+    assert.strictEqual(await hover('scale(1.5f)'), block('void scale(float by)', 'é😀'));
+    assert.strictEqual(await hover('print'), block('void print(const string&in)'));
+    assert.strictEqual(await hover('sides'), block('int geo::Shape::sides'));
+    assert.strictEqual(await hover('Red'), block('Color::Red = 0'));
+    // Nothing resolved there: no hover.
+    assert.strictEqual(await hover('void main'), null);
+  });
+});
+
+test('references and highlights are exactly what the compiler resolved, across files and roots', async () => {
+  await withProject(async ({ dir, request }) => {
+    const references = async (marker, options, includeDeclaration = true) => {
+      const found = await request('textDocument/references', 'maps/forest.as',
+        { position: at(FOREST, marker, options), context: { includeDeclaration } });
+      return found.map((l) => `${path.relative(dir, new URL(l.uri).pathname)}:${l.range.start.line}:${l.range.start.character}`).sort();
+    };
+    // Circle's area: the declaration, c.area() twice in the forest and
+    // round.area() in the castle, a root of its own; never Shape's.
+    assert.deepStrictEqual(await references('area', { n: 1 }), [
+      'lib/shapes.as:9:10', 'maps/castle.as:3:18', 'maps/forest.as:5:13', 'maps/forest.as:8:4',
+    ]);
+    assert.deepStrictEqual(await references('area', { n: 2 }, false), ['maps/forest.as:7:4']);
+    const highlights = await request('textDocument/documentHighlight', 'maps/forest.as', { position: at(FOREST, 'c;') });
+    assert.deepStrictEqual(highlights.map((h) => [h.range.start.line, h.range.start.character, h.kind]),
+      [[4, 14, 3], [5, 11, 2], [6, 18, 2], [8, 2, 2], [9, 17, 2]]);
+  });
+});
+
+test('rename changes every use in every file, and refuses host symbols', async () => {
+  await withProject(async ({ dir, request }) => {
+    const position = at(FOREST, 'Circle c');
+    const prepared = await request('textDocument/prepareRename', 'maps/forest.as', { position });
+    assert.deepStrictEqual(prepared, { range: rangeOf(FOREST, 'Circle'), placeholder: 'Circle' });
+    const { changes } = await request('textDocument/rename', 'maps/forest.as', { position, newName: 'Disc' });
+    const edits = Object.fromEntries(Object.entries(changes).map(([u, list]) => [path.relative(dir, new URL(u).pathname),
+      list.map((e) => `${e.range.start.line}:${e.range.start.character}:${e.newText}`).sort()]));
+    assert.deepStrictEqual(edits, {
+      'lib/shapes.as': ['7:8:Disc', '8:17:Disc'], // the class and its constructor
+      'maps/castle.as': ['2:7:Disc'],
+      'maps/forest.as': ['4:7:Disc'],
+    });
+    // Within one function: a local.
+    const local = await request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, 'col'), newName: 'shade' });
+    assert.deepStrictEqual(Object.values(local.changes).flat().map((e) => e.range.start), [at(FOREST, 'col')]);
+    await assert.rejects(request('textDocument/prepareRename', 'maps/forest.as', { position: at(FOREST, 'print') }),
+      { message: "'print' is declared by the host application, not in a script: it cannot be renamed" });
+    await assert.rejects(request('textDocument/rename', 'maps/forest.as', { position, newName: 'not a name' }),
+      { message: "'not a name' is not a name" });
+  });
+});
+
+test('completion on code being typed: after ".", after "::" and at a blank line', async () => {
+  await withProject(async ({ client, file, request }) => {
+    const labels = async (line) => {
+      const text = FOREST.replace('  Color col = Red;\n', `  Color col = Red;\n${line}\n`);
+      await client.change(file('maps/forest.as'), [{ text }]);
+      const position = { line: 11, character: line.length };
+      const found = await request('textDocument/completion', 'maps/forest.as', { position });
+      return found.items.map((i) => i.label);
+    };
+    const members = await labels('  c.');
+    assert.deepStrictEqual(members.sort(), ['area', 'r', 'sides']);
+    assert.deepStrictEqual((await labels('  "".')).filter((l) => l.startsWith('find')).sort(),
+      ['findFirst', 'findFirstNotOf', 'findFirstOf', 'findLast', 'findLastNotOf', 'findLastOf']);
+    assert.deepStrictEqual((await labels('  geo::')).sort(), ['Circle', 'Shape']);
+    assert.deepStrictEqual((await labels('  Color::')).sort(), ['Green', 'Red']);
+    const names = await labels('  ');
+    for (const name of ['c', 'k', 's', 'col', 'scale', 'main', 'Color', 'geo', 'print', 'string', 'while']) {
+      assert.ok(names.includes(name), name);
+    }
+    // Not in scope: another function's local, a namespace's names unqualified.
+    assert.ok(!names.includes('round') && !names.includes('y') && !names.includes('Shape'));
+  });
+});
+
+test('signature help lists every overload the engine would consider, with the active parameter', async () => {
+  await withProject(async ({ client, file, request }) => {
+    const help = async (line) => {
+      const text = FOREST.replace('  Color col = Red;\n', `  Color col = Red;\n${line}\n`);
+      await client.change(file('maps/forest.as'), [{ text }]);
+      return request('textDocument/signatureHelp', 'maps/forest.as', { position: { line: 11, character: line.length } });
+    };
+    const scale = await help('  scale(1, ');
+    assert.deepStrictEqual(scale.signatures.map((s) => s.label).sort(), ['void scale(float by)', 'void scale(int by)']);
+    assert.strictEqual(scale.activeParameter, 1);
+    const [param] = scale.signatures[0].parameters;
+    assert.match(scale.signatures[0].label.slice(...param.label), /^(int|float) by$/);
+    const method = await help('  c.area(');
+    assert.deepStrictEqual(method.signatures.map((s) => s.label), ['float geo::Circle::area() const']);
+  });
+});
+
+test('outline, workspace symbols, semantic tokens and inlay hints', async () => {
+  await withProject(async ({ client, file, request }) => {
+    await client.open(file('lib/shapes.as'), SHAPES);
+    const outline = await request('textDocument/documentSymbol', 'lib/shapes.as', {});
+    const tree = (list) => list.map((s) => (s.children && s.children.length ? [s.name, tree(s.children)] : s.name));
+    assert.deepStrictEqual(tree(outline), [
+      ['geo', [['Shape', ['area', 'sides']], ['Circle', ['r', 'Circle', 'area']]]],
+      ['Color', ['Red', 'Green']], 'scale', 'scale',
+    ]);
+    assert.strictEqual(outline[2].detail, 'void scale(int by)');
+    const found = await client.connection.sendRequest('workspace/symbol', { query: 'circ' });
+    assert.deepStrictEqual(found.map((s) => [s.name, s.containerName]).sort(),
+      [['Circle', 'geo'], ['Circle', 'geo::Circle']]); // the class and its constructor
+
+    const { data } = await request('textDocument/semanticTokens/full', 'maps/forest.as', {});
+    const tokens = [];
+    for (let i = 0, line = 0, character = 0; i < data.length; i += 5) {
+      line += data[i];
+      character = data[i] ? data[i + 1] : character + data[i + 1];
+      tokens.push([line, character, data[i + 2], data[i + 3], data[i + 4]]);
+    }
+    // line 4: geo::Circle c; -> namespace, class, variable (declaration)
+    assert.deepStrictEqual(tokens.filter((t) => t[0] === 4), [[4, 2, 3, 0, 0], [4, 7, 6, 1, 0], [4, 14, 1, 9, 1]]);
+    // print is the host's
+    assert.deepStrictEqual(tokens.filter((t) => t[0] === 9)[0], [9, 2, 5, 6, 4]);
+    const ranged = await request('textDocument/semanticTokens/range', 'maps/forest.as',
+      { range: { start: { line: 4, character: 0 }, end: { line: 4, character: 20 } } });
+    assert.deepStrictEqual(ranged.data, [4, 2, 3, 0, 0, 0, 5, 6, 1, 0, 0, 7, 1, 9, 1]);
+
+    const hints = await request('textDocument/inlayHint', 'maps/forest.as',
+      { range: { start: { line: 0, character: 0 }, end: { line: 20, character: 0 } } });
+    assert.deepStrictEqual(hints.map((h) => [h.position, h.label]), [[{ line: 5, character: 8 }, ': float']]);
+  });
+});
+
+test('a host interface: its symbols hover, complete and are never renamed', async () => {
+  const main = 'void main() {\n  game::Entity@ e = game::spawn(1);\n  game::log(e.health + game::level);\n}\n';
+  const files = { 'game.cfg': GAME, 'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'game.cfg' }) };
+  await withMain(files, main, async ({ client, file, request }) => {
+    const hover = async (marker) => (await request('textDocument/hover', { position: at(main, marker) })).contents.value;
+    assert.strictEqual(await hover('spawn'), '```angelscript\ngame::Entity@ game::spawn(int)\n```');
+    assert.strictEqual(await hover('health'), '```angelscript\nint game::Entity::health\n```');
+    assert.strictEqual(await hover('level'), '```angelscript\nint game::level\n```');
+    assert.strictEqual(await request('textDocument/definition', { position: at(main, 'spawn') }), null);
+    const text = main.replace('}\n', '  e.\n}\n');
+    await client.change(file, [{ text }]);
+    const items = await request('textDocument/completion', { position: { line: 3, character: 4 } });
+    assert.deepStrictEqual(items.items.map((i) => [i.label, i.detail]).sort(),
+      [['health', 'int'], ['moveTo', 'void game::Entity::moveTo(float, float)']]);
+    const scope = await request('textDocument/completion', { position: at(main, 'spawn') });
+    assert.ok(scope.items.some((i) => i.label === 'log'));
+  });
+});
+
+test('a declaration file: its symbols go to their declaration and hover with its comment', async () => {
+  const api = `namespace game {
+  // Something in the world, é😀.
+  class Entity {
+    // Hit points.
+    int health;
+    void moveTo(float x, float y);
+  }
+  // Makes one.
+  Entity@ spawn(int kind);
+  void log(int value);
+  /* Logs a number. */
+  void log(float value);
+}
+`;
+  const main = 'void main() {\n  game::Entity@ e = game::spawn(1);\n  e.moveTo(1, 2);\n  game::log(e.health + 0.5f);\n}\n';
+  const files = {
+    'api/game.d.as': api,
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/game.d.as'] }),
+  };
+  await withMain(files, main, async ({ dir, request: send }) => {
+    const request = (method, marker) => send(method, { position: at(main, marker) });
+    const cases = [
+      // marker in main.as, the name it goes to in the declaration file (which occurrence), hover
+      ['Entity@', ['Entity', 1], 'class game::Entity', 'Something in the world, é😀.'],
+      ['spawn', ['spawn', 1], 'game::Entity@ game::spawn(int kind)', 'Makes one.'],
+      ['moveTo', ['moveTo', 1], 'void game::Entity::moveTo(float x, float y)', ''],
+      ['health', ['health', 1], 'int game::Entity::health', 'Hit points.'],
+      ['log', ['log', 2], 'void game::log(float value)', 'Logs a number.'],
+    ];
+    for (const [marker, [name, n], declaration, comment] of cases) {
+      assert.deepStrictEqual(await request('textDocument/definition', marker),
+        { uri: uri(path.join(dir, 'api', 'game.d.as')), range: rangeOf(api, name, { n }) }, marker);
+      const hover = await request('textDocument/hover', marker);
+      assert.strictEqual(hover.contents.value,
+        `\`\`\`angelscript\n${declaration}\n\`\`\`${comment ? `\n\n${comment}` : ''}`, marker);
+    }
+    // Still the host's: not renamed.
+    await assert.rejects(request('textDocument/prepareRename', 'spawn'), /declared by the host application/);
+  });
+});
+
+test('positions count lines as the client does, where a lone CR ends one for it and not for the engine', async () => {
+  const main = '// a lone\rCR\nint counter;\nvoid f() { counter = 1; }\n';
+  await withMain({}, main, async ({ request }) => {
+    // The client's lines: "// a lone", "CR", "int counter;", "void f() { counter = 1; }".
+    const found = await request('textDocument/definition', { position: { line: 3, character: 12 } });
+    assert.deepStrictEqual(found.range, { start: { line: 2, character: 4 }, end: { line: 2, character: 11 } });
+  });
+});
+
+test('completion in a namespace offers its names unqualified, and in a method its class members', async () => {
+  const main = 'namespace geo {\n  int limit = 3;\n  class Box {\n    int side;\n    void grow() {\n      \n    }\n  }\n}\n';
+  await withMain({}, main, async ({ request }) => {
+    const found = await request('textDocument/completion', { position: { line: 5, character: 6 } });
+    const labels = found.items.map((i) => i.label);
+    for (const name of ['limit', 'Box', 'side', 'grow', 'geo']) assert.ok(labels.includes(name), name);
+  });
+});
+
+test('a construct call goes to the constructor the compiler chose, and names its class', async () => {
+  const main = 'class Vec {\n  float x;\n  Vec() {}\n  Vec(float a, float b) { x = a + b; }\n}\nclass Plain { int n; }\n' +
+    'void f() {\n  Vec v = Vec(1, 2);\n  Vec w = Vec();\n  Plain@ p = Plain();\n}\n';
+  await withMain({}, main, async ({ request }) => {
+    const definition = async (marker, n) => (await request('textDocument/definition',
+      { position: at(main, marker, { n }) })).range.start;
+    assert.deepStrictEqual(await definition('Vec(1', 1), at(main, 'Vec(float'));
+    assert.deepStrictEqual(await definition('Vec()', 2), at(main, 'Vec()'));
+    // The engine's own default constructor: the class.
+    assert.deepStrictEqual(await definition('Plain()', 1), at(main, 'Plain {'));
+    const references = await request('textDocument/references',
+      { position: at(main, 'Vec {'), context: { includeDeclaration: false } });
+    assert.deepStrictEqual(references.map((l) => l.range.start).sort((a, b) => a.line - b.line || a.character - b.character),
+      [at(main, 'Vec v'), at(main, 'Vec(1'), at(main, 'Vec w'), at(main, 'Vec()', { n: 2 })]);
+    // Renaming at the call of the engine's default constructor renames the class.
+    const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
+    assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
+      [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
+  });
+});

@@ -1,0 +1,202 @@
+'use strict';
+// What build({ symbols: true }) records: the compiler's own resolutions.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { Database } = require('..');
+
+const standard = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8');
+const root = path.join(__dirname, '..');
+
+// The symbol used at row:col of `section` in `recorded`, or undefined.
+function usedAt(recorded, row, col, section = 'main.as') {
+  const use = recorded.uses.find((u) => u.section === section && u.row === row &&
+    u.col <= col && col < u.col + u.length);
+  return use && recorded.symbols[use.symbol];
+}
+
+function record(code, options) {
+  const db = new Database(options);
+  db.loadScript('main.as', code);
+  db.build({ symbols: true });
+  return { db, recorded: db.symbols() };
+}
+
+// Every script file of the repository and of the SDK's samples, and the
+// scripts of the fuzz fixtures.
+function corpus() {
+  const scripts = [];
+  const walk = (dir) => {
+    for (const entry of fs.readdirSync(dir, { withFileTypes: true })) {
+      const full = path.join(dir, entry.name);
+      if (entry.isDirectory()) {
+        if (entry.name !== 'node_modules' && !entry.name.startsWith('.')) walk(full);
+      } else if (entry.name.endsWith('.as')) {
+        scripts.push([[full, fs.readFileSync(full)]]);
+      }
+    }
+  };
+  for (const dir of ['examples', 'test/fixtures', 'deps/angelscript/sdk/samples']) {
+    if (fs.existsSync(path.join(root, dir))) walk(path.join(root, dir));
+  }
+  const fuzz = path.join(root, 'test', 'fixtures', 'fuzz');
+  for (const file of fs.readdirSync(fuzz).filter((name) => name.endsWith('.json'))) {
+    const { calls } = JSON.parse(fs.readFileSync(path.join(fuzz, file), 'utf8'));
+    const loads = calls.filter((call) => call[0] === 'load').map(([, name, code]) => [name, code]);
+    if (loads.length) scripts.push(loads);
+  }
+  scripts.push([['main.as', SAMPLE]]);
+  return scripts;
+}
+
+const SAMPLE = `
+namespace geo {
+  // A shape
+  class Shape { float area() const { return 0; } int sides = 0; }
+  class Circle : Shape { float r; float area() const { return 3.14f * r * r; } }
+}
+enum Color { Red, Green = 4 }
+interface Named { string name(); }
+funcdef void Callback(int);
+void scale(int x) {}
+void scale(float x) {}
+int counter = 1;
+void main() {
+  scale(1.5f);
+  scale(2);
+  geo::Circle c;
+  float a = c.area();
+  geo::Shape@ s = c;
+  s.area();
+  auto k = c.r + 1;
+  Color col = Red;
+  counter = c.sides + k;
+  array<int> list = { 1, 2 };
+  list.insertLast(3);
+  print("x" + list.length());
+}
+void broken() { int y = ; }
+`;
+
+test('recording changes no diagnostic, bare and against the standard interface', () => {
+  for (const options of [undefined, { config: standard }]) {
+    for (const sections of corpus()) {
+      const messages = (symbols) => {
+        const db = new Database(options);
+        for (const [name, code] of sections) db.loadScript(name, code);
+        const loading = db.messages();
+        db.build(symbols ? { symbols: true } : undefined);
+        return [loading, db.messages()];
+      };
+      assert.deepStrictEqual(messages(true), messages(false), sections[0][0]);
+    }
+  }
+});
+
+test('symbols are recorded only when asked for', () => {
+  const db = new Database();
+  assert.strictEqual(db.symbols(), null);
+  db.loadScript('main.as', 'void f() {}');
+  db.build();
+  assert.strictEqual(db.symbols(), null);
+  db.reset();
+  db.loadScript('main.as', 'void f() {}');
+  db.build({ symbols: true });
+  assert.ok(db.symbols().symbols.some((s) => s.name === 'f' && s.kind === 'function'));
+  // The next build without the option records nothing again.
+  db.reset();
+  db.build();
+  assert.strictEqual(db.symbols(), null);
+  for (const wrong of ['yes', 1, null]) {
+    assert.throws(() => db.build({ symbols: wrong }), { name: 'TypeError', message: "The option 'symbols' must be a boolean" });
+  }
+});
+
+test('the packed form unpacks to the same records', () => {
+  const { db, recorded } = record(SAMPLE, { config: standard });
+  const packed = db.symbols({ packed: true });
+  assert.ok(packed.symbols instanceof Int32Array && packed.uses instanceof Int32Array);
+  // It survives a structured clone, as between processes.
+  assert.deepStrictEqual(Database.unpackSymbols(structuredClone(packed)), recorded);
+  for (const wrong of [undefined, 'x', 1]) {
+    assert.throws(() => Database.unpackSymbols(wrong), { name: 'TypeError' });
+  }
+});
+
+test('each name resolves to what the compiler chose', () => {
+  const { recorded } = record(SAMPLE, { config: standard });
+  const cases = [
+    // row, col, kind, declaration
+    [14, 3, 'function', 'void scale(float x)'],
+    [15, 3, 'function', 'void scale(int x)'],
+    [16, 8, 'class', 'geo::Circle'],
+    [16, 3, undefined, undefined], // the namespace itself is not a symbol
+    [17, 15, 'method', 'float geo::Circle::area() const'],
+    [17, 13, 'local', 'geo::Circle'],
+    [19, 5, 'method', 'float geo::Shape::area() const'],
+    [20, 14, 'property', 'float'],
+    [21, 15, 'enumValue', ''],
+    [22, 3, 'global', 'int'],
+    [22, 15, 'property', 'int'],
+    [22, 23, 'local', 'float'],
+    [23, 3, 'class', 'T[]'], // the default array, as the engine prints it
+    [24, 8, 'method', 'void array::insertLast(const int&in)'],
+    [25, 3, 'function', 'void print(const string&in)'],
+  ];
+  for (const [row, col, kind, declaration] of cases) {
+    const symbol = usedAt(recorded, row, col);
+    assert.deepStrictEqual(symbol && [symbol.kind, symbol.declaration], kind && [kind, declaration],
+      `${row}:${col}`);
+  }
+  // The inherited property is the base's; the host's symbols say so.
+  const sides = usedAt(recorded, 22, 15);
+  assert.strictEqual(recorded.symbols[sides.parent].declaration, 'geo::Shape');
+  assert.strictEqual(usedAt(recorded, 25, 3).host, true);
+  assert.strictEqual(usedAt(recorded, 14, 3).host, false);
+});
+
+test('declarations carry their name, extent and what auto became', () => {
+  const { recorded } = record(SAMPLE, { config: standard });
+  const find = (name, kind) => recorded.symbols.find((s) => s.name === name && s.kind === kind);
+  const table = [
+    ['Shape', 'class', 4, 9, 'geo'],
+    ['Circle', 'class', 5, 9, 'geo'],
+    ['area', 'method', 4, 23, 'geo'],
+    ['sides', 'property', 4, 54, 'geo'],
+    ['Color', 'enum', 7, 6, ''],
+    ['Green', 'enumValue', 7, 19, ''],
+    ['Named', 'interface', 8, 11, ''],
+    ['Callback', 'funcdef', 9, 14, ''],
+    ['counter', 'global', 12, 5, ''],
+    ['x', 'parameter', 10, 16, ''],
+    ['k', 'local', 20, 8, ''],
+  ];
+  for (const [name, kind, row, col, nameSpace] of table) {
+    const symbol = find(name, kind);
+    assert.ok(symbol, `${kind} ${name}`);
+    assert.deepStrictEqual([symbol.section, symbol.row, symbol.col, symbol.length, symbol.namespace],
+      ['main.as', row, col, name.length, nameSpace], `${kind} ${name}`);
+    assert.strictEqual(symbol.id, `main.as:${row}:${col}`);
+  }
+  assert.strictEqual(find('k', 'local').declaration, 'float');
+  assert.strictEqual(find('k', 'local').auto, true);
+  assert.deepStrictEqual(find('main', 'function').extent, { start: { row: 13, col: 1 }, end: { row: 26, col: 2 } });
+  const circle = find('Circle', 'class');
+  assert.deepStrictEqual(circle.bases.map((i) => recorded.symbols[i].name), ['Shape']);
+  assert.strictEqual(find('Green', 'enumValue').value, 4);
+  // The function whose body does not compile is still declared.
+  assert.ok(find('broken', 'function'));
+});
+
+test('the type of an object whose member is named is recorded, found or not', () => {
+  const { recorded } = record(`
+class Vector { float x; float length() { return x; } }
+void f() {
+  Vector v;
+  v.nothing;
+  v.length();
+}`);
+  const accesses = recorded.memberAccesses.map((a) => [a.row, a.col, recorded.symbols[a.type].name]);
+  assert.deepStrictEqual(accesses, [[5, 5, 'Vector'], [6, 5, 'Vector']]);
+});
