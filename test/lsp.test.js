@@ -381,6 +381,27 @@ test('settings come from the client, and a project file holds for its project', 
   });
 });
 
+test('a project file that is not JSON shows the error at its line and column', async () => {
+  const dir = fixtureDir({ 'main.as': '' });
+  // The client counts UTF-16 units; the message, like the engine's, bytes.
+  const cases = [
+    ['{\n  "roots": ["main.as"]\n  "defines": []\n}\n', { line: 2, character: 2 }],
+    ['{ "roots": ["\u00e9\u{1f600}.as"] x }', { line: 0, character: 22 }],
+  ];
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    for (const [text, start] of cases) {
+      fs.writeFileSync(`${dir}/tolvi.json`, text);
+      await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+        { changes: [{ uri: uri(`${dir}/tolvi.json`), type: 1 }] });
+      const [bad] = await client.waitFor(`${dir}/tolvi.json`,
+        (d) => d.length > 0 && d[0].message.includes(`line ${start.line + 1},`));
+      assert.deepStrictEqual(bad.range.start, start, text);
+      assert.match(bad.message, /not valid JSON/);
+    }
+  });
+});
+
 test('declaration files: config lists, roots with their own, a refusal on its line, a file edited', async () => {
   const dir = fixtureDir({
     'tolvi.json': JSON.stringify({

@@ -524,7 +524,7 @@ class Server {
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       entry = { error };
-      this.#publisher.set(key, new Map([[file, failure(file, error.message)]]));
+      this.#publisher.set(key, new Map([[file, failure(file, error.message, error.row, error.col)]]));
     }
     this.#projects.set(file, entry);
   }
