@@ -679,16 +679,26 @@ test('a header that cannot be read ends the server with the reason; a body that 
     ['Content-Length: abc\r\n\r\n{}', /Content-Length value must be a number/],
     ['Content-Type: text/plain\r\n\r\n{}', /must provide a Content-Length/],
     ['no colon\r\n\r\n', /separate key and value/],
+    // Lengths the library would take wrongly, or wait for forever.
+    ...['-5', '1e99', '12abc', String(require('buffer').constants.MAX_STRING_LENGTH + 1)].map((length) =>
+      [`Content-Length: ${length}\r\n\r\n{}`, /Content-Length value must be a number/]),
+    [`X-Padding: ${'x'.repeat(100 * 1024)}`, /a header longer than/],
     [framed('{not json'), null],
+    // Headers and bodies split anywhere are read whole.
+    [framed('{not json'), null, 1],
   ];
-  for (const [garbage, reason] of cases) {
+  for (const [garbage, reason, piece] of cases) {
     const child = require('child_process').spawn(process.execPath, [server, '--stdio']);
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (data) => { stdout += data; });
     child.stderr.on('data', (data) => { stderr += data; });
     const exited = new Promise((resolve) => child.on('exit', resolve));
-    child.stdin.write(garbage + framed(initialize));
+    const input = Buffer.from(garbage + framed(initialize));
+    for (let at = 0; at < input.length; at += piece || input.length) {
+      child.stdin.write(input.subarray(at, at + (piece || input.length)));
+      if (piece) await new Promise(setImmediate);
+    }
     if (reason) {
       // A server left deaf would never end by itself.
       const deaf = setTimeout(() => child.kill(), 10000);
