@@ -733,13 +733,15 @@ test('roots and dumps that are not regular files are refused unread, and the ser
   });
 });
 
-test('a root whose file name is not UTF-8 is checked', async () => {
+test('a root whose file name is not UTF-8 is checked and published under its bytes', async () => {
   const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
   fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
   await withServer({}, async (client) => {
     await client.initialize({ folder: dir });
-    const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
+    // Under the URI of the name's bytes, as an editor opening them names it.
+    const [d] = await client.waitFor(new URL(`${uri(dir)}/caf%E9.as`), (list) => list.length > 0);
     assert.strictEqual(d.message, "No matching symbol 'nope'");
+    assert.ok(!client.history.some((p) => p.uri.includes('%EF%BF%BD')), 'nothing under the replaced name');
   });
 });
 
