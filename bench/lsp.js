@@ -183,11 +183,14 @@ async function startup() {
     `${withScan.toFixed(0)} ms in that workspace, ${without.toFixed(0)} ms in an empty one`);
 }
 
-// 1,000 documents, each including the one before, opened one after the
-// other: the time until every one has its diagnostics, loose and with a
+// 250 to 1,000 documents, each including the one before, opened one after
+// the other: the time until every one has its diagnostics, loose and with a
 // project file whose root is the last of them.
 async function looseDocuments() {
-  const count = 1000;
+  for (const count of [250, 500, 1000]) await looseChain(count);
+}
+
+async function looseChain(count) {
   const files = {};
   for (let i = 0; i < count; i++) {
     files[`doc${i}.as`] = `${i ? `#include "doc${i - 1}.as"\n` : ''}int d${i}(int a) { return a + ${i}; }\n`;

@@ -59,6 +59,8 @@ process.on('message', (request) => {
       }
       reply({ ready: true });
       startWatchdog();
+    } else if (request.print) {
+      reply({ printed: db.printInterface() });
     } else {
       try {
         const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));

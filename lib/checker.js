@@ -140,7 +140,7 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send({ sections: job.sections, symbols: job.symbols });
+      child.send(job.request);
     });
   }
 
@@ -164,7 +164,7 @@ class CheckerProcess {
     if (!job) return;
     this.#job = null;
     clearTimeout(this.#timer);
-    job[how](how === 'resolve' && job.symbols ? { messages: value, symbols } : value);
+    job[how](how === 'resolve' && job.request.symbols ? { messages: value, symbols } : value);
     this.#onIdle();
   }
 
@@ -188,9 +188,12 @@ class CheckerProcess {
         // A Database that cannot be made fails every check the same way.
         if (!ready) this.#stopChild();
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
+      } else if (reply.printed !== undefined) {
+        this.#finish('resolve', reply.printed);
       } else {
+        const unpack = reply.symbols && this.#job && !this.#job.request.packed;
         this.#finish('resolve', decodeDiagnostics(reply.messages),
-          reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
+          unpack ? require('./index').Database.unpackSymbols(reply.symbols) : reply.symbols || null);
       }
     });
     child.on('exit', (code, signal) => {
@@ -230,10 +233,10 @@ class Checker {
   // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
   // loaded in order and built, as on a fresh Database: what loading
   // reported, then what the build reported. With `symbols`, resolves with
-  // { messages, symbols }: those and what the compiler resolved.
-  check(sections, { signal, symbols = false } = {}) {
-    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
-    if (this.#refusal) return Promise.reject(this.#refusal);
+  // { messages, symbols }: those and what the compiler resolved, as
+  // Database's symbols() gives them, or with `packed` as
+  // symbols({ packed: true }) does, for Database.unpackSymbols() later.
+  check(sections, { signal, symbols = false, packed = false } = {}) {
     let copy;
     try {
       copy = validateSections(sections);
@@ -241,9 +244,22 @@ class Checker {
       return Promise.reject(error);
     }
     if (typeof symbols !== 'boolean') return Promise.reject(new TypeError('symbols must be a boolean'));
+    if (typeof packed !== 'boolean') return Promise.reject(new TypeError('packed must be a boolean'));
+    return this.#enqueue({ sections: copy, symbols, packed }, signal);
+  }
+
+  // Resolves with the interface of the config as one declaration file, as
+  // Database's printInterface() writes it, configured in a checker's process.
+  printInterface({ signal } = {}) {
+    return this.#enqueue({ print: true }, signal);
+  }
+
+  #enqueue(request, signal) {
+    if (this.#closed) return Promise.reject(new Error('The checker is closed'));
+    if (this.#refusal) return Promise.reject(this.#refusal);
     if (signal && signal.aborted) return Promise.reject(abortError(signal));
     return new Promise((resolve, reject) => {
-      const job = { sections: copy, symbols, worker: null };
+      const job = { request, worker: null };
       const onAbort = () => {
         const index = this.#queue.indexOf(job);
         if (index >= 0) this.#queue.splice(index, 1);

@@ -235,18 +235,18 @@ async function checkAll(groups, progress) {
   }
 }
 
-// The interface of config entries, as one declaration file.
-function printInterface(specs) {
+// The interface of config entries, as one declaration file, configured in
+// a checker's process as for a check.
+async function printInterface(specs) {
   if (specs.length === 0) fail('--print-interface takes at least one SPEC');
-  const { Database } = require('./index');
-  let printed;
+  const checker = new Checker({ config: readConfigs(specs, process.cwd()) });
   try {
-    printed = new Database({ config: readConfigs(specs, process.cwd()) }).printInterface();
+    process.stdout.write(await checker.printInterface());
   } catch (error) {
-    if (typeof error.section !== 'string') throw error;
-    throw new ProjectError(error.message);
+    throw error instanceof ConfigError ? new ProjectError(error.message) : error;
+  } finally {
+    checker.close();
   }
-  process.stdout.write(printed);
   return 0;
 }
 

@@ -278,6 +278,22 @@ test('the checker takes a dump, #if words and a file\'s raw bytes', async () => 
   }
 });
 
+test('printInterface writes the config\'s interface in a checker\'s process, as Database does', async () => {
+  const { Database } = require('..');
+  const config = [fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8'),
+    { name: '/host/api.d.as', text: '// Says hello.\nvoid hello(const string &in to);\n' }];
+  const checker = new Checker({ config });
+  try {
+    const printed = await checker.printInterface();
+    assert.strictEqual(printed, new Database({ config }).printInterface());
+    assert.match(printed, /^\/\/ Says hello\.\nvoid hello\(const string&in to\);$/m);
+    // Checks go on as before on the same process.
+    assert.deepStrictEqual(await checker.check([{ name: 'a.as', code: 'void f() { hello("x"); }' }]), []);
+  } finally {
+    checker.close();
+  }
+});
+
 test('a pool runs up to `jobs` checks at once, each in a process of its own', async () => {
   const checker = new Checker({ jobs: 3, timeout: 600000 });
   try {

@@ -241,6 +241,16 @@ test('signature help lists every overload the engine would consider, with the ac
   });
 });
 
+test('signature help in a whole call marks the overload the compiler picked', async () => {
+  await withProject(async ({ request }) => {
+    for (const [argument, picked] of [['1.5f', 'void scale(float by)'], ['2', 'void scale(int by)']]) {
+      const position = at(FOREST, `scale(${argument})`, { offset: 6 + argument.length });
+      const help = await request('textDocument/signatureHelp', 'maps/forest.as', { position });
+      assert.strictEqual(help.signatures[help.activeSignature].label, picked, argument);
+    }
+  });
+});
+
 test('outline, workspace symbols, semantic tokens and inlay hints', async () => {
   await withProject(async ({ client, file, request }) => {
     await client.open(file('lib/shapes.as'), SHAPES);
@@ -352,5 +362,26 @@ test('completion in a namespace offers its names unqualified, and in a method it
     const found = await request('textDocument/completion', { position: { line: 5, character: 6 } });
     const labels = found.items.map((i) => i.label);
     for (const name of ['limit', 'Box', 'side', 'grow', 'geo']) assert.ok(labels.includes(name), name);
+  });
+});
+
+test('a construct call goes to the constructor the compiler chose, and names its class', async () => {
+  const main = 'class Vec {\n  float x;\n  Vec() {}\n  Vec(float a, float b) { x = a + b; }\n}\nclass Plain { int n; }\n' +
+    'void f() {\n  Vec v = Vec(1, 2);\n  Vec w = Vec();\n  Plain@ p = Plain();\n}\n';
+  await withMain({}, main, async ({ request }) => {
+    const definition = async (marker, n) => (await request('textDocument/definition',
+      { position: at(main, marker, { n }) })).range.start;
+    assert.deepStrictEqual(await definition('Vec(1', 1), at(main, 'Vec(float'));
+    assert.deepStrictEqual(await definition('Vec()', 2), at(main, 'Vec()'));
+    // The engine's own default constructor: the class.
+    assert.deepStrictEqual(await definition('Plain()', 1), at(main, 'Plain {'));
+    const references = await request('textDocument/references',
+      { position: at(main, 'Vec {'), context: { includeDeclaration: false } });
+    assert.deepStrictEqual(references.map((l) => l.range.start).sort((a, b) => a.line - b.line || a.character - b.character),
+      [at(main, 'Vec v'), at(main, 'Vec(1'), at(main, 'Vec w'), at(main, 'Vec()', { n: 2 })]);
+    // Renaming at the call of the engine's default constructor renames the class.
+    const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
+    assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
+      [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
   });
 });

@@ -9,7 +9,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync, spawnSync } = require('child_process');
-const { Client, messages } = require('./lsp-client');
+const { Client, uri, messages } = require('./lsp-client');
 const { SETTINGS } = require('../lib/project');
 const { readSettings } = require('../lib/lsp/settings');
 const { version } = require('../package.json');
@@ -128,7 +128,7 @@ test('every server setting is contributed, and the defaults mean what the server
   }
 });
 
-test('the bundled server, copied away from this tree, checks with its own module, child and dump', async (t) => {
+test('the bundled server, copied away from this tree, checks and completes with its own module, child and dump', async (t) => {
   execFileSync(process.execPath, [path.join(extension, 'scripts', 'bundle.js')], { stdio: 'inherit' });
   const schema = read(manifest.contributes.jsonValidation[0].url);
   assert.ok(schema.properties.roots, 'the project file\'s schema is laid out for VS Code');
@@ -141,11 +141,12 @@ test('the bundled server, copied away from this tree, checks with its own module
   const workspace = path.join(dir, 'workspace');
   fs.mkdirSync(workspace);
   const file = path.join(workspace, 'main.as');
-  const text = 'string greeting = "hello";\nvoid main() { int n = missing; }\n';
+  const text = 'class Point { int x; int y; }\nstring greeting = "hello";\n' +
+    'void main() {\n  int n = missing;\n  Point p;\n  p.x = n;\n}\n';
   fs.writeFileSync(file, text);
   for (const [config, expected] of [
-    [null, [/Identifier 'string' is not a data type/]],
-    ['standard', [/No matching symbol 'missing'/]],
+    [null, /Identifier 'string' is not a data type/],
+    ['standard', /No matching symbol 'missing'/],
   ]) {
     const client = new Client({ server, settings: { config } });
     try {
@@ -153,8 +154,15 @@ test('the bundled server, copied away from this tree, checks with its own module
       assert.deepStrictEqual(serverInfo, { name: 'tolvi-lsp', version });
       await client.open(file, text);
       const diagnostics = await client.waitFor(file, (list) => list.length > 0);
-      assert.deepStrictEqual(messages(diagnostics).map((m, i) => expected[i].test(m)), expected.map(() => true),
-        messages(diagnostics).join('\n'));
+      assert.match(messages(diagnostics).join('\n'), expected);
+      // What the compiler resolved comes back from the bundled child too
+      // (where the globals compile: functions are compiled after them).
+      if (!config) continue;
+      const completion = await client.connection.sendRequest('textDocument/completion', {
+        textDocument: { uri: uri(file) }, position: { line: 5, character: 4 },
+      });
+      const labels = (Array.isArray(completion) ? completion : completion.items).map((item) => item.label);
+      assert.ok(['x', 'y'].every((label) => labels.includes(label)), labels.join(' '));
     } finally {
       await client.shutdown();
     }

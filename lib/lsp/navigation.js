@@ -55,15 +55,15 @@ class Navigation {
 
   // Where the symbol is named in every fresh check, each place once. With
   // `constructors`, a class's constructors and destructor too, which are
-  // named by it.
+  // named by it (a constructor's call resolves to the constructor).
   async #occurrences(symbol, { includeDeclaration = true, constructors = false } = {}) {
     const seen = new Map();
     for (const index of await this.#files.allIndexes()) {
       const ids = [symbol.id];
       if (constructors && (symbol.kind === 'class')) {
         const own = index.byId(symbol.id);
-        for (const member of own ? index.members(own) : []) {
-          if (member.kind === 'method' && member.parent === own && member.name.replace(/^~/, '') === symbol.name) {
+        for (const member of own ? index.symbols.filter((s) => s.parent === own) : []) {
+          if (member.kind === 'method' && member.name.replace(/^~/, '') === symbol.name) {
             ids.push(member.id);
           }
         }
@@ -80,7 +80,9 @@ class Navigation {
 
   references(params) {
     const includeDeclaration = Boolean(params.context && params.context.includeDeclaration);
-    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol, { includeDeclaration }))
+    // A class is named by the calls of its constructors too.
+    return this.#answer(params, async ({ symbol }) => (await this.#occurrences(symbol,
+      { includeDeclaration, constructors: true }))
       .map((name) => this.#files.location(name)));
   }
 
@@ -90,17 +92,23 @@ class Navigation {
       .map((name) => ({ range: this.#files.range(name), kind: name.declaration ? 3 : 2 })));
   }
 
-  #renamable(found) {
-    if (found.symbol.host) {
+  // What renaming the name at `found` renames: a constructor's name is its
+  // class's. Refuses what the host declares.
+  #renamed(found) {
+    const { symbol } = found;
+    const constructor = symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name;
+    const target = constructor ? symbol.parent : symbol;
+    if (target.host) {
       throw new ResponseError(ErrorCodes.InvalidRequest,
-        `'${found.symbol.name}' is declared by the host application, not in a script: it cannot be renamed`);
+        `'${target.name}' is declared by the host application, not in a script: it cannot be renamed`);
     }
+    return target;
   }
 
   prepareRename(params) {
     return this.#answer(params, (found) => {
-      this.#renamable(found);
-      return { range: this.#files.range({ section: found.file, ...found.name }), placeholder: found.symbol.name };
+      const target = this.#renamed(found);
+      return { range: this.#files.range({ section: found.file, ...found.name }), placeholder: target.name };
     });
   }
 
@@ -109,9 +117,9 @@ class Navigation {
       throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
     }
     return this.#answer(params, async (found) => {
-      this.#renamable(found);
+      const target = this.#renamed(found);
       const changes = {};
-      for (const name of await this.#occurrences(found.symbol, { constructors: true })) {
+      for (const name of await this.#occurrences(target, { constructors: true })) {
         const uri = this.#files.uriOf(name.section);
         (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
       }

@@ -40,7 +40,10 @@ class Tokens {
     const text = this.#files.textOf(found.file);
     const tokens = [];
     for (const name of found.names) {
-      const type = TYPE_OF[name.symbol.kind];
+      // A constructor's call names its class.
+      const constructor = name.symbol.kind === 'method' && name.symbol.parent &&
+        name.symbol.name === name.symbol.parent.name;
+      const type = constructor ? 'class' : TYPE_OF[name.symbol.kind];
       if (!type) continue;
       const { start, end } = this.#files.range({ section: found.file, ...name });
       if (!within(range, start.line)) continue;
