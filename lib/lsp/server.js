@@ -67,6 +67,15 @@ function pathOf(uri) {
   }
 }
 
+// The file: URI of a path, or of a name's bytes (a Buffer) where they are
+// not UTF-8: each byte a character of its own, whose UTF-8 escape is put
+// back as the byte's, as an editor opening those bytes names them.
+function fileUri(file) {
+  if (typeof file === 'string') return pathToFileURL(file).href;
+  return pathToFileURL(file.toString('latin1')).href.replace(/%C([23])%([89AB][0-9A-F])/g,
+    (escape, lead, low) => `%${(parseInt(low, 16) + (lead === '3' ? 0x40 : 0)).toString(16).toUpperCase()}`);
+}
+
 class Server {
   #connection;
   #documents;
@@ -94,7 +103,8 @@ class Server {
   #projects = new Map(); // project file -> { project, roots, generation } or { error }
   #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
-  #roots = new Map(); // key -> { path, project, fingerprint }
+  #roots = new Map(); // key -> { path, file, project, fingerprint }
+  #rootBytes = new Map(); // path -> the bytes of a root's name that is not UTF-8
   #unreached = new Set(); // open documents of a project that no root of it includes
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
@@ -140,7 +150,7 @@ class Server {
       documents: this.#documents,
       openText: (file) => this.#openText(file),
       diskText: (file) => this.#diskText(file),
-      uriOf: (file) => this.#openUris.get(file),
+      uriOf: (file) => this.#uriOf(file),
       pathOf,
       pending: () => this.#scheduler.busy(),
       want: (file) => this.#wantSymbols(file),
@@ -214,7 +224,7 @@ class Server {
     this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
       send: (uri, diagnostics, version) => this.#connection.sendDiagnostics({ uri, version, diagnostics }),
-      uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
+      uriOf: (file) => this.#uriOf(file),
       textOf: (file) => this.#openText(file) ?? this.#diskText(file),
       isOpen: (file) => this.#openUris.has(file),
       versionOf: (file) => (this.#versions && this.#openUris.has(file)
@@ -433,8 +443,10 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
-    // A file that comes or goes may be what an include search finds.
-    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
+    // A file that comes or goes may be what an include search finds; without
+    // include options an include names one path whatever is on disk.
+    const searched = [...this.#resolvers.keys()].some((options) => options !== '{}');
+    if (searched && changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
@@ -525,7 +537,7 @@ class Server {
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       entry = { error };
-      this.#publisher.set(key, new Map([[file, failure(file, error.message)]]));
+      this.#publisher.set(key, new Map([[file, failure(file, error.message, error.row, error.col)]]));
     }
     this.#projects.set(file, entry);
   }
@@ -580,12 +592,19 @@ class Server {
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
+      if (Buffer.isBuffer(root.file)) this.#rootBytes.set(root.path, root.file);
       // Until its first check, the files it reaches wait for it.
       const closure = this.#graph.closure(root.path);
       this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
       this.#recheck(key);
     }
     this.#refreshUnreached();
+  }
+
+  // The URI the client knows a file by: the one it opened it by, else that
+  // of the file's name on disk.
+  #uriOf(file) {
+    return this.#openUris.get(file) || fileUri(this.#rootBytes.get(file) || file);
   }
 
   // An open document of a project that no root of it includes says so.
