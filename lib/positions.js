@@ -86,12 +86,13 @@ function splitLines(text) {
   return lines;
 }
 
-const countCRs = (line) => {
-  const cr = typeof line === 'string' ? '\r' : 13;
+// How many times `unit` occurs in `text` (a string, or a Buffer and a byte).
+const countOf = (text, unit) => {
   let count = 0;
-  for (let i = line.indexOf(cr); i >= 0; i = line.indexOf(cr, i + 1)) count++;
+  for (let i = text.indexOf(unit); i >= 0; i = text.indexOf(unit, i + 1)) count++;
   return count;
 };
+const countCRs = (line) => countOf(line, typeof line === 'string' ? '\r' : 13);
 
 // The engine's lines of `text` and, for each, the client's number of the
 // line it starts: the client also ends a line at a lone "\r", which the
@@ -104,6 +105,14 @@ function engineLines(text) {
     line += 1 + countCRs(lines[i]);
   }
   return { lines, first };
+}
+
+// The engine's row (from 1) and byte column (from 1) of UTF-16 index
+// `index` into `text`.
+function engineRowColumn(text, index) {
+  const before = text.slice(0, index);
+  const start = before.lastIndexOf('\n') + 1;
+  return { row: countOf(before, '\n') + 1, col: Buffer.byteLength(before.slice(start)) + 1 };
 }
 
 // The client's position of UTF-16 index `index` into `text`, engine line
@@ -178,6 +187,6 @@ function toUtf16Position(text, position, encoding) {
 }
 
 module.exports = {
-  UTF8, UTF16, chooseEncoding, engineLines, enginePosition, engineRange, lineRange, indexAtColumn,
+  UTF8, UTF16, chooseEncoding, engineLines, enginePosition, engineRange, engineRowColumn, lineRange, indexAtColumn,
   lineAt, splitLines, textOf, toUtf16Position,
 };

@@ -3,6 +3,9 @@ import type { ConfigEntry } from './index';
 /** A project file or an interface file that cannot be used; the message names the file and the reason. */
 export declare class ProjectError extends Error {
   name: 'ProjectError';
+  /** Where in the file the fault lies: row from 1, byte column from 1; 0 when not known. */
+  row: number;
+  col: number;
 }
 
 /** A root and the settings it is checked with: the project's, or those of its entry of "roots". */

@@ -6,17 +6,21 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
+const { engineRowColumn } = require('./positions');
 const { findRoots } = require('./roots');
 
 const PROJECT_FILE = 'tolvi.json';
 const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
 
 // A project file or an interface dump that cannot be used; the message names
-// the file and the reason.
+// the file and the reason, and `row` and `col` (from 1, bytes; 0 when none)
+// where in the file it lies, as the engine places its own messages.
 class ProjectError extends Error {
-  constructor(message) {
+  constructor(message, row = 0, col = 0) {
     super(message);
     this.name = 'ProjectError';
+    this.row = row;
+    this.col = col;
   }
 }
 
@@ -176,18 +180,17 @@ function badJsonOffset(text) {
   return text.length;
 }
 
-// "line 3, column 7: <reason>" for the JSON error of `text`.
+// Where the JSON error of `text` lies, and its reason.
 function jsonError(text, error) {
-  const before = text.slice(0, badJsonOffset(text)).split(/\r\n|\r|\n/);
   const reason = error.message.replace(/ at position \d+[^]*$/, '').replace(/ in JSON$/, '')
     .replace(/, (?:\.\.\.)?"[^]*$/, '');
-  return `line ${before.length}, column ${before[before.length - 1].length + 1}: ${reason}`;
+  return { ...engineRowColumn(text, badJsonOffset(text)), reason };
 }
 
 function loadProject(file) {
   const projectFile = path.resolve(file);
   const dir = path.dirname(projectFile);
-  const fail = (reason) => { throw new ProjectError(`${projectFile}: ${reason}`); };
+  const fail = (reason, row, col) => { throw new ProjectError(`${projectFile}: ${reason}`, row, col); };
   let text;
   try {
     text = readFile(projectFile).toString('utf8').replace(/^\uFEFF/, '');
@@ -198,7 +201,8 @@ function loadProject(file) {
   try {
     settings = JSON.parse(text);
   } catch (error) {
-    fail(`not valid JSON at ${jsonError(text, error)}`);
+    const { row, col, reason } = jsonError(text, error);
+    fail(`not valid JSON at line ${row}, column ${col}: ${reason}`, row, col);
   }
   if (settings === null || typeof settings !== 'object' || Array.isArray(settings)) {
     fail('must hold a JSON object');

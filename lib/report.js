@@ -4,7 +4,7 @@
 const { pathToFileURL } = require('url');
 const { eachLine, flattenDiagnostics } = require('./diagnostics');
 const { readFile } = require('./files');
-const { indexAtColumn, splitLines } = require('./positions');
+const { UTF16, engineLines, engineRange } = require('./positions');
 const { version } = require('../package.json');
 
 const KINDS = ['error', 'warning', 'info'];
@@ -81,13 +81,17 @@ const RULES = [
   { id: 'info', level: 'note', text: 'Information from the AngelScript compiler' },
 ];
 
-// SARIF counts columns in UTF-16 code units, the engine in bytes: the
-// bytes before the column are read off the file (each byte that is not
-// UTF-8 counts as one, as a Latin-1 reader sees it).
-function utf16Column(lines, m) {
-  const line = lines(m.section)?.[m.row - 1];
-  if (!line || m.col - 1 > line.length) return m.col;
-  return indexAtColumn(line, m.col) + 1;
+// A SARIF region: lines end at "\r\n", "\n" or a lone "\r" (which the
+// engine does not count) and columns are UTF-16 code units (the engine's
+// are bytes), as in an editor; each byte that is not UTF-8 counts as one.
+// `engine` is the file's engineLines, null when it cannot be read.
+function region(engine, m) {
+  if (!engine || m.row > engine.lines.length) {
+    return m.col > 0 ? { startLine: m.row, startColumn: m.col } : { startLine: m.row };
+  }
+  if (m.col <= 0) return { startLine: engine.first[m.row - 1] + 1 };
+  const { start } = engineRange(engine, m.row, m.col, UTF16);
+  return { startLine: start.line + 1, startColumn: start.character + 1 };
 }
 
 function sarif(results, { base }) {
@@ -96,7 +100,7 @@ function sarif(results, { base }) {
   const lines = (file) => {
     if (!files.has(file)) {
       try {
-        files.set(file, splitLines(readFile(file)));
+        files.set(file, engineLines(readFile(file)));
       } catch {
         files.set(file, null);
       }
@@ -110,10 +114,7 @@ function sarif(results, { base }) {
       ? { uri: href.slice(baseUri.length).replace(/:/g, '%3A'), uriBaseId: 'SRCROOT' }
       : { uri: href };
     const physicalLocation = { artifactLocation };
-    if (m.row > 0) {
-      physicalLocation.region = m.col > 0
-        ? { startLine: m.row, startColumn: utf16Column(lines, m) } : { startLine: m.row };
-    }
+    if (m.row > 0) physicalLocation.region = region(lines(m.section), m);
     return { physicalLocation };
   };
   const log = {

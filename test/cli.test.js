@@ -409,15 +409,18 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
   const other = fixtureDir({ 'clean.as': 'void f() {}', 'empty.as': '', 'tolvi.json': '{"roots": ["*.as"]}' });
   const mixed = JSON.parse((await run(['--format', 'sarif'], {}, other)).stdout);
   assert.ok(validate(mixed), JSON.stringify(validate.errors));
-  // SARIF counts columns in UTF-16 code units; a byte that is not UTF-8 counts as one.
-  const wide = fixtureDir({ 'wide.as': Buffer.from('void f() { /* \u00e9\u{1F600} */ y; }\nvoid g() { /*', 'utf8'), 'latin1.as': Buffer.from('void h() { /*\xe9\xe9*/ z; }', 'latin1') });
+  // SARIF counts columns in UTF-16 code units, and lines as an editor does, a
+  // lone CR ending one; a byte that is not UTF-8 counts as one.
+  const wide = fixtureDir({ 'wide.as': Buffer.from('void f() { /* \u00e9\u{1F600} */ y; }\nvoid g() { /*', 'utf8'), 'latin1.as': Buffer.from('void h() { /*\xe9\xe9*/ z; }', 'latin1'),
+    'cr.as': 'int a;\r\nint b;\rvoid k() { /* \u00e9 */ w; }\n' });
   fs.appendFileSync(path.join(wide, 'wide.as'), Buffer.from('\xe9\xe9*/ x; }', 'latin1'));
-  const columns = JSON.parse((await run(['--format', 'sarif', 'wide.as', 'latin1.as'], {}, wide)).stdout);
+  const columns = JSON.parse((await run(['--format', 'sarif', 'wide.as', 'latin1.as', 'cr.as'], {}, wide)).stdout);
   assert.ok(validate(columns), JSON.stringify(validate.errors));
   assert.deepStrictEqual(columns.runs[0].results.map((r) => [r.message.text, r.locations[0].physicalLocation.region]), [
     ["No matching symbol 'y'", { startLine: 1, startColumn: 22 }],
     ["No matching symbol 'x'", { startLine: 2, startColumn: 19 }],
     ["No matching symbol 'z'", { startLine: 1, startColumn: 19 }],
+    ["No matching symbol 'w'", { startLine: 3, startColumn: 20 }],
   ]);
   assert.deepStrictEqual(mixed.runs[0].results, [{ ruleId: 'error', ruleIndex: 0, level: 'error',
     message: { text: 'Nothing was built in the module' },

@@ -44,6 +44,25 @@ test('roots found for a file stay right through every change of the includes abo
   }
 });
 
+test('an edit resolves only the includes it brings; retargeting resolves them all', () => {
+  const asked = [];
+  const graph = new IncludeGraph({ resolve: (include, from) => { asked.push(include); return `/w/${include}`; } });
+  const names = Array.from({ length: 50 }, (_, i) => `/w/lib${i}.as`);
+  graph.set('/w/root.as', textOf(names), 'v1');
+  assert.strictEqual(asked.length, names.length);
+  asked.length = 0;
+  // Typing in the body, then adding an include and dropping another.
+  graph.set('/w/root.as', `${textOf(names)}\nint x;`, 'open');
+  assert.deepStrictEqual(asked, []);
+  graph.set('/w/root.as', textOf([...names.slice(1), '/w/new.as']), 'open');
+  assert.deepStrictEqual(asked, ['new.as']);
+  assert.deepStrictEqual(graph.tops('/w/new.as', new Set()), ['/w/root.as']);
+  assert.deepStrictEqual(graph.tops(names[0], new Set()), [names[0]]);
+  asked.length = 0;
+  graph.retarget();
+  assert.strictEqual(asked.length, names.length);
+});
+
 test('a chain of many thousand files is walked without running out of stack', () => {
   const graph = new IncludeGraph();
   const count = 20000;

@@ -89,8 +89,9 @@ class Client {
   }
 
   // Resolves with the diagnostics of `file` once `test(diagnostics)` holds.
+  // `file`: a path, or a URL for a name that is not UTF-8.
   waitFor(file, test, what = 'diagnostics') {
-    const key = uri(file);
+    const key = file instanceof URL ? file.href : uri(file);
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
         this.waiters.delete(check);

@@ -381,6 +381,27 @@ test('settings come from the client, and a project file holds for its project', 
   });
 });
 
+test('a project file that is not JSON shows the error at its line and column', async () => {
+  const dir = fixtureDir({ 'main.as': '' });
+  // The client counts UTF-16 units; the message, like the engine's, bytes.
+  const cases = [
+    ['{\n  "roots": ["main.as"]\n  "defines": []\n}\n', { line: 2, character: 2 }],
+    ['{ "roots": ["\u00e9\u{1f600}.as"] x }', { line: 0, character: 22 }],
+  ];
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    for (const [text, start] of cases) {
+      fs.writeFileSync(`${dir}/tolvi.json`, text);
+      await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+        { changes: [{ uri: uri(`${dir}/tolvi.json`), type: 1 }] });
+      const [bad] = await client.waitFor(`${dir}/tolvi.json`,
+        (d) => d.length > 0 && d[0].message.includes(`line ${start.line + 1},`));
+      assert.deepStrictEqual(bad.range.start, start, text);
+      assert.match(bad.message, /not valid JSON/);
+    }
+  });
+});
+
 test('declaration files: config lists, roots with their own, a refusal on its line, a file edited', async () => {
   const dir = fixtureDir({
     'tolvi.json': JSON.stringify({
@@ -658,16 +679,26 @@ test('a header that cannot be read ends the server with the reason; a body that 
     ['Content-Length: abc\r\n\r\n{}', /Content-Length value must be a number/],
     ['Content-Type: text/plain\r\n\r\n{}', /must provide a Content-Length/],
     ['no colon\r\n\r\n', /separate key and value/],
+    // Lengths the library would take wrongly, or wait for forever.
+    ...['-5', '1e99', '12abc', String(require('buffer').constants.MAX_STRING_LENGTH + 1)].map((length) =>
+      [`Content-Length: ${length}\r\n\r\n{}`, /Content-Length value must be a number/]),
+    [`X-Padding: ${'x'.repeat(100 * 1024)}`, /a header longer than/],
     [framed('{not json'), null],
+    // Headers and bodies split anywhere are read whole.
+    [framed('{not json'), null, 1],
   ];
-  for (const [garbage, reason] of cases) {
+  for (const [garbage, reason, piece] of cases) {
     const child = require('child_process').spawn(process.execPath, [server, '--stdio']);
     let stdout = '';
     let stderr = '';
     child.stdout.on('data', (data) => { stdout += data; });
     child.stderr.on('data', (data) => { stderr += data; });
     const exited = new Promise((resolve) => child.on('exit', resolve));
-    child.stdin.write(garbage + framed(initialize));
+    const input = Buffer.from(garbage + framed(initialize));
+    for (let at = 0; at < input.length; at += piece || input.length) {
+      child.stdin.write(input.subarray(at, at + (piece || input.length)));
+      if (piece) await new Promise(setImmediate);
+    }
     if (reason) {
       // A server left deaf would never end by itself.
       const deaf = setTimeout(() => child.kill(), 10000);
@@ -702,13 +733,15 @@ test('roots and dumps that are not regular files are refused unread, and the ser
   });
 });
 
-test('a root whose file name is not UTF-8 is checked', async () => {
+test('a root whose file name is not UTF-8 is checked and published under its bytes', async () => {
   const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
   fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
   await withServer({}, async (client) => {
     await client.initialize({ folder: dir });
-    const [d] = await client.waitFor(`${dir}/caf\ufffd.as`, (list) => list.length > 0);
+    // Under the URI of the name's bytes, as an editor opening them names it.
+    const [d] = await client.waitFor(new URL(`${uri(dir)}/caf%E9.as`), (list) => list.length > 0);
     assert.strictEqual(d.message, "No matching symbol 'nope'");
+    assert.ok(!client.history.some((p) => p.uri.includes('%EF%BF%BD')), 'nothing under the replaced name');
   });
 });
 

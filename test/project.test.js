@@ -149,6 +149,8 @@ test('JSON that does not parse is reported at its line and column', () => {
     ['{ "roots": [\n', 2, 1],
     ['{ "roots": ["a.as"] } x', 1, 23],
     ['', 1, 1],
+    // Columns count bytes, as the engine's do.
+    ['{ "roots": ["\u00e9.as"] x }', 1, 22],
   ];
   for (const [text, line, column] of cases) {
     fs.writeFileSync(file, text);

@@ -30,12 +30,18 @@ class IncludeGraph {
   retarget() {
     // Whatever moves, what was found above each file is found again.
     this.#memos.clear();
-    for (const [path, { includes, stamp }] of [...this.#files]) this.#link(path, includes, stamp);
+    for (const [path, { includes, stamp }] of [...this.#files]) this.#link(path, includes, stamp, true);
   }
 
-  #link(path, scanned, stamp) {
-    const includes = scanned.map((include) => ({ ...include, target: this.#resolve(include.path, path) }));
+  // An include the file held before keeps its target: resolving asks the
+  // disk, and only retarget() (options or files that came or went) can
+  // change the answer.
+  #link(path, scanned, stamp, again = false) {
     const old = this.#files.get(path);
+    const known = new Map(old && !again ? old.includes.map((include) => [include.path, include.target]) : []);
+    const includes = scanned.map((include) => ({
+      ...include, target: known.has(include.path) ? known.get(include.path) : this.#resolve(include.path, path),
+    }));
     const edges = new Set(includes.map(edgeOf));
     if (old && old.edges.size === edges.size && [...edges].every((edge) => old.edges.has(edge))) {
       // Only the text moved: the edges, and what depends on them, stay.

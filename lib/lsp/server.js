@@ -67,6 +67,15 @@ function pathOf(uri) {
   }
 }
 
+// The file: URI of a path, or of a name's bytes (a Buffer) where they are
+// not UTF-8: each byte a character of its own, whose UTF-8 escape is put
+// back as the byte's, as an editor opening those bytes names them.
+function fileUri(file) {
+  if (typeof file === 'string') return pathToFileURL(file).href;
+  return pathToFileURL(file.toString('latin1')).href.replace(/%C([23])%([89AB][0-9A-F])/g,
+    (escape, lead, low) => `%${(parseInt(low, 16) + (lead === '3' ? 0x40 : 0)).toString(16).toUpperCase()}`);
+}
+
 class Server {
   #connection;
   #documents;
@@ -94,7 +103,8 @@ class Server {
   #projects = new Map(); // project file -> { project, roots, generation } or { error }
   #generation = 0;
   #projectOfDir = new Map(); // folder -> nearest project file or null
-  #roots = new Map(); // key -> { path, project, fingerprint }
+  #roots = new Map(); // key -> { path, file, project, fingerprint }
+  #rootBytes = new Map(); // path -> the bytes of a root's name that is not UTF-8
   #unreached = new Set(); // open documents of a project that no root of it includes
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
@@ -140,9 +150,10 @@ class Server {
       documents: this.#documents,
       openText: (file) => this.#openText(file),
       diskText: (file) => this.#diskText(file),
-      uriOf: (file) => this.#openUris.get(file),
+      uriOf: (file) => this.#uriOf(file),
       pathOf,
       pending: () => this.#scheduler.busy(),
+      want: (file) => this.#wantSymbols(file),
       encoding: this.#encoding,
     });
     const navigation = new Navigation(this.#symbols);
@@ -213,7 +224,7 @@ class Server {
     this.#versions = Boolean(publish && publish.versionSupport);
     this.#publisher = new Publisher({
       send: (uri, diagnostics, version) => this.#connection.sendDiagnostics({ uri, version, diagnostics }),
-      uriOf: (file) => this.#openUris.get(file) || pathToFileURL(file).href,
+      uriOf: (file) => this.#uriOf(file),
       textOf: (file) => this.#openText(file) ?? this.#diskText(file),
       isOpen: (file) => this.#openUris.has(file),
       versionOf: (file) => (this.#versions && this.#openUris.has(file)
@@ -432,8 +443,10 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
-    // A file that comes or goes may be what an include search finds.
-    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
+    // A file that comes or goes may be what an include search finds; without
+    // include options an include names one path whatever is on disk.
+    const searched = [...this.#resolvers.keys()].some((options) => options !== '{}');
+    if (searched && changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
@@ -524,7 +537,7 @@ class Server {
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
       entry = { error };
-      this.#publisher.set(key, new Map([[file, failure(file, error.message)]]));
+      this.#publisher.set(key, new Map([[file, failure(file, error.message, error.row, error.col)]]));
     }
     this.#projects.set(file, entry);
   }
@@ -579,12 +592,19 @@ class Server {
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
+      if (Buffer.isBuffer(root.file)) this.#rootBytes.set(root.path, root.file);
       // Until its first check, the files it reaches wait for it.
       const closure = this.#graph.closure(root.path);
       this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
       this.#recheck(key);
     }
     this.#refreshUnreached();
+  }
+
+  // The URI the client knows a file by: the one it opened it by, else that
+  // of the file's name on disk.
+  #uriOf(file) {
+    return this.#openUris.get(file) || fileUri(this.#rootBytes.get(file) || file);
   }
 
   // An open document of a project that no root of it includes says so.
@@ -744,21 +764,13 @@ class Server {
       return;
     }
 
-    const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines, resolve });
+    const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
     let messages;
     let symbols = null;
-    // The editor's texts this check reads, which its symbols are good for.
-    const texts = new Map();
-    for (const file of closure) {
-      const text = this.#openText(file);
-      if (text !== undefined) texts.set(file, text);
-    }
     try {
-      const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
-      });
-      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
+      const recording = root.records === true;
+      const result = await this.#checker(settings).check(sections(), { signal, symbols: recording, packed: true });
+      ({ messages, symbols } = recording ? result : { messages: result, symbols: null });
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -787,6 +799,24 @@ class Server {
     this.#publisher.flush();
   }
 
+  // What a check of `root` with `settings` and how its includes `resolve`
+  // reads: its closure, the editor's texts of it (which the check's symbols
+  // are good for; `openText` gives them) and `sections()`, which reads the
+  // files on disk and throws a FileError where one cannot be read.
+  #sectionsOf(root, settings, resolve, openText = (file) => this.#openText(file)) {
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines, resolve });
+    const texts = new Map();
+    for (const file of closure) {
+      const text = openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
+    const sections = () => rootSections(root.path, {
+      graph: this.#graph, closure, defines, openText: (file) => texts.get(file), rootFile: root.file, resolve,
+    });
+    return { closure, texts, sections };
+  }
+
   // The symbols of a check of the first root that holds `file`, with `text`
   // in place of the file: for code being typed, a copy made to compile.
   async #checkCopy(file, text, signal) {
@@ -800,18 +830,30 @@ class Server {
       error instanceof FileError;
     try {
       const settings = this.#settingsFor(root);
-      const defines = new Set(settings.defines);
       const resolve = this.#ownResolve(root, settings.includes);
-      const closure = this.#graph.closure(root.path, { defines, resolve });
-      const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)), resolve,
-      });
-      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      const { closure, sections } = this.#sectionsOf(root, settings, resolve,
+        (f) => (f === file ? text : this.#openText(f)));
+      const { symbols } = await this.#checker(settings).check(sections(), { signal, symbols: true, packed: true });
       return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
     } catch (error) {
       if (unusable(error)) return null;
       throw error;
     }
+  }
+
+  // Roots record what the compiler resolved from the first request that
+  // needs it of a file they hold (of any file, for `file` null): until
+  // then a check costs what a plain check does.
+  async #wantSymbols(file) {
+    await this.#ready;
+    const holders = file === null ? null : this.#graph.ancestors(file);
+    for (const [key, root] of this.#roots) {
+      if (root.records || (holders && !holders.has(root.path))) continue;
+      root.records = true;
+      root.fingerprint = null;
+      this.#recheck(key);
+    }
+    this.#publisher.flush();
   }
 
   #openText(file) {

@@ -1,6 +1,8 @@
 'use strict';
 // The language server over standard input and output.
 const util = require('util');
+const { Transform } = require('stream');
+const { constants: { MAX_STRING_LENGTH } } = require('buffer');
 const {
   createConnection, ProposedFeatures, StreamMessageReader, StreamMessageWriter,
 } = require('vscode-languageserver/node');
@@ -11,8 +13,57 @@ const { Server } = require('./server');
 // not a number) loses track of where the next message starts: the library
 // would go on taking bodies for headers and answer nothing again. So the
 // server ends, saying why. A body that is not JSON loses nothing.
+//
+// The library takes a Content-Length by parseInt: "-5" or "1e99" would
+// lose track the same way, and a length no message can have would wait
+// for it forever. The lengths are checked here on the way in: digits only,
+// no longer than a body that can be read as one string; a header, no
+// longer than HEADER_MAX.
+const HEADER_MAX = 64 * 1024;
+const HEADER_END = Buffer.from('\r\n\r\n');
+
+function checkLengths(input) {
+  let header = Buffer.alloc(0); // the header read so far
+  let body = 0; // the bytes of the body still to come
+  const lengthOf = (text) => {
+    const field = text.split('\r\n').find((line) => /^content-length\s*:/i.test(line));
+    if (field === undefined) return 0; // the reader says it lacks one
+    const value = field.slice(field.indexOf(':') + 1).trim();
+    if (!/^\d+$/.test(value) || Number(value) > MAX_STRING_LENGTH) {
+      throw new Error(`Content-Length value must be a number of bytes up to ${MAX_STRING_LENGTH}. Got ${value}`);
+    }
+    return Number(value);
+  };
+  return input.pipe(new Transform({
+    transform(chunk, encoding, done) {
+      try {
+        for (let at = 0; at < chunk.length;) {
+          if (body > 0) {
+            const taken = Math.min(body, chunk.length - at);
+            body -= taken;
+            at += taken;
+            continue;
+          }
+          const before = header.length;
+          header = Buffer.concat([header, chunk.subarray(at)]);
+          const end = header.indexOf(HEADER_END, Math.max(0, before - 3));
+          if ((end < 0 ? header.length : end) > HEADER_MAX) throw new Error(`a header longer than ${HEADER_MAX} bytes`);
+          if (end < 0) break;
+          body = lengthOf(header.subarray(0, end).toString('latin1'));
+          at += end + HEADER_END.length - before;
+          header = Buffer.alloc(0);
+        }
+      } catch (error) {
+        done(error);
+        return;
+      }
+      done(null, chunk);
+    },
+  }));
+}
+
 function serveStdio() {
-  const reader = new StreamMessageReader(process.stdin);
+  const reader = new StreamMessageReader(checkLengths(process.stdin));
   const connection = createConnection(ProposedFeatures.all, reader, new StreamMessageWriter(process.stdout));
   const server = new Server(connection);
   const end = (code) => {
