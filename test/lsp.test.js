@@ -745,6 +745,17 @@ test('a root whose file name is not UTF-8 is checked and published under its byt
   });
 });
 
+test('an open document is checked whole, as its file would be, past a NUL in it', async () => {
+  const dir = fixtureDir({});
+  const file = `${dir}/nul.as`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(file, 'void f() {}\0 void g() { afterNul; }\n');
+    const [d] = await client.waitFor(file, (list) => list.length > 0);
+    assert.deepStrictEqual([d.message, d.range.start], ["Unexpected token '<unrecognized token>'", { line: 0, character: 11 }]);
+  });
+});
+
 test('workspace folders added later are checked; those removed are let go', async () => {
   const dir = fixtureDir({
     'a/tolvi.json': '{"roots":["*.as"]}', 'a/a.as': 'void a() { inA; }\n',
