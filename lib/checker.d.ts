@@ -1,4 +1,4 @@
-import type { Diagnostic, IncludeOptions, Config, RecordedSymbols } from './index';
+import type { Diagnostic, IncludeOptions, Config, RecordedSymbols, PackedSymbols } from './index';
 
 export type { Diagnostic, Config };
 
@@ -25,12 +25,19 @@ export interface CheckOptions {
   signal?: AbortSignal;
   /** Resolve with { messages, symbols }: what the compiler resolved comes along. */
   symbols?: boolean;
+  /** With symbols: give them as symbols({ packed: true }) does, for Database.unpackSymbols(). */
+  packed?: boolean;
 }
 
 export interface CheckResult {
   messages: Diagnostic[];
   /** null when the check did not finish (a timeout, a lost process). */
   symbols: RecordedSymbols | null;
+}
+
+export interface PackedCheckResult {
+  messages: Diagnostic[];
+  symbols: PackedSymbols | null;
 }
 
 /** Every check of a checker whose config the engine refused rejects with this. */
@@ -52,6 +59,7 @@ export declare class Checker {
    * whose process dies, resolves with one error diagnostic that says so.
    * An aborted check rejects with an Error named 'AbortError'.
    */
+  check(sections: readonly Section[], options: CheckOptions & { symbols: true; packed: true }): Promise<PackedCheckResult>;
   check(sections: readonly Section[], options: CheckOptions & { symbols: true }): Promise<CheckResult>;
   check(sections: readonly Section[], options?: CheckOptions & { symbols?: false }): Promise<Diagnostic[]>;
   /** The interface of the config as one declaration file, as Database's printInterface() writes it. */

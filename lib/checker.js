@@ -191,8 +191,9 @@ class CheckerProcess {
       } else if (reply.printed !== undefined) {
         this.#finish('resolve', reply.printed);
       } else {
+        const unpack = reply.symbols && this.#job && !this.#job.request.packed;
         this.#finish('resolve', decodeDiagnostics(reply.messages),
-          reply.symbols ? require('./index').Database.unpackSymbols(reply.symbols) : null);
+          unpack ? require('./index').Database.unpackSymbols(reply.symbols) : reply.symbols || null);
       }
     });
     child.on('exit', (code, signal) => {
@@ -232,8 +233,10 @@ class Checker {
   // Resolves with the diagnostics of `sections` ([{ name, code }, ...])
   // loaded in order and built, as on a fresh Database: what loading
   // reported, then what the build reported. With `symbols`, resolves with
-  // { messages, symbols }: those and what the compiler resolved.
-  check(sections, { signal, symbols = false } = {}) {
+  // { messages, symbols }: those and what the compiler resolved, as
+  // Database's symbols() gives them, or with `packed` as
+  // symbols({ packed: true }) does, for Database.unpackSymbols() later.
+  check(sections, { signal, symbols = false, packed = false } = {}) {
     let copy;
     try {
       copy = validateSections(sections);
@@ -241,7 +244,8 @@ class Checker {
       return Promise.reject(error);
     }
     if (typeof symbols !== 'boolean') return Promise.reject(new TypeError('symbols must be a boolean'));
-    return this.#enqueue({ sections: copy, symbols }, signal);
+    if (typeof packed !== 'boolean') return Promise.reject(new TypeError('packed must be a boolean'));
+    return this.#enqueue({ sections: copy, symbols, packed }, signal);
   }
 
   // Resolves with the interface of the config as one declaration file, as

@@ -241,6 +241,16 @@ test('signature help lists every overload the engine would consider, with the ac
   });
 });
 
+test('signature help in a whole call marks the overload the compiler picked', async () => {
+  await withProject(async ({ request }) => {
+    for (const [argument, picked] of [['1.5f', 'void scale(float by)'], ['2', 'void scale(int by)']]) {
+      const position = at(FOREST, `scale(${argument})`, { offset: 6 + argument.length });
+      const help = await request('textDocument/signatureHelp', 'maps/forest.as', { position });
+      assert.strictEqual(help.signatures[help.activeSignature].label, picked, argument);
+    }
+  });
+});
+
 test('outline, workspace symbols, semantic tokens and inlay hints', async () => {
   await withProject(async ({ client, file, request }) => {
     await client.open(file('lib/shapes.as'), SHAPES);

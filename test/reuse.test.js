@@ -5,11 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { Database } = require('..');
+const { Checker } = require('tolvi/checker');
 
 const brief = (messages) => messages.map((m) => [m.section, m.row, m.col, m.type, m.message]);
 
-function checkFresh(sections) {
-  const db = new Database();
+function checkFresh(sections, options) {
+  const db = new Database(options);
   for (const [name, code] of sections) db.loadScript(name, code);
   db.build();
   return brief(db.messages());
@@ -17,13 +18,13 @@ function checkFresh(sections) {
 
 // Each case's sections, checked in turn on one Database and each on a
 // fresh one.
-function compareReused(cases) {
-  const db = new Database();
+function compareReused(cases, options) {
+  const db = new Database(options);
   for (const [i, sections] of cases.entries()) {
     db.reset();
     for (const [name, code] of sections) db.loadScript(name, code);
     db.build();
-    assert.deepStrictEqual(brief(db.messages()), checkFresh(sections), `case ${i}`);
+    assert.deepStrictEqual(brief(db.messages()), checkFresh(sections, options), `case ${i}`);
   }
 }
 
@@ -50,9 +51,6 @@ test('a reused Database reports what a fresh one does', async (t) => {
       [['f.as', 'funcdef int Op(int);\nint twice(int x) { return 2 * x; }\nOp@ f = @twice;\nnamespace b { Op@ g = @twice; }']],
       [['f.as', 'namespace a { funcdef int Op(int); }\nint twice(int x) { return 2 * x; }\na::Op@ f = @twice;\nOp@ g;']],
     ],
-    // (Each module declares the namespaces it names: the engine keeps every
-    // namespace it has seen, so a name declared only by an earlier module
-    // resolves in a reused engine and not in a fresh one.)
     'namespaces met again under the same and other names': [
       [['n.as', 'namespace a { namespace b { int v = 1; } }\nint w = a::b::v + a::v;']],
       [['n.as', 'namespace c { int v = 2; }\nnamespace a { namespace b { int v = 1; } }\nint w = a::b::v + c::v + c::b::v;']],
@@ -68,6 +66,55 @@ test('a reused Database reports what a fresh one does', async (t) => {
   for (const [name, sequence] of Object.entries(cases)) {
     await t.test(name, () => compareReused(sequence));
   }
+});
+
+// An earlier module declares these namespaces; the engine keeps them all,
+// but for the next module they no longer exist.
+const DECLARES = 'namespace a { class C { int v; } interface I {} enum E { X } funcdef void F(); void f() {} int g;\n' +
+  '  namespace b { class D {} } }';
+const AFTER_DISCARDED_NAMESPACES = {
+  'a return type': 'a::C@ f() { return null; }',
+  'a base class': 'class X : a::C {}',
+  'an interface': 'class X : a::I {}',
+  'a funcdef': 'a::F@ fp;',
+  'parameters and a default argument': 'void h(a::C@ c, a::E e = a::X) {}',
+  'a nested namespace, its parent declared again': 'namespace a {}\na::b::D@ d;',
+  'a nested namespace': 'a::b::D@ d;',
+  'a variable in another namespace': 'namespace z { a::C@ c; }',
+  'calls, properties and enum values': 'void h() { a::f(); a::g = 1; int x = a::E::X + a::X; }',
+  'locals and constructors': 'void h() { a::C c; a::b::D d; a::C@ e = a::C(); }',
+  'an external shared class': 'namespace a { external shared class C; }',
+};
+
+test('a namespace only an earlier module declared does not exist', async (t) => {
+  const sequence = Object.values(AFTER_DISCARDED_NAMESPACES).flatMap((code) => [
+    [['first.as', DECLARES]],
+    [['second.as', code]],
+  ]);
+  await t.test('through one Database', () => compareReused(sequence));
+  await t.test('in the sections of one build, declared by a later section', () => compareReused([
+    [['first.as', DECLARES]],
+    [['use.as', 'a::C@ c;\na::b::D@ d;'], ['decl.as', 'namespace a { class C {} namespace b { class D {} } }']],
+  ]));
+  await t.test('through one checker process', async () => {
+    const checker = new Checker({ jobs: 1 });
+    try {
+      for (const [i, sections] of sequence.entries()) {
+        const project = sections.map(([name, code]) => ({ name, code }));
+        assert.deepStrictEqual(brief(await checker.check(project)), checkFresh(sections), `case ${i}`);
+      }
+    } finally {
+      checker.close();
+    }
+  });
+  // The host's namespaces outlive every module, also one that declared the
+  // same namespace and was discarded.
+  await t.test('while the host\'s own namespaces stay', () => compareReused([
+    [['a.as', 'namespace game { class Mine {} namespace inner { int n; } }\ngame::Mine@ m;']],
+    [['b.as', 'game::Entity@ e;\ngame::Mine@ m;\nint k = game::inner::n;\nvoid f() { game::spawn(); }']],
+    [['c.as', 'namespace game { void own() {} }\nvoid f() { game::own(); game::spawn(); }']],
+    [['d.as', 'game::Entity@ e;\nvoid f() { game::own(); }']],
+  ], { config: 'namespace game { class Entity {} void spawn(); }' }));
 });
 
 test('after thousands of distinct sections a reused Database still names each right', () => {

@@ -5,6 +5,7 @@ const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
+const { Checker } = require('../lib/checker');
 
 const standard = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8');
 const root = path.join(__dirname, '..');
@@ -121,6 +122,24 @@ test('the packed form unpacks to the same records', () => {
   assert.deepStrictEqual(Database.unpackSymbols(structuredClone(packed)), recorded);
   for (const wrong of [undefined, 'x', 1]) {
     assert.throws(() => Database.unpackSymbols(wrong), { name: 'TypeError' });
+  }
+});
+
+test('a checker gives the records along with the diagnostics, unpacked or packed', async () => {
+  const { recorded } = record(SAMPLE, { config: standard });
+  const checker = new Checker({ config: standard });
+  try {
+    const sections = [{ name: 'main.as', code: SAMPLE }];
+    const plain = await checker.check(sections);
+    assert.ok(Array.isArray(plain));
+    const unpacked = await checker.check(sections, { symbols: true });
+    assert.deepStrictEqual(unpacked, { messages: plain, symbols: recorded });
+    const packed = await checker.check(sections, { symbols: true, packed: true });
+    assert.deepStrictEqual(packed.messages, plain);
+    assert.deepStrictEqual(Database.unpackSymbols(packed.symbols), recorded);
+    await assert.rejects(checker.check(sections, { symbols: true, packed: 'yes' }), { name: 'TypeError' });
+  } finally {
+    checker.close();
   }
 });
 

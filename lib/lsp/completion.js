@@ -225,7 +225,9 @@ class Completion {
     const lineEnd = text.indexOf('\n', offset);
     const end = lineEnd < 0 ? text.length : lineEnd;
     const copy = `${text.slice(0, call.open)};${text.slice(call.open + 1, end).replace(/[^\r\n]/g, ' ')}${text.slice(end)}`;
-    const index = await this.#checkCopy(at.file, copy, signal);
+    // The check of the text as it is knows the overload the compiler
+    // picked, when the call is whole and compiles.
+    const [index, current] = await Promise.all([this.#checkCopy(at.file, copy, signal), this.#files.indexesFor(at.file)]);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const upTo = text.slice(0, call.nameEnd);
     const nameRow = upTo.split('\n').length;
@@ -247,7 +249,9 @@ class Completion {
       label: s.declaration,
       parameters: parameters(s.declaration).map((range) => ({ label: range })),
     }));
-    const active = Math.max(0, signatures.findIndex((s) => s.parameters.length > call.commas));
+    const picked = current.map((i) => i.nameAt(at.file, nameRow, nameCol)).find((name) => name && !name.declaration);
+    const chosen = picked ? candidates.findIndex((s) => s.declaration === picked.symbol.declaration) : -1;
+    const active = chosen >= 0 ? chosen : Math.max(0, signatures.findIndex((s) => s.parameters.length > call.commas));
     return { signatures, activeSignature: active, activeParameter: call.commas };
   }
 }

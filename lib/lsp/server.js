@@ -158,6 +158,7 @@ class Server {
       uriOf: (file) => this.#uriOf(file),
       pathOf,
       pending: () => this.#scheduler.busy(),
+      want: (file) => this.#wantSymbols(file),
       encoding: this.#encoding,
     });
     const navigation = new Navigation(this.#symbols);
@@ -484,8 +485,10 @@ class Server {
   // [{ file, type }]: files changed, created or deleted on disk.
   #filesChanged(changes) {
     if (this.#shutDown) return;
-    // A file that comes or goes may be what an include search finds.
-    if (changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
+    // A file that comes or goes may be what an include search finds; without
+    // include options an include names one path whatever is on disk.
+    const searched = [...this.#resolvers.keys()].some((options) => options !== '{}');
+    if (searched && changes.some(({ type }) => type !== FileChangeType.Changed)) this.#retarget();
     const projects = new Set();
     const scripts = [];
     for (const { file, type } of changes) {
@@ -803,21 +806,13 @@ class Server {
       return;
     }
 
-    const defines = new Set(settings.defines);
-    const closure = this.#graph.closure(root.path, { defines, resolve });
+    const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
     let messages;
     let symbols = null;
-    // The editor's texts this check reads, which its symbols are good for.
-    const texts = new Map();
-    for (const file of closure) {
-      const text = this.#openText(file);
-      if (text !== undefined) texts.set(file, text);
-    }
     try {
-      const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (file) => this.#openText(file), rootFile: root.file, resolve,
-      });
-      ({ messages, symbols } = await this.#checker(settings).check(sections, { signal, symbols: true }));
+      const recording = root.records === true;
+      const result = await this.#checker(settings).check(sections(), { signal, symbols: recording, packed: true });
+      ({ messages, symbols } = recording ? result : { messages: result, symbols: null });
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -846,6 +841,24 @@ class Server {
     this.#publisher.flush();
   }
 
+  // What a check of `root` with `settings` and how its includes `resolve`
+  // reads: its closure, the editor's texts of it (which the check's symbols
+  // are good for; `openText` gives them) and `sections()`, which reads the
+  // files on disk and throws a FileError where one cannot be read.
+  #sectionsOf(root, settings, resolve, openText = (file) => this.#openText(file)) {
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines, resolve });
+    const texts = new Map();
+    for (const file of closure) {
+      const text = openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
+    const sections = () => rootSections(root.path, {
+      graph: this.#graph, closure, defines, openText: (file) => texts.get(file), rootFile: root.file, resolve,
+    });
+    return { closure, texts, sections };
+  }
+
   // The symbols of a check of the first root that holds `file`, with `text`
   // in place of the file: for code being typed, a copy made to compile.
   async #checkCopy(file, text, signal) {
@@ -859,18 +872,30 @@ class Server {
       error instanceof FileError;
     try {
       const settings = this.#settingsFor(root);
-      const defines = new Set(settings.defines);
       const resolve = this.#ownResolve(root, settings.includes);
-      const closure = this.#graph.closure(root.path, { defines, resolve });
-      const sections = rootSections(root.path, {
-        graph: this.#graph, closure, defines, openText: (f) => (f === file ? text : this.#openText(f)), resolve,
-      });
-      const { symbols } = await this.#checker(settings).check(sections, { signal, symbols: true });
+      const { closure, sections } = this.#sectionsOf(root, settings, resolve,
+        (f) => (f === file ? text : this.#openText(f)));
+      const { symbols } = await this.#checker(settings).check(sections(), { signal, symbols: true, packed: true });
       return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
     } catch (error) {
       if (unusable(error)) return null;
       throw error;
     }
+  }
+
+  // Roots record what the compiler resolved from the first request that
+  // needs it of a file they hold (of any file, for `file` null): until
+  // then a check costs what a plain check does.
+  async #wantSymbols(file) {
+    await this.#ready;
+    const holders = file === null ? null : this.#graph.ancestors(file);
+    for (const [key, root] of this.#roots) {
+      if (root.records || (holders && !holders.has(root.path))) continue;
+      root.records = true;
+      root.fingerprint = null;
+      this.#recheck(key);
+    }
+    this.#publisher.flush();
   }
 
   #openText(file) {

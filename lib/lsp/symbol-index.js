@@ -3,31 +3,46 @@
 // questions an editor asks: which symbol is named at a position, where a
 // symbol is named, what a type's members are.
 
+const { Database } = require('../index');
+
 class SymbolIndex {
   #recorded;
+  #symbols = null;
   #names = null; // section -> [{ row, col, length, symbol, declaration }] by position
   #accesses = null; // section -> [{ row, col, length, type }]
   #byId = new Map(); // id -> symbol
   #members = new Map(); // type symbol -> its own members
 
-  // `recorded` is { symbols, uses, memberAccesses }, which the index takes
-  // over: a symbol's parent and bases become the symbols themselves.
+  // `recorded` is { symbols, uses, memberAccesses } (Database#symbols), which
+  // the index takes over: a symbol's parent and bases become the symbols
+  // themselves; or the same packed (symbols({ packed: true })), unpacked by
+  // the first question, since most checks are never asked one.
   // `files` are the files the check read, `texts` maps those it read from
   // the editor to their text, for telling a fresh index from a stale one.
   constructor(recorded, { files = new Set(), texts = new Map() } = {}) {
     this.files = files;
     this.texts = texts;
     this.#recorded = recorded;
-    this.symbols = recorded.symbols;
-    for (const symbol of this.symbols) {
-      symbol.parent = symbol.parent === undefined ? null : this.symbols[symbol.parent];
-      symbol.bases = (symbol.bases || []).map((i) => this.symbols[i]);
+  }
+
+  get symbols() {
+    return this.#unpack();
+  }
+
+  #unpack() {
+    if (this.#symbols) return this.#symbols;
+    if (ArrayBuffer.isView(this.#recorded.symbols)) this.#recorded = Database.unpackSymbols(this.#recorded);
+    this.#symbols = this.#recorded.symbols;
+    for (const symbol of this.#symbols) {
+      symbol.parent = symbol.parent === undefined ? null : this.#symbols[symbol.parent];
+      symbol.bases = (symbol.bases || []).map((i) => this.#symbols[i]);
       if (!this.#byId.has(symbol.id)) this.#byId.set(symbol.id, symbol);
       if (symbol.parent) {
         if (!this.#members.has(symbol.parent)) this.#members.set(symbol.parent, []);
         this.#members.get(symbol.parent).push(symbol);
       }
     }
+    return this.#symbols;
   }
 
   // The names by file, made when first asked for: completion never needs
@@ -53,6 +68,7 @@ class SymbolIndex {
 
   #accessesByFile() {
     if (this.#accesses) return this.#accesses;
+    this.#unpack();
     this.#accesses = new Map();
     for (const a of this.#recorded.memberAccesses) {
       if (!this.#accesses.has(a.section)) this.#accesses.set(a.section, []);
@@ -67,6 +83,7 @@ class SymbolIndex {
   }
 
   byId(id) {
+    this.#unpack();
     return this.#byId.get(id);
   }
 
@@ -103,6 +120,7 @@ class SymbolIndex {
   members(type) {
     const seen = new Set();
     const list = [];
+    this.#unpack();
     const visit = (t, depth) => {
       if (!t || depth > 32) return;
       for (const member of this.#members.get(t) || []) {

@@ -18,20 +18,23 @@ class SymbolStore {
   #uriOf;
   #pathOf;
   #pending;
+  #want;
   #encoding;
   #lines = new Map(); // section -> { text, engine } of the text last read (engineLines)
 
   // `documents` are the editor's (TextDocuments), `openText(path)` an open
   // document's text or undefined, `diskText(path)` a file's bytes,
   // `uriOf(path)` and `pathOf(uri)` name files, `pending()` tells whether a
-  // check is queued or running.
-  constructor({ documents, openText, diskText, uriOf, pathOf, pending, encoding }) {
+  // check is queued or running, `want(path)` has the roots that hold a file
+  // (every root, for null) record symbols from their next check on.
+  constructor({ documents, openText, diskText, uriOf, pathOf, pending, want, encoding }) {
     this.#documents = documents;
     this.#openText = openText;
     this.#diskText = diskText;
     this.#uriOf = uriOf;
     this.#pathOf = pathOf;
     this.#pending = pending;
+    this.#want = want;
     this.#encoding = encoding;
   }
 
@@ -92,6 +95,7 @@ class SymbolStore {
   // The fresh indexes of the roots that hold `file`, after the checks of
   // its current text when those are still to come.
   async indexesFor(file) {
+    await this.#want(file);
     await this.#until(() => this.#freshFor(file).length > 0);
     return this.#freshFor(file);
   }
@@ -99,6 +103,7 @@ class SymbolStore {
   // Every index made from the current texts, once the checks to come are
   // done: what spans all roots.
   async allIndexes() {
+    await this.#want(null);
     await this.#until(() => false);
     return [...this.#indexes.values()].filter((index) => this.#fresh(index));
   }
