@@ -774,12 +774,15 @@ test('workspace folders added later are checked; those removed are let go', asyn
   });
 });
 
-test('requests before initialize are refused; a URI that names no file is not checked', async () => {
+test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {
     await assert.rejects(client.connection.sendRequest('textDocument/hover',
       { textDocument: { uri: uri(`${dir}/main.as`) }, position: { line: 0, character: 0 } }), { code: -32002 });
     await client.initialize({ folder: dir });
+    // Once only: a second initialize is refused, and a second initialized does nothing.
+    await assert.rejects(client.initialize({ folder: dir }), { code: -32600 });
+    await client.connection.sendNotification('initialized', {});
     // A NUL would cut the name short: it names no file.
     await client.connection.sendNotification('textDocument/didOpen', { textDocument:
       { uri: `${uri(dir)}/%00x.as`, languageId: 'angelscript', version: 1, text: 'void g() { nul; }\n' } });

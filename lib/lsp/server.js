@@ -116,6 +116,7 @@ class Server {
   #publisher;
   #symbols;
   #initialized = false;
+  #starting = null; // the start, once the client said it is initialized
   #started = false;
   #shutDown = false;
   #ready;
@@ -196,7 +197,10 @@ class Server {
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
 
     connection.onInitialize((params) => this.#initialize(params));
-    connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
+    connection.onInitialized(() => {
+      if (this.#starting) return;
+      this.#starting = this.#start().catch((error) => this.#log(error));
+    });
     connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
     connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes
       .map(({ uri, type }) => ({ file: pathOf(uri), type })).filter(({ file }) => file)));
@@ -224,6 +228,8 @@ class Server {
   }
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
+    // The protocol initializes a server once.
+    if (this.#initialized) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is initialized already');
     this.#initialized = true;
     this.#encoding = chooseEncoding(capabilities);
     this.#symbols.encoding = this.#encoding;
