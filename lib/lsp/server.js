@@ -300,12 +300,12 @@ class Server {
       client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
         .catch((error) => this.#log(error));
     }
-    await this.#pullSettings();
-    await this.#scan(this.#folders);
     if (this.#workspaceFolders) {
       this.#connection.workspace.onDidChangeWorkspaceFolders((event) => this.#foldersChanged(event)
         .catch((error) => this.#log(error)));
     }
+    await this.#pullSettings();
+    await this.#scan(this.#folders);
     this.#started = true;
     this.#markReady();
     this.#refreshRoots();
@@ -344,6 +344,8 @@ class Server {
   // Folders added to the workspace are scanned and their roots checked; the
   // projects of those removed go, but for those of open documents.
   async #foldersChanged({ added, removed }) {
+    // Changes during the first scan wait for it.
+    await this.#ready;
     const gone = removed.map(({ uri }) => pathOf(uri)).filter(Boolean);
     const inside = (file, folders) => folders.some((folder) => !path.relative(folder, file).startsWith('..'));
     this.#folders = this.#folders.filter((folder) => !gone.includes(folder));
