@@ -260,6 +260,26 @@ test('include folders and the extension, from the client or a project, are what 
     assert.deepStrictEqual([shown.message, shown.range.start], [failure(`${sides}/client-lib/missing`), { line: 1, character: 0 }]);
     assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/client/main.as`)) || [], []);
     assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/server/main.as`)) || [], []);
+    // The same `#include "common"` of panel.as names client-lib's file for
+    // the client root and server-lib's for the server root: an edit of
+    // either reaches the root that reads it.
+    const clientCommon = `${sides}/client-lib/common.as`;
+    const serverCommon = `${sides}/server-lib/common.as`;
+    await client.open(clientCommon, read(clientCommon).replace('{}', '{ onClient; }'));
+    await client.waitFor(clientCommon, hasMessage("No matching symbol 'onClient'"));
+    assert.ok(!client.diagnostics.get(uri(clientCommon)).some((d) => d.message.startsWith('Not checked')));
+    await client.open(serverCommon, read(serverCommon).replace('{}', '{ onServer; }'));
+    await client.waitFor(serverCommon, hasMessage("No matching symbol 'onServer'"));
+    await client.change(clientCommon, [{ text: read(clientCommon).replace('{}', '{ again; }') }]);
+    await client.waitFor(clientCommon, hasMessage("No matching symbol 'again'"));
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(serverCommon))), ["No matching symbol 'onServer'"]);
+    // An include added below the root is followed with the root's options.
+    const panel = `${sides}/client-lib/widgets/panel.as`;
+    await client.open(panel, read(panel).replace('#include "common"', '$&\n#include "../../server-lib/common.as"')
+      .replace('clientOnly();', '$& serverOnly(); first;'));
+    await client.waitFor(panel, hasMessage("No matching symbol 'first'"));
+    await client.change(serverCommon, [{ text: 'void serverGone() {}\n' }]);
+    await client.waitFor(panel, hasMessage("No matching symbol 'serverOnly'"));
   });
 
   // A folder that does not exist is shown, and the check goes on without it.

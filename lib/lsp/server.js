@@ -110,6 +110,7 @@ class Server {
   #roots = new Map(); // key -> { path, file, project, fingerprint }
   #rootBytes = new Map(); // path -> the bytes of a root's name that is not UTF-8
   #unreached = new Set(); // open documents of a project that no root of it includes
+  #ownRootsFound = null; // { generation, roots }: the roots with include options of their own
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
@@ -310,10 +311,10 @@ class Server {
     this.#markReady();
     this.#refreshRoots();
     // The roots of what the editor shows go first into the pool's queue.
-    const shown = new Set();
-    for (const file of this.#openUris.keys()) for (const p of this.#graph.ancestors(file)) shown.add(p);
+    const shown = [...this.#openUris.keys()].map((file) => [file, this.#graph.ancestors(file)]);
     const keys = [...this.#roots.keys()];
-    const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
+    const first = new Set(keys.filter((key) =>
+      shown.some(([file, ancestors]) => this.#reads(this.#roots.get(key), file, ancestors))));
     for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
     this.#publisher.flush();
   }
@@ -550,7 +551,7 @@ class Server {
     this.#refreshRoots();
     const affected = this.#graph.ancestors(file);
     for (const [key, root] of this.#roots) {
-      if (affected.has(root.path)) this.#recheck(key);
+      if (this.#reads(root, file, affected)) this.#recheck(key);
     }
     this.#publisher.flush();
   }
@@ -636,15 +637,18 @@ class Server {
       if (wanted.has(key)) continue;
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
+      this.#ownRootsFound = null;
       this.#publisher.delete(key);
       this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
+      this.#ownRootsFound = null;
       if (Buffer.isBuffer(root.file)) this.#rootBytes.set(root.path, root.file);
       // Until its first check, the files it reaches wait for it.
-      const closure = this.#graph.closure(root.path);
+      const own = this.#ownOf(this.#roots.get(key));
+      const closure = own ? this.#filesOf(own) : this.#graph.closure(root.path);
       this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
       this.#recheck(key);
     }
@@ -678,8 +682,28 @@ class Server {
   }
 
   #reached(file, project, { roots, generation }) {
-    return roots.has(file) || this.#graph.memo(file, `reached\n${project}\n${generation}`,
-      () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
+    if (roots.has(file)) return true;
+    const rootOf = (above) => this.#roots.get(`${project}\n${above}`);
+    // The graph answers for the roots that resolve includes as it does.
+    return this.#graph.memo(file, `reached\n${project}\n${generation}`, () => [...this.#graph.ancestors(file)]
+      .some((above) => roots.has(above) && !(rootOf(above) && this.#ownOf(rootOf(above))))) ||
+      this.#ownRoots().some((root) => root.project === project && this.#filesOf(this.#ownOf(root)).has(file));
+  }
+
+  // Whether the check of `root` reads `file` (through includes compiled or
+  // not), `ancestors` those of `file` in the graph.
+  #reads(root, file, ancestors) {
+    const own = this.#ownOf(root);
+    return own ? this.#filesOf(own).has(file) : ancestors.has(root.path);
+  }
+
+  // The roots whose include options differ from the graph's.
+  #ownRoots() {
+    const generation = this.#graph.generation;
+    if (!this.#ownRootsFound || this.#ownRootsFound.generation !== generation) {
+      this.#ownRootsFound = { generation, roots: [...this.#roots.values()].filter((root) => this.#ownOf(root)) };
+    }
+    return this.#ownRootsFound.roots;
   }
 
   // The include options of `settings` (a project's, or its root's own),
@@ -708,15 +732,29 @@ class Server {
   }
 
   // For a root whose include options differ from those the graph resolved
-  // its files' includes with (its project's), how its check resolves them;
-  // null for the graph's own.
-  #ownResolve(root, includes) {
-    const entry = root.project && this.#projects.get(root.project);
-    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
-      return null;
+  // its files' includes with (its project's), { root, resolve }: how its
+  // check resolves them; null for the graph's own. Kept on the root until
+  // the graph changes (options that change resolve the graph again).
+  #ownOf(root) {
+    const generation = this.#graph.generation;
+    if (!root.own || root.own.generation !== generation) {
+      const entry = root.project && this.#projects.get(root.project);
+      const includes = this.#includeOptions(this.#ownSettings(root));
+      let resolve = null;
+      if (entry && entry.project && JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
+        const resolver = this.#resolver(includes);
+        resolve = (include, from) => resolver.resolve(include, from);
+      }
+      root.own = { generation, root, resolve, files: null };
     }
-    const resolver = this.#resolver(includes);
-    return (include, from) => resolver.resolve(include, from);
+    return root.own.resolve ? root.own : null;
+  }
+
+  // The files the check of a root with include options of its own reads
+  // (`own` from #ownOf), live or not, found once for each state of the graph.
+  #filesOf(own) {
+    if (!own.files) own.files = this.#graph.closure(own.root.path, { resolve: own.resolve });
+    return own.files;
   }
 
   // What of project `file` decides how its files' includes resolve.
@@ -746,9 +784,7 @@ class Server {
   #settingsFor(root) {
     const client = this.#clientSettings;
     const project = root.project && this.#projects.get(root.project).project;
-    // A file of the project that is not one of its roots (what an open
-    // document outside it led to) takes the project's own settings.
-    const own = project && (this.#checkOf(project, root.path) || project);
+    const own = this.#ownSettings(root);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
@@ -760,9 +796,18 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const includes = this.#includeOptions(root.project ? own : null);
+    const includes = this.#includeOptions(own);
     const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
     return { key, config, defines, timeout, jobs, includes };
+  }
+
+  // The settings of `root` in its project: those of the project's roots
+  // that name it, or the project's own (for a file of the project that is
+  // not one of its roots, what an open document outside it led to); null
+  // outside any project.
+  #ownSettings(root) {
+    const project = root.project && this.#projects.get(root.project)?.project;
+    return (project && (this.#checkOf(project, root.path) || project)) || null;
   }
 
   #checker({ key, config, defines, timeout, jobs, includes }) {
@@ -802,7 +847,7 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const resolve = this.#ownResolve(root, settings.includes);
+    const resolve = this.#ownOf(root)?.resolve ?? null;
     const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
@@ -873,14 +918,14 @@ class Server {
     await this.#ready;
     if (this.#shutDown) return null;
     const ancestors = this.#graph.ancestors(file);
-    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    const root = [...this.#roots.values()].find((r) => this.#reads(r, file, ancestors));
     if (!root) return null;
     // What keeps the root from being checked is shown by its own check.
     const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
       error instanceof FileError;
     try {
       const settings = this.#settingsFor(root);
-      const resolve = this.#ownResolve(root, settings.includes);
+      const resolve = this.#ownOf(root)?.resolve ?? null;
       const { closure, sections } = this.#sectionsOf(root, settings, resolve,
         (f) => (f === file ? text : this.#openText(f)));
       const { symbols } = await this.#checker(settings).check(sections(), { signal, symbols: true, packed: true });
@@ -898,7 +943,7 @@ class Server {
     await this.#ready;
     const holders = file === null ? null : this.#graph.ancestors(file);
     for (const [key, root] of this.#roots) {
-      if (root.records || (holders && !holders.has(root.path))) continue;
+      if (root.records || (holders && !this.#reads(root, file, holders))) continue;
       root.records = true;
       root.fingerprint = null;
       this.#recheck(key);
