@@ -941,9 +941,10 @@ class Server {
   // then a check costs what a plain check does.
   async #wantSymbols(file) {
     await this.#ready;
-    const holders = file === null ? null : this.#graph.ancestors(file);
+    let holders = null;
     for (const [key, root] of this.#roots) {
-      if (root.records || (holders && !this.#reads(root, file, holders))) continue;
+      if (root.records) continue;
+      if (file !== null && !this.#reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
       root.records = true;
       root.fingerprint = null;
       this.#recheck(key);
