@@ -765,6 +765,53 @@ test('a root whose file name is not UTF-8 is checked and published under its byt
   });
 });
 
+test('an open document is checked whole, as its file would be, past a NUL in it', async () => {
+  const dir = fixtureDir({});
+  const file = `${dir}/nul.as`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(file, 'void f() {}\0 void g() { afterNul; }\n');
+    const [d] = await client.waitFor(file, (list) => list.length > 0);
+    assert.deepStrictEqual([d.message, d.range.start], ["Unexpected token '<unrecognized token>'", { line: 0, character: 11 }]);
+  });
+});
+
+test('workspace folders added later are checked; those removed are let go', async () => {
+  const dir = fixtureDir({
+    'a/tolvi.json': '{"roots":["*.as"]}', 'a/a.as': 'void a() { inA; }\n',
+    'b/tolvi.json': '{"roots":["*.as"]}', 'b/b.as': 'void b() { inB; }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/a` });
+    await client.waitFor(`${dir}/a/a.as`, hasMessage("No matching symbol 'inA'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [{ uri: uri(`${dir}/b`), name: 'b' }], removed: [] } });
+    await client.waitFor(`${dir}/b/b.as`, hasMessage("No matching symbol 'inB'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: [{ uri: uri(`${dir}/a`), name: 'a' }] } });
+    await client.waitFor(`${dir}/a/a.as`, (d) => d.length === 0);
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(`${dir}/b/b.as`))), ["No matching symbol 'inB'"]);
+  });
+});
+
+test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
+  const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
+  await withServer({}, async (client) => {
+    await assert.rejects(client.connection.sendRequest('textDocument/hover',
+      { textDocument: { uri: uri(`${dir}/main.as`) }, position: { line: 0, character: 0 } }), { code: -32002 });
+    await client.initialize({ folder: dir });
+    // Once only: a second initialize is refused, and a second initialized does nothing.
+    await assert.rejects(client.initialize({ folder: dir }), { code: -32600 });
+    await client.connection.sendNotification('initialized', {});
+    // A NUL would cut the name short: it names no file.
+    await client.connection.sendNotification('textDocument/didOpen', { textDocument:
+      { uri: `${uri(dir)}/%00x.as`, languageId: 'angelscript', version: 1, text: 'void g() { nul; }\n' } });
+    await client.open(`${dir}/main.as`, read(`${dir}/main.as`));
+    await client.waitFor(`${dir}/main.as`, hasMessage("No matching symbol 'nope'"));
+    assert.ok(client.history.every((p) => p.uri === uri(`${dir}/main.as`)), JSON.stringify(client.history));
+  });
+});
+
 test('a client that watches files is asked to, and its events are followed', async () => {
   const dir = fixtureDir({
     'tolvi.json': '{"roots":["main.as"]}',

@@ -59,9 +59,12 @@ function configKey(config) {
   return configKeys.get(config);
 }
 
+// The path of a file: URI; null for other schemes and for what names no
+// file (a NUL would cut the name short where the engine reads it).
 function pathOf(uri) {
   try {
-    return uri.startsWith('file:') ? fileURLToPath(uri) : null;
+    const file = uri.startsWith('file:') ? fileURLToPath(uri) : null;
+    return file && !file.includes('\0') ? file : null;
   } catch {
     return null;
   }
@@ -87,6 +90,7 @@ class Server {
   #resolvers = new Map(); // include options (JSON) -> IncludeResolver
   #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
+  #workspaceFolders = false; // the client tells when workspace folders come and go
   #initSettings = {};
   #clientSettings = {};
   #clientIncludes = {}; // the client's include options, folders made absolute
@@ -112,6 +116,8 @@ class Server {
   #scheduler;
   #publisher;
   #symbols;
+  #initialized = false;
+  #starting = null; // the start, once the client said it is initialized
   #started = false;
   #shutDown = false;
   #ready;
@@ -159,8 +165,9 @@ class Server {
     });
     const navigation = new Navigation(this.#symbols);
     const outline = new Outline(this.#symbols);
-    // After shutdown the protocol allows only exit: requests are refused.
+    // Before initialize and after shutdown the protocol allows no request.
     const live = (answer) => (...args) => {
+      if (!this.#initialized) throw new ResponseError(ErrorCodes.ServerNotInitialized, 'the server is not initialized');
       if (this.#shutDown) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is shut down');
       return answer(...args);
     };
@@ -191,7 +198,10 @@ class Server {
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
 
     connection.onInitialize((params) => this.#initialize(params));
-    connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
+    connection.onInitialized(() => {
+      if (this.#starting) return;
+      this.#starting = this.#start().catch((error) => this.#log(error));
+    });
     connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
     connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes
       .map(({ uri, type }) => ({ file: pathOf(uri), type })).filter(({ file }) => file)));
@@ -219,6 +229,9 @@ class Server {
   }
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
+    // The protocol initializes a server once.
+    if (this.#initialized) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is initialized already');
+    this.#initialized = true;
     this.#encoding = chooseEncoding(capabilities);
     this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
@@ -241,6 +254,7 @@ class Server {
       workspace.didChangeConfiguration.dynamicRegistration);
     const folders = workspaceFolders ? workspaceFolders.map((f) => f.uri) : rootUri ? [rootUri] : [];
     this.#folders = folders.map(pathOf).filter(Boolean);
+    this.#workspaceFolders = Boolean(capabilities.workspace && capabilities.workspace.workspaceFolders);
     const { settings, errors } = readSettings(initializationOptions, 'initializationOptions');
     this.#initSettings = settings;
     this.#clientSettings = settings;
@@ -265,6 +279,7 @@ class Server {
         signatureHelpProvider: { triggerCharacters: ['(', ','] },
         semanticTokensProvider: { legend: LEGEND, full: true, range: true },
         inlayHintProvider: true,
+        workspace: { workspaceFolders: { supported: true, changeNotifications: true } },
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -286,26 +301,12 @@ class Server {
       client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
         .catch((error) => this.#log(error));
     }
-    await this.#pullSettings();
-    try {
-      const found = [];
-      await scanWorkspace(this.#folders, {
-        onFolder: (folder) => this.#watch(folder),
-        onScript: (file, text, stamp) => {
-          if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
-        },
-        onProject: (file) => found.push(file),
-      });
-      for (const folder of this.#folders) {
-        const nearest = findProject(folder);
-        if (nearest) found.push(nearest);
-      }
-      // Each file's includes were resolved with its project's options, read
-      // for its folder as the scan came to it.
-      for (const file of new Set(found)) this.#readProject(file);
-    } catch (error) {
-      this.#log(error);
+    if (this.#workspaceFolders) {
+      this.#connection.workspace.onDidChangeWorkspaceFolders((event) => this.#foldersChanged(event)
+        .catch((error) => this.#log(error)));
     }
+    await this.#pullSettings();
+    await this.#scan(this.#folders);
     this.#started = true;
     this.#markReady();
     this.#refreshRoots();
@@ -315,6 +316,55 @@ class Server {
     const first = new Set(keys.filter((key) =>
       shown.some(([file, ancestors]) => this.#reads(this.#roots.get(key), file, ancestors))));
     for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+    this.#publisher.flush();
+  }
+
+  // Reads the scripts and projects of `folders` and the projects they lie in.
+  async #scan(folders) {
+    try {
+      const found = [];
+      await scanWorkspace(folders, {
+        onFolder: (folder) => this.#watch(folder),
+        onScript: (file, text, stamp) => {
+          if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
+        },
+        onProject: (file) => found.push(file),
+      });
+      for (const folder of folders) {
+        const nearest = findProject(folder);
+        if (nearest) found.push(nearest);
+      }
+      // Each file's includes were resolved with its project's options, read
+      // for its folder as the scan came to it.
+      for (const file of new Set(found)) this.#readProject(file);
+    } catch (error) {
+      this.#log(error);
+    }
+  }
+
+  // Folders added to the workspace are scanned and their roots checked; the
+  // projects of those removed go, but for those of open documents.
+  async #foldersChanged({ added, removed }) {
+    // Changes during the first scan wait for it.
+    await this.#ready;
+    const gone = removed.map(({ uri }) => pathOf(uri)).filter(Boolean);
+    const inside = (file, folders) => folders.some((folder) => !path.relative(folder, file).startsWith('..'));
+    this.#folders = this.#folders.filter((folder) => !gone.includes(folder));
+    const fresh = added.map(({ uri }) => pathOf(uri)).filter((folder) => folder && !this.#folders.includes(folder));
+    this.#folders.push(...fresh);
+    if (this.#shutDown) return;
+    await this.#scan(fresh);
+    if (this.#shutDown) return;
+    const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
+    for (const file of [...this.#projects.keys()]) {
+      if (inside(file, gone) && !inside(file, this.#folders) && !kept.has(file)) {
+        this.#projects.delete(file);
+        this.#publisher.delete(`project\n${file}`);
+      }
+    }
+    this.#projectOfDir.clear();
+    this.#retarget();
+    this.#refreshRoots();
     this.#publisher.flush();
   }
 
