@@ -98,7 +98,7 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
   assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', 'string s;']]), []);
 });
 
-test('a duplicate member or enum value is refused as the engine words it, however many came before', () => {
+test('a duplicate member or enum value, or a mismatched accessor, is refused as the engine words it, however many came before', () => {
   const dup = 'asALREADY_REGISTERED, -13';
   const taken = 'asNAME_TAKEN, -9';
   // The reader's words, the engine's conflict (if any) and its refusal.
@@ -124,6 +124,11 @@ test('a duplicate member or enum value is refused as the engine words it, howeve
     ['objtype "T" 1\nobjprop "T" "int x" 0 0\nobjmthd "T" "void x()"', method(3, 'void x()', taken)],
     // A method may not take the name of a virtual property.
     ['objtype "T" 1\nobjmthd "T" "void set_x(int) property"\nobjmthd "T" "void x()"', method(3, 'void x()', taken)],
+    // A setter must take what its getter gives, in either order.
+    ['objtype "T" 1\nobjmthd "T" "int get_x() const property"\nobjmthd "T" "void set_x(float) property"',
+      method(3, 'void set_x(float) property', 'asINVALID_DECLARATION, -10')],
+    [`objtype "T" 1\n${many}\nobjmthd "T" "void set_x(float) property"\nobjmthd "T" "int get_x() const property"`,
+      method(3003, 'int get_x() const property', 'asINVALID_DECLARATION, -10')],
     ['enum E\nenumval E a 1\nenumval E b 2\nenumval E a 3', value(4, 'a')],
     [`enum E\n${manyValues}\nenumval E v1234 0`, value(3002, 'v1234')],
   ];
@@ -136,6 +141,9 @@ test('a duplicate member or enum value is refused as the engine words it, howeve
   // Each enum keeps its own names; a property and a virtual property may share one.
   new Database({ config: 'enum E\nenumval E a 1\nenum F\nenumval F a 1\nenumval E b 2\nenumval F b 1' });
   new Database({ config: 'objtype "T" 1\nobjprop "T" "int x" 0 0\nobjmthd "T" "int get_x() property"' });
+  // Only accessors of the same type are counterparts.
+  new Database({ config: 'objtype "T" 1\nobjtype "U" 1\nfunc "float get_x() property"\n' +
+    'objmthd "U" "float get_x() const property"\nobjmthd "T" "void set_x(int) property"\nobjmthd "T" "int get_x() const property"' });
 
   // The same from declaration files.
   for (const [text, message] of [
