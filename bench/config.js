@@ -136,6 +136,7 @@ const types = (n) => Array.from({ length: n }, (_, i) => `objtype "A${i}" 1`);
 const memberKinds = {
   methods: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m${i}(int)"`)],
   overloads: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m(A${i}@)"`)],
+  accessors: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "int get_p${i}() const property"`)],
   properties: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objprop "T" "int p${i}" ${4 * i} 0`)],
   factories: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objbeh "T" 3 "T@ f(A${i}@)"`)],
   'enum values': (n) => ['enum E', ...Array.from({ length: n }, (_, i) => `enumval E v${i} ${i}`)],
