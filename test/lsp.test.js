@@ -794,6 +794,44 @@ test('workspace folders added later are checked; those removed are let go', asyn
   });
 });
 
+// The folders a process watches: one inotify mark each.
+const watchedFolders = (pid) => fs.readdirSync(`/proc/${pid}/fdinfo`).reduce((count, fd) => {
+  try {
+    return count + (fs.readFileSync(`/proc/${pid}/fdinfo/${fd}`, 'utf8').match(/^inotify wd:/gm) || []).length;
+  } catch {
+    return count;
+  }
+}, 0);
+
+test('the folders of a workspace folder removed are no longer watched, but for those nested in another', async () => {
+  const dir = fixtureDir({
+    'a/a.as': 'void a() {}\n', 'a/x/y/deep.as': 'void d() {}\n',
+    'b/b.as': 'void b() {}\n', 'b/p/q/deep.as': 'void e() {}\n', 'b/inner/c.as': 'void c() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    const pid = client.process.pid;
+    await client.initialize({ folder: `${dir}/a` });
+    // Answered once the notifications before it were handled.
+    const settled = () => client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    await settled();
+    const start = watchedFolders(pid);
+    assert.strictEqual(start, 3, 'a, a/x, a/x/y');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('b', 'b/inner'), removed: [] } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 4);
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 1, 'b/inner stays, a workspace folder of its own');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b/inner', 'a') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), 0);
+  });
+});
+
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {

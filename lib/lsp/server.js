@@ -353,6 +353,11 @@ class Server {
     const fresh = added.map(({ uri }) => pathOf(uri)).filter((folder) => folder && !this.#folders.includes(folder));
     this.#folders.push(...fresh);
     if (this.#shutDown) return;
+    // What the folders that went showed on disk is no longer followed, but
+    // for folders of the workspace nested in them or holding them.
+    if (this.#watcher) {
+      for (const folder of gone) this.#watcher.unwatch(folder, (dir) => inside(dir, this.#folders));
+    }
     await this.#scan(fresh);
     if (this.#shutDown) return;
     const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
