@@ -832,6 +832,32 @@ test('the folders of a workspace folder removed are no longer watched, but for t
   });
 });
 
+test('the scan of a workspace stops at its bounds, and says so', async () => {
+  const { scanWorkspace, SCAN_BOUNDS } = require('../lib/lsp/workspace');
+  const dir = fixtureDir({ 'a.as': 'int a;\n', 'b.as': 'int b;\n', 'x/c.as': 'int c;\n', 'x/y/d.as': 'int d;\n',
+    'node_modules/m.as': 'int m;\n', '.git/g.as': 'int g;\n' });
+  const cases = [
+    [SCAN_BOUNDS, true, ['a.as', 'b.as', 'x/c.as', 'x/y/d.as']],
+    [{ folders: 2, entries: 100 }, false, ['a.as', 'b.as', 'x/c.as']],
+    [{ folders: 100, entries: 5 }, false, ['a.as', 'b.as']], // the five entries of the top folder
+  ];
+  for (const [bounds, whole, scripts] of cases) {
+    const seen = [];
+    const done = await scanWorkspace([dir], { bounds, onScript: (file) => seen.push(path.relative(dir, file)),
+      onProject: () => {} });
+    assert.deepStrictEqual([done, seen.sort()], [whole, scripts], JSON.stringify(bounds));
+  }
+  // A workspace past the bound: the server still checks what is opened.
+  const big = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
+  for (let i = 0; i <= SCAN_BOUNDS.folders; i++) fs.mkdirSync(`${big}/d${i}`);
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: big });
+    await client.open(`${big}/main.as`, read(`${big}/main.as`));
+    await client.waitFor(`${big}/main.as`, hasMessage("No matching symbol 'nope'"));
+    assert.ok(client.log.some((line) => line.startsWith(`tolvi: read only part of ${big} (at most`)), client.log.join('\n'));
+  });
+});
+
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {

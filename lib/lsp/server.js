@@ -31,7 +31,7 @@ const { Completion } = require('./completion');
 const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
-const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
+const { scanWorkspace, SCAN_BOUNDS, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
 const { FolderWatcher, MAX_FOLDERS } = require('./watcher');
 const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
@@ -323,13 +323,14 @@ class Server {
   async #scan(folders) {
     try {
       const found = [];
-      await scanWorkspace(folders, {
+      const whole = await scanWorkspace(folders, {
         onFolder: (folder) => this.#watch(folder),
         onScript: (file, text, stamp) => {
           if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
         },
         onProject: (file) => found.push(file),
       });
+      if (!whole) this.#saidPartScan(folders);
       for (const folder of folders) {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
@@ -493,7 +494,19 @@ class Server {
         if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
       },
       onProject: (file) => changes.push({ file, type: type(file) }),
-    }).then(() => this.#filesChanged(changes), (error) => this.#log(error));
+    }).then((whole) => {
+      if (!whole) this.#saidPartScan([folder]);
+      this.#filesChanged(changes);
+    }, (error) => this.#log(error));
+  }
+
+  // Shown in the window too: a workspace that large is likely opened by
+  // mistake, and files past the bound are not known to the server.
+  #saidPartScan(folders) {
+    const message = `tolvi: read only part of ${folders.join(', ')} (at most ${SCAN_BOUNDS.folders} folders and ` +
+      `${SCAN_BOUNDS.entries} entries); scripts beyond are known once opened`;
+    this.#connection.console.warn(message);
+    this.#connection.sendNotification(ShowMessageNotification.type, { type: MessageType.Warning, message });
   }
 
   // [{ file, type }]: files changed, created or deleted on disk.
