@@ -858,6 +858,23 @@ test('the scan of a workspace stops at its bounds, and says so', async () => {
   });
 });
 
+test('a document opened without text is taken as empty, said once, and checked once it has text', async () => {
+  for (const text of [null, 42, { text: 'x' }]) {
+    const dir = fixtureDir();
+    const file = `${dir}/main.as`;
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir });
+      await client.open(file, text);
+      await client.waitFor(file, (d) => d.length === 0);
+      await client.change(file, [{ text: 'void f() { nope; }\n' }]);
+      await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+      const said = client.log.filter((line) => line.includes(uri(file)));
+      assert.deepStrictEqual(said, [`tolvi: ${uri(file)} was opened without text (${JSON.stringify(text)}); taken as empty`]);
+      assert.ok(!client.log.some((line) => line.includes('TypeError')), client.log.join('\n'));
+    });
+  }
+});
+
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {

@@ -138,7 +138,13 @@ class Server {
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
-      create: TextDocument.create,
+      // A client that opens a document without its text is told once; the
+      // document is empty until an edit gives it text.
+      create: (uri, languageId, docVersion, text) => {
+        if (typeof text === 'string') return TextDocument.create(uri, languageId, docVersion, text);
+        this.#connection.console.warn(`tolvi: ${uri} was opened without text (${JSON.stringify(text)}); taken as empty`);
+        return TextDocument.create(uri, languageId, docVersion, '');
+      },
       update: (document, changes, next) => changes.reduce((doc, change) => {
         if (this.#encoding !== UTF8 || !change.range) return TextDocument.update(doc, [change], next);
         const text = doc.getText();
