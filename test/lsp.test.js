@@ -875,6 +875,31 @@ test('a document opened without text is taken as empty, said once, and checked o
   }
 });
 
+test('an unsaved document is checked on its own: includes by absolute path or include paths, none beside it', async () => {
+  const dir = fixtureDir({ 'lib.as': 'void lib() {}\n', 'inc/found.as': 'void found() {}\n' });
+  const open = (client, name, text, languageId = 'angelscript') => client.connection.sendNotification(
+    'textDocument/didOpen', { textDocument: { uri: name, languageId, version: 1, text } });
+  await withServer({ settings: { includePaths: [`${dir}/inc`] } }, async (client) => {
+    await client.initialize({ folder: dir });
+    const cases = [
+      ['untitled:Untitled-1', `#include "${dir}/lib.as"\n#include "found.as"\nvoid f() { lib(); found(); nope; }\n`,
+        ["No matching symbol 'nope'"]],
+      ['untitled:Untitled-2', '#include "lib.as"\nvoid g() {}\n', [`Failed to open script file '${path.join('/:unsaved:', 'lib.as')}'`]],
+      ['untitled:Untitled-3', '', []],
+    ];
+    for (const [name, text, errors] of cases) {
+      await open(client, name, text);
+      await client.waitFor(new URL(name), (d) => errorsOf(d).join() === errors.join(), name);
+    }
+    // Another scheme shows another version of a file on disk: not checked.
+    await open(client, 'git:/x/lib.as?ref=HEAD', 'void h() { nope; }\n');
+    await client.connection.sendNotification('textDocument/didClose', { textDocument: { uri: 'untitled:Untitled-1' } });
+    await client.waitFor(new URL('untitled:Untitled-1'), (d) => d.length === 0);
+    assert.deepStrictEqual([...new Set(client.history.map((p) => p.uri))].sort(),
+      ['untitled:Untitled-1', 'untitled:Untitled-2', 'untitled:Untitled-3']);
+  });
+});
+
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {
