@@ -794,6 +794,28 @@ test('workspace folders added later are checked; those removed are let go', asyn
   });
 });
 
+test('the project above a workspace folder removed goes with it, unless another folder lies in it', async () => {
+  const dir = fixtureDir({
+    'top/tolvi.json': '{"roots":["*/*.as"]}', 'top/game/a.as': 'void a() { inA; }\n', 'top/tools/t.as': 'void t() { inT; }\n',
+    'other/b.as': 'void b() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/top/game` });
+    await client.waitFor(`${dir}/top/game/a.as`, hasMessage("No matching symbol 'inA'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('other', 'top/tools'), removed: [] } });
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/game') } });
+    await client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    assert.ok(errorsOf(client.diagnostics.get(uri(`${dir}/top/game/a.as`))).length > 0, 'top/tools lies in the project');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/tools') } });
+    await client.waitFor(`${dir}/top/game/a.as`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/top/tools/t.as`, (d) => d.length === 0);
+  });
+});
+
 // The folders a process watches: one inotify mark each.
 const watchedFolders = (pid) => fs.readdirSync(`/proc/${pid}/fdinfo`).reduce((count, fd) => {
   try {

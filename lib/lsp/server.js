@@ -380,8 +380,11 @@ class Server {
     await this.#scan(fresh);
     if (this.#shutDown) return;
     const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
+    for (const folder of this.#folders) kept.add(findProject(folder));
+    // The project a folder that went lies in, found above it, goes too.
+    const above = new Set(gone.map(findProject));
     for (const file of [...this.#projects.keys()]) {
-      if (inside(file, gone) && !inside(file, this.#folders) && !kept.has(file)) {
+      if ((inside(file, gone) || above.has(file)) && !inside(file, this.#folders) && !kept.has(file)) {
         this.#projects.delete(file);
         this.#publisher.delete(`project\n${file}`);
       }
