@@ -773,18 +773,20 @@ class Server {
   // For a root whose include options differ from those the graph resolved
   // its files' includes with (its project's), { root, resolve }: how its
   // check resolves them; null for the graph's own. Kept on the root until
-  // the graph changes (options that change resolve the graph again).
+  // the graph or the project changes (options that change resolve the
+  // graph again).
   #ownOf(root) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project) return null;
     const generation = this.#graph.generation;
-    if (!root.own || root.own.generation !== generation) {
-      const entry = root.project && this.#projects.get(root.project);
+    if (!root.own || root.own.generation !== generation || root.own.project !== entry.project) {
       const includes = this.#includeOptions(this.#ownSettings(root));
       let resolve = null;
-      if (entry && entry.project && JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
+      if (JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
         const resolver = this.#resolver(includes);
         resolve = (include, from) => resolver.resolve(include, from);
       }
-      root.own = { generation, root, resolve, files: null };
+      root.own = { generation, project: entry.project, root, resolve, files: null };
     }
     return root.own.resolve ? root.own : null;
   }
@@ -980,9 +982,10 @@ class Server {
   // then a check costs what a plain check does.
   async #wantSymbols(file) {
     await this.#ready;
-    const holders = file === null ? null : this.#graph.ancestors(file);
+    let holders = null;
     for (const [key, root] of this.#roots) {
-      if (root.records || (holders && !this.#reads(root, file, holders))) continue;
+      if (root.records) continue;
+      if (file !== null && !this.#reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
       root.records = true;
       root.fingerprint = null;
       this.#recheck(key);
