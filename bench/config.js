@@ -128,7 +128,37 @@ function growth() {
     `per entry, largest / smallest ${((times[2] / sizes[2]) / (times[0] / sizes[0])).toFixed(2)}x`);
 }
 
-if (process.argv[2]) {
+// Dumps that register n entries of one kind into one type or one list:
+// methods, overloads, properties and factories of one type, values of one
+// enum, funcdefs, typedefs, template instances. Configuring is linear when
+// each kind's time per entry does not grow with n.
+const types = (n) => Array.from({ length: n }, (_, i) => `objtype "A${i}" 1`);
+const memberKinds = {
+  methods: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m${i}(int)"`)],
+  overloads: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m(A${i}@)"`)],
+  accessors: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "int get_p${i}() const property"`)],
+  properties: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objprop "T" "int p${i}" ${4 * i} 0`)],
+  factories: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objbeh "T" 3 "T@ f(A${i}@)"`)],
+  'enum values': (n) => ['enum E', ...Array.from({ length: n }, (_, i) => `enumval E v${i} ${i}`)],
+  funcdefs: (n) => Array.from({ length: n }, (_, i) => `funcdef "void F${i}(int)"`),
+  typedefs: (n) => Array.from({ length: n }, (_, i) => `typedef t${i} "int"`),
+  'template instances': (n) => [standard.trimEnd(), ...types(n), ...Array.from({ length: n }, (_, i) => `prop "array<A${i}@>@ g${i}"`)],
+};
+
+function members() {
+  const sizes = (process.env.SIZES || '1000,10000,100000').split(',').map(Number);
+  for (const [kind, dumpOf] of Object.entries(memberKinds)) {
+    const dumps = sizes.map((n) => `${dumpOf(n).join('\n')}\n`);
+    const times = timeEach(dumps.map((dump) => () => new Database({ config: dump })), 1, 3);
+    console.log(`configure ${kind}: ${sizes.map((n, i) => `n=${n} ${(times[i] / 1e3).toFixed(0)} ms ` +
+      `(${(times[i] / n).toFixed(2)} µs each)`).join(', ')}; per entry, largest / smallest ` +
+      `${((times.at(-1) / sizes.at(-1)) / (times[0] / sizes[0])).toFixed(2)}x`);
+  }
+}
+
+if (process.argv[2] === 'members') {
+  members(); // node bench/config.js members: only these, SIZES=1000,10000 to choose n
+} else if (process.argv[2]) {
   loopChild(process.argv[2], Number(process.argv[3]));
 } else {
   construction();
@@ -136,4 +166,5 @@ if (process.argv[2]) {
   loops();
   declarations();
   growth();
+  members();
 }

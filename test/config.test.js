@@ -98,6 +98,79 @@ test('an invalid dump is an Error naming its line and the engine\'s reason', () 
   assert.deepStrictEqual(checkWith({ config: runnerDump }, [['a', 'string s;']]), []);
 });
 
+test('a duplicate member or enum value, or a mismatched accessor, is refused as the engine words it, however many came before', () => {
+  const dup = 'asALREADY_REGISTERED, -13';
+  const taken = 'asNAME_TAKEN, -9';
+  // The reader's words, the engine's conflict (if any) and its refusal.
+  const refusal = (line, what, call, type, decl, code, conflict = '') =>
+    `Invalid interface dump, line ${line}: Failed to register ${what}: ${conflict}` +
+    `Failed in call to function '${call}' with '${type}' and '${decl}' (Code: ${code})`;
+  const method = (line, decl, code = dup) => refusal(line, 'object method', 'RegisterObjectMethod', 'T', decl, code);
+  const property = (line, decl, conflict) => refusal(line, 'object property', 'RegisterObjectProperty', 'T', decl, taken,
+    `Name conflict. ${conflict}.; `);
+  const value = (line, name) => refusal(line, 'enum value', 'RegisterEnumValue', 'E', name, dup);
+  const many = Array.from({ length: 3000 }, (_, i) => `objmthd "T" "void m${i}(int)"`).join('\n');
+  const manyValues = Array.from({ length: 3000 }, (_, i) => `enumval E v${i} ${i}`).join('\n');
+  const cases = [
+    // Overloads by parameters and by const are taken; by return type only, refused.
+    ['objtype "T" 1\nobjmthd "T" "void f(int)"\nobjmthd "T" "void f(float)"\nobjmthd "T" "void f(int) const"\n' +
+      'objmthd "T" "int f(int)"', method(5, 'int f(int)')],
+    // opConv differs by its return type.
+    ['objtype "T" 1\nobjmthd "T" "int opConv() const"\nobjmthd "T" "float opConv() const"\nobjmthd "T" "int opConv() const"',
+      method(4, 'int opConv() const')],
+    [`objtype "T" 1\n${many}\nobjmthd "T" "void m0(int)"`, method(3002, 'void m0(int)')],
+    [`objtype "T" 1\n${many}\nobjprop "T" "int m2999" 0 0`, property(3002, 'int m2999', "'m2999' is a class method")],
+    ['objtype "T" 1\nobjprop "T" "int x" 0 0\nobjprop "T" "int x" 4 0', property(3, 'int x', "'x' is an object property")],
+    ['objtype "T" 1\nobjprop "T" "int x" 0 0\nobjmthd "T" "void x()"', method(3, 'void x()', taken)],
+    // A method may not take the name of a virtual property.
+    ['objtype "T" 1\nobjmthd "T" "void set_x(int) property"\nobjmthd "T" "void x()"', method(3, 'void x()', taken)],
+    // A setter must take what its getter gives, in either order.
+    ['objtype "T" 1\nobjmthd "T" "int get_x() const property"\nobjmthd "T" "void set_x(float) property"',
+      method(3, 'void set_x(float) property', 'asINVALID_DECLARATION, -10')],
+    [`objtype "T" 1\n${many}\nobjmthd "T" "void set_x(float) property"\nobjmthd "T" "int get_x() const property"`,
+      method(3003, 'int get_x() const property', 'asINVALID_DECLARATION, -10')],
+    ['enum E\nenumval E a 1\nenumval E b 2\nenumval E a 3', value(4, 'a')],
+    [`enum E\n${manyValues}\nenumval E v1234 0`, value(3002, 'v1234')],
+  ];
+  for (const [dump, message] of cases) {
+    assert.throws(() => new Database({ config: dump }), (error) => {
+      assert.strictEqual(error.message, message);
+      return true;
+    }, message);
+  }
+  // Each enum keeps its own names; a property and a virtual property may share one.
+  new Database({ config: 'enum E\nenumval E a 1\nenum F\nenumval F a 1\nenumval E b 2\nenumval F b 1' });
+  new Database({ config: 'objtype "T" 1\nobjprop "T" "int x" 0 0\nobjmthd "T" "int get_x() property"' });
+  // Only accessors of the same type are counterparts.
+  new Database({ config: 'objtype "T" 1\nobjtype "U" 1\nfunc "float get_x() property"\n' +
+    'objmthd "U" "float get_x() const property"\nobjmthd "T" "void set_x(int) property"\nobjmthd "T" "int get_x() const property"' });
+
+  // The same from declaration files.
+  for (const [text, message] of [
+    ['class T { void f(int); int f(int); }', "host.d.as:1:24: Failed to register method: Failed in call to function " +
+      "'RegisterObjectMethod' with 'T' and 'int f(int)' (Code: asALREADY_REGISTERED, -13)"],
+    ['class T { int x; int x; }', "host.d.as:1:22: Failed to register property: Name conflict. 'x' is an object " +
+      "property.; Failed in call to function 'RegisterObjectProperty' with 'T' and 'int x' (Code: asNAME_TAKEN, -9)"],
+    ['enum E { a, b, a }', "host.d.as:1:16: Failed to register enum value a: Failed in call to function " +
+      "'RegisterEnumValue' with 'E' and 'a' (Code: asALREADY_REGISTERED, -13)"],
+  ]) {
+    assert.throws(() => new Database({ config: [{ name: 'host.d.as', text }] }), { message }, text);
+  }
+
+  // Script classes, whose members the same checks see, report as before.
+  for (const [code, expected] of [
+    ['class C { int x; int x; }', [[1, 22, 0, "Name conflict. 'x' is an object property."]]],
+    ['class C { void x() {} int x; }', [[1, 27, 0, "Name conflict. 'x' is a class method."]]],
+    ['class C { int get_x() property { return 0; } int x; void x() {} }',
+      [[1, 53, 0, "Name conflict. 'x' is an object property."]]],
+    ['class B { int x; void f() {} } class C : B { int x; void f() {} void f(int) {} int f; }',
+      [[1, 50, 0, "Name conflict. 'x' is an object property."], [1, 84, 0, "Name conflict. 'f' is a class method."]]],
+    ['class C { void f() {} void f() {} }', [[1, 23, 0, 'A function with the same name and parameters already exists']]],
+  ]) {
+    assert.deepStrictEqual(brief(checkWith(undefined, [['a', code]])), expected, code);
+  }
+});
+
 test('code that ends inside a template argument list', () => {
   // The parser looks for the closing '>' of a registered template's
   // arguments; at the end of the code there is none to look at.

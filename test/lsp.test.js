@@ -794,6 +794,87 @@ test('workspace folders added later are checked; those removed are let go', asyn
   });
 });
 
+// The folders a process watches: one inotify mark each.
+const watchedFolders = (pid) => fs.readdirSync(`/proc/${pid}/fdinfo`).reduce((count, fd) => {
+  try {
+    return count + (fs.readFileSync(`/proc/${pid}/fdinfo/${fd}`, 'utf8').match(/^inotify wd:/gm) || []).length;
+  } catch {
+    return count;
+  }
+}, 0);
+
+test('the folders of a workspace folder removed are no longer watched, but for those nested in another', async () => {
+  const dir = fixtureDir({
+    'a/a.as': 'void a() {}\n', 'a/x/y/deep.as': 'void d() {}\n',
+    'b/b.as': 'void b() {}\n', 'b/p/q/deep.as': 'void e() {}\n', 'b/inner/c.as': 'void c() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    const pid = client.process.pid;
+    await client.initialize({ folder: `${dir}/a` });
+    // Answered once the notifications before it were handled.
+    const settled = () => client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    await settled();
+    const start = watchedFolders(pid);
+    assert.strictEqual(start, 3, 'a, a/x, a/x/y');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('b', 'b/inner'), removed: [] } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 4);
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 1, 'b/inner stays, a workspace folder of its own');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b/inner', 'a') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), 0);
+  });
+});
+
+test('the scan of a workspace stops at its bounds, and says so', async () => {
+  const { scanWorkspace, SCAN_BOUNDS } = require('../lib/lsp/workspace');
+  const dir = fixtureDir({ 'a.as': 'int a;\n', 'b.as': 'int b;\n', 'x/c.as': 'int c;\n', 'x/y/d.as': 'int d;\n',
+    'node_modules/m.as': 'int m;\n', '.git/g.as': 'int g;\n' });
+  const cases = [
+    [SCAN_BOUNDS, true, ['a.as', 'b.as', 'x/c.as', 'x/y/d.as']],
+    [{ folders: 2, entries: 100 }, false, ['a.as', 'b.as', 'x/c.as']],
+    [{ folders: 100, entries: 5 }, false, ['a.as', 'b.as']], // the five entries of the top folder
+  ];
+  for (const [bounds, whole, scripts] of cases) {
+    const seen = [];
+    const done = await scanWorkspace([dir], { bounds, onScript: (file) => seen.push(path.relative(dir, file)),
+      onProject: () => {} });
+    assert.deepStrictEqual([done, seen.sort()], [whole, scripts], JSON.stringify(bounds));
+  }
+  // A workspace past the bound: the server still checks what is opened.
+  const big = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
+  for (let i = 0; i <= SCAN_BOUNDS.folders; i++) fs.mkdirSync(`${big}/d${i}`);
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: big });
+    await client.open(`${big}/main.as`, read(`${big}/main.as`));
+    await client.waitFor(`${big}/main.as`, hasMessage("No matching symbol 'nope'"));
+    assert.ok(client.log.some((line) => line.startsWith(`tolvi: read only part of ${big} (at most`)), client.log.join('\n'));
+  });
+});
+
+test('a document opened without text is taken as empty, said once, and checked once it has text', async () => {
+  for (const text of [null, 42, { text: 'x' }]) {
+    const dir = fixtureDir();
+    const file = `${dir}/main.as`;
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir });
+      await client.open(file, text);
+      await client.waitFor(file, (d) => d.length === 0);
+      await client.change(file, [{ text: 'void f() { nope; }\n' }]);
+      await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+      const said = client.log.filter((line) => line.includes(uri(file)));
+      assert.deepStrictEqual(said, [`tolvi: ${uri(file)} was opened without text (${JSON.stringify(text)}); taken as empty`]);
+      assert.ok(!client.log.some((line) => line.includes('TypeError')), client.log.join('\n'));
+    });
+  }
+});
+
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
   const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
   await withServer({}, async (client) => {

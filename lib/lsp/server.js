@@ -31,7 +31,7 @@ const { Completion } = require('./completion');
 const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
-const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
+const { scanWorkspace, SCAN_BOUNDS, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
 const { FolderWatcher, MAX_FOLDERS } = require('./watcher');
 const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
@@ -138,7 +138,13 @@ class Server {
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
-      create: TextDocument.create,
+      // A client that opens a document without its text is told once; the
+      // document is empty until an edit gives it text.
+      create: (uri, languageId, docVersion, text) => {
+        if (typeof text === 'string') return TextDocument.create(uri, languageId, docVersion, text);
+        this.#connection.console.warn(`tolvi: ${uri} was opened without text (${JSON.stringify(text)}); taken as empty`);
+        return TextDocument.create(uri, languageId, docVersion, '');
+      },
       update: (document, changes, next) => changes.reduce((doc, change) => {
         if (this.#encoding !== UTF8 || !change.range) return TextDocument.update(doc, [change], next);
         const text = doc.getText();
@@ -323,13 +329,14 @@ class Server {
   async #scan(folders) {
     try {
       const found = [];
-      await scanWorkspace(folders, {
+      const whole = await scanWorkspace(folders, {
         onFolder: (folder) => this.#watch(folder),
         onScript: (file, text, stamp) => {
           if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
         },
         onProject: (file) => found.push(file),
       });
+      if (!whole) this.#saidPartScan(folders);
       for (const folder of folders) {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
@@ -353,6 +360,11 @@ class Server {
     const fresh = added.map(({ uri }) => pathOf(uri)).filter((folder) => folder && !this.#folders.includes(folder));
     this.#folders.push(...fresh);
     if (this.#shutDown) return;
+    // What the folders that went showed on disk is no longer followed, but
+    // for folders of the workspace nested in them or holding them.
+    if (this.#watcher) {
+      for (const folder of gone) this.#watcher.unwatch(folder, (dir) => inside(dir, this.#folders));
+    }
     await this.#scan(fresh);
     if (this.#shutDown) return;
     const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
@@ -488,7 +500,19 @@ class Server {
         if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
       },
       onProject: (file) => changes.push({ file, type: type(file) }),
-    }).then(() => this.#filesChanged(changes), (error) => this.#log(error));
+    }).then((whole) => {
+      if (!whole) this.#saidPartScan([folder]);
+      this.#filesChanged(changes);
+    }, (error) => this.#log(error));
+  }
+
+  // Shown in the window too: a workspace that large is likely opened by
+  // mistake, and files past the bound are not known to the server.
+  #saidPartScan(folders) {
+    const message = `tolvi: read only part of ${folders.join(', ')} (at most ${SCAN_BOUNDS.folders} folders and ` +
+      `${SCAN_BOUNDS.entries} entries); scripts beyond are known once opened`;
+    this.#connection.console.warn(message);
+    this.#connection.sendNotification(ShowMessageNotification.type, { type: MessageType.Warning, message });
   }
 
   // [{ file, type }]: files changed, created or deleted on disk.
@@ -734,18 +758,20 @@ class Server {
   // For a root whose include options differ from those the graph resolved
   // its files' includes with (its project's), { root, resolve }: how its
   // check resolves them; null for the graph's own. Kept on the root until
-  // the graph changes (options that change resolve the graph again).
+  // the graph or the project changes (options that change resolve the
+  // graph again).
   #ownOf(root) {
+    const entry = root.project && this.#projects.get(root.project);
+    if (!entry || !entry.project) return null;
     const generation = this.#graph.generation;
-    if (!root.own || root.own.generation !== generation) {
-      const entry = root.project && this.#projects.get(root.project);
+    if (!root.own || root.own.generation !== generation || root.own.project !== entry.project) {
       const includes = this.#includeOptions(this.#ownSettings(root));
       let resolve = null;
-      if (entry && entry.project && JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
+      if (JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
         const resolver = this.#resolver(includes);
         resolve = (include, from) => resolver.resolve(include, from);
       }
-      root.own = { generation, root, resolve, files: null };
+      root.own = { generation, project: entry.project, root, resolve, files: null };
     }
     return root.own.resolve ? root.own : null;
   }
@@ -941,9 +967,10 @@ class Server {
   // then a check costs what a plain check does.
   async #wantSymbols(file) {
     await this.#ready;
-    const holders = file === null ? null : this.#graph.ancestors(file);
+    let holders = null;
     for (const [key, root] of this.#roots) {
-      if (root.records || (holders && !this.#reads(root, file, holders))) continue;
+      if (root.records) continue;
+      if (file !== null && !this.#reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
       root.records = true;
       root.fingerprint = null;
       this.#recheck(key);
