@@ -47,6 +47,7 @@ bench: build
 	node bench/cli-messages.js
 	node bench/scale.js
 	node bench/startup.js
+	node bench/roots.js
 
 # The engine with and without the patches that only make it faster, every
 # diagnostic compared (see bench/README.md); run by hand after changing them.

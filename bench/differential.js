@@ -65,11 +65,22 @@ function projectCases() {
   return cases;
 }
 
+// Modules that name the namespaces an earlier module on the engine
+// declared: a fresh engine has never heard of them.
+function namespaceCases() {
+  const declares = [['load', 'first.as', 'namespace a { class C {} enum E { X } void f() {} namespace b { class D {} } }'],
+    ['build'], ['messages']];
+  const uses = ['a::C@ c;', 'class X : a::C {}', 'void h(a::E e = a::X) { a::f(); }', 'a::b::D@ d;',
+    'namespace a {}\na::b::D@ d;', 'void h() { a::C c; }', 'namespace a { external shared class C; }'];
+  return uses.flatMap((code) => [declares, [['load', 'second.as', code], ['build'], ['messages']]]);
+}
+
+// What each messages call read, or why the driver failed (a string).
 function run(driver, calls, file, timeout) {
   fs.writeFileSync(file, driverFile(calls));
   return new Promise((resolve) => {
     execFile(driver, ['calls', file], { cwd: includeDir, timeout, killSignal: 'SIGKILL', maxBuffer: 1 << 30 },
-      (error, stdout) => resolve(error ? `failed: ${error.signal || error.code}` : JSON.stringify(JSON.parse(stdout).result)));
+      (error, stdout) => resolve(error ? `failed: ${error.signal || error.code}` : JSON.parse(stdout).result));
   });
 }
 
@@ -81,7 +92,7 @@ async function main() {
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-differential-'));
   const seeds = loadSeeds();
   const rnd = random(Number(values.seed));
-  const batches = [conflictCases(), projectCases()];
+  const batches = [conflictCases(), projectCases(), namespaceCases()];
   const add = (cases) => {
     for (let i = 0; i < cases.length; i += 20) batches.push(cases.slice(i, i + 20));
   };
@@ -91,27 +102,46 @@ async function main() {
   let differ = 0;
   let failed = 0;
   let compared = 0;
+  let reuseFixed = 0;
+  // The baseline's reused engine may answer otherwise than a fresh one (the
+  // patches make it forget what earlier modules declared): such a batch
+  // agrees if each of its cases agrees on fresh engines and the patched
+  // engine's batch reads what those read.
+  const answersAsFresh = async (cases, batch, file) => {
+    const fresh = [];
+    for (const single of cases) {
+      const calls = [['reset'], ...single];
+      const [a, z] = [await run(patched, calls, file, 20000), await run(baseline, calls, file, 20000)];
+      if (typeof a === 'string' || JSON.stringify(a) !== JSON.stringify(z)) return false;
+      fresh.push(...a);
+    }
+    return JSON.stringify(fresh) === JSON.stringify(batch);
+  };
   // A batch that fails (a case too slow on either side) is compared case
   // by case, so that one slow case costs only itself.
   const compare = async (cases, file, timeout) => {
     const calls = cases.flatMap((c) => [['reset'], ...c]);
     const [a, z] = [await run(patched, calls, file, timeout), await run(baseline, calls, file, timeout)];
-    if (a.startsWith('failed') || z.startsWith('failed')) {
+    if (typeof a === 'string' || typeof z === 'string') {
       if (cases.length > 1) {
         for (const single of cases) await compare([single], file, 20000);
         return;
       }
       failed++;
-      console.log(`differential: a case not compared: patched ${a.slice(0, 40)}, baseline ${z.slice(0, 40)}`);
+      console.log(`differential: a case not compared: patched ${String(a).slice(0, 40)}, baseline ${String(z).slice(0, 40)}`);
       return;
     }
     compared += cases.length;
-    if (a !== z) {
-      differ++;
-      const saved = path.join(work, `difference-${differ}.json`);
-      fs.writeFileSync(saved, JSON.stringify(calls));
-      console.log(`differential: a batch differs (${a.slice(0, 60)} against ${z.slice(0, 60)}); calls in ${saved}`);
+    const [read, readBefore] = [JSON.stringify(a), JSON.stringify(z)];
+    if (read === readBefore) return;
+    if (cases.length > 1 && await answersAsFresh(cases, a, file)) {
+      reuseFixed++;
+      return;
     }
+    differ++;
+    const saved = path.join(work, `difference-${differ}.json`);
+    fs.writeFileSync(saved, JSON.stringify(calls));
+    console.log(`differential: a batch differs (${read.slice(0, 60)} against ${readBefore.slice(0, 60)}); calls in ${saved}`);
   };
   const worker = async (slot) => {
     for (let b = next++; b < batches.length; b = next++) {
@@ -120,10 +150,11 @@ async function main() {
   };
   await Promise.all(Array.from({ length: Math.max(1, Math.min(8, os.cpus().length >> 1)) }, (_, i) => worker(i)));
   console.log(`differential: ${compared} cases compared, ${differ} batches differ, ` +
-    `${failed} cases not compared (too slow or crashed on either side)`);
+    `${failed} cases not compared (too slow or crashed on either side), ` +
+    `${reuseFixed} batches where only the engine before the patches, reused, answered otherwise than fresh ones`);
   process.exitCode = differ || failed ? 1 : 0;
 }
 
 if (require.main === module) main();
 
-module.exports = { conflictCases, projectCases };
+module.exports = { conflictCases, projectCases, namespaceCases };

@@ -4,7 +4,9 @@
 // of the roots the edit affects; CPU while idle; memory with 100 open
 // documents; the start-up scan of a 2,000-file workspace; 1,000 open
 // documents that include each other, with and without a project file; the
-// server's own work per edit of a 501-file root.
+// server's own work per edit of a 501-file root, before any request and
+// once a request made its checks record the symbols, and as a root with
+// include options of its own.
 //
 // node bench/lsp.js [PART...] [--server PATH]: the parts named (all by
 // default), against the server script PATH (this tree's by default, another
@@ -13,7 +15,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Database } = require('..');
-const { Client } = require('../test/lsp-client');
+const { Client, uri } = require('../test/lsp-client');
 const { descendants } = require('./processes');
 const { scanWorkspace } = require('../lib/lsp/workspace');
 const { IncludeGraph } = require('../lib/lsp/include-graph');
@@ -216,10 +218,14 @@ async function looseChain(count) {
 // A root that includes 500 files, open, edited 20 times (adding an error,
 // then taking it out): the server's own CPU per edit, and the latency less
 // the debounce against the engine alone on the root.
-async function perEdit() {
+// With `asked`, a hover first: the root's checks then record its symbols.
+// With `own`, the root is a project's root with include options of its own,
+// which the server follows through its files apart from the graph's.
+async function perEdit({ asked = false, own = false } = {}) {
   const files = {};
   for (let i = 0; i < 500; i++) files[`lib/lib${i}.as`] = library(`l${i}`, 3);
   files['root.as'] = `${Object.keys(files).map((name) => `#include "${name}"\n`).join('')}void main() {}\n`;
+  if (own) files['tolvi.json'] = JSON.stringify({ roots: [{ files: ['root.as'], includePaths: ['lib'] }] });
   const dir = folder(files);
   const root = `${dir}/root.as`;
   // The engine's time is taken between the edits, so that both see the
@@ -229,8 +235,12 @@ async function perEdit() {
   await client.initialize({ folder: dir });
   await client.open(root, files['root.as']);
   await client.waitFor(root, (d) => d.length === 0);
-  await sleep(500);
   const lines = files['root.as'].split('\n').length - 1;
+  if (asked) {
+    await client.connection.sendRequest('textDocument/hover',
+      { textDocument: { uri: uri(root) }, position: { line: lines - 1, character: 6 } });
+  }
+  await sleep(500);
   const times = [];
   const ticks = cpuTicks(client.process.pid);
   for (let i = 0; i < 10; i++) {
@@ -250,7 +260,8 @@ async function perEdit() {
   await client.shutdown();
   const measured = median(times);
   const engine = median(engineTimes);
-  console.log(`lsp per edit: a 501-file root, ${times.length} edits: server CPU ${cpu.toFixed(1)} ms an edit ` +
+  const label = `${asked ? ', a request asked before' : ''}${own ? ' with include options of its own' : ''}`;
+  console.log(`lsp per edit: a 501-file root${label}, ${times.length} edits: server CPU ${cpu.toFixed(1)} ms an edit ` +
     `(clock tick ${1000 / CLOCK} ms); median latency ${measured.toFixed(0)} ms, engine alone on the root (median) ` +
     `${engine.toFixed(0)} ms; (latency - debounce ${DEBOUNCE}) / engine = ${((measured - DEBOUNCE) / engine).toFixed(2)}, ` +
     'target <= 1.2');
@@ -290,7 +301,9 @@ const parts = {
   idle: idleAndMemory,
   startup,
   loose: looseDocuments,
-  edit: perEdit,
+  edit: () => perEdit(),
+  'edit-asked': () => perEdit({ asked: true }),
+  own: () => perEdit({ own: true }),
   keystrokes,
 };
 const named = process.argv.slice(2).filter((arg, i, all) => arg !== '--server' && all[i - 1] !== '--server');

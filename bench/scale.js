@@ -9,8 +9,8 @@
 //   (i) one section of N lines;
 //   (j) a checker process's 63rd distinct root against the same root in a
 //       fresh one.
-//   node bench/scale.js [--quick]
-const { execFileSync } = require('child_process');
+//   node bench/scale.js [--quick] [g] [h] [i] [j]   (the parts named; all by default)
+const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -19,6 +19,8 @@ const { buildDriver } = require('./driver');
 const { scaledProject, lines, unit } = require('./inputs');
 
 const quick = process.argv.includes('--quick');
+const parts = process.argv.slice(2).filter((arg) => /^[ghij]$/.test(arg));
+const runs = (part) => parts.length === 0 || parts.includes(part);
 const root = path.join(__dirname, '..');
 const baselineBuild = buildBaseline();
 const drivers = { patched: buildDriver(), baseline: buildDriver(baselineBuild, 'driver-baseline') };
@@ -32,7 +34,12 @@ function fastest(commands, rounds) {
     commands.forEach((command, k) => {
       if (command === null) return;
       const started = process.hrtime.bigint();
-      execFileSync(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
+      const { status, error } = spawnSync(command[0], command.slice(1), { stdio: ['ignore', 'pipe', 'ignore'], maxBuffer: 1 << 28 });
+      // tolvi-check exits 1: the projects have errors. No shell stands
+      // between, so that each side's time is its own process's.
+      if (error || !(status === 0 || (status === 1 && command[0] === process.execPath))) {
+        throw new Error(`${command.join(' ')} failed: ${error ? error.message : `status ${status}`}`);
+      }
       best[k] = Math.min(best[k], ms(started));
     });
   }
@@ -42,7 +49,7 @@ const once = (driver, file) => [driver, 'once', file];
 
 // (g)
 const perFile = {};
-for (const files of quick ? [100, 1000, 5000] : [100, 500, 1000, 2000, 5000]) {
+for (const files of !runs('g') ? [] : quick ? [100, 1000, 5000] : [100, 500, 1000, 2000, 5000]) {
   const main = scaledProject(path.join(work, `project${files}`), files);
   const [patched, baseline] = fastest([once(drivers.patched, main), once(drivers.baseline, main)], files > 2000 ? 2 : 3);
   perFile[files] = { patched: patched / files, baseline: baseline / files };
@@ -51,29 +58,25 @@ for (const files of quick ? [100, 1000, 5000] : [100, 500, 1000, 2000, 5000]) {
 }
 const sizes = Object.keys(perFile).map(Number);
 const [small, large] = [Math.min(...sizes), Math.max(...sizes)];
-for (const side of ['patched', 'baseline']) {
+for (const side of runs('g') ? ['patched', 'baseline'] : []) {
   console.log(`scale, (g) ${side}: cost per file at ${large} files / at ${small} files: ` +
     `${(perFile[large][side] / perFile[small][side]).toFixed(2)}${side === 'patched' ? ' (target <= 1.5)' : ''}`);
 }
 
 // (h)
-{
+if (runs('h')) {
   const main = path.join(work, 'project2000', 'main.as');
   if (!fs.existsSync(main)) scaledProject(path.dirname(main), 2000);
   const check = (cli) => [process.execPath, cli, '--jobs', '1', main];
   const [cli, engineAlone, cliBefore] = fastest([check(path.join(root, 'bin', 'tolvi-check')),
-    once(drivers.baseline, main), check(path.join(baselineBuild, '..', 'bin', 'tolvi-check'))].map((command) => {
-    // tolvi-check exits 1: the project has errors.
-    if (command[0] !== process.execPath) return command;
-    return ['sh', '-c', `"$0" "$@" > /dev/null; test $? -eq 1`, ...command];
-  }), 3);
+    once(drivers.baseline, main), check(path.join(baselineBuild, '..', 'bin', 'tolvi-check'))], 3);
   console.log(`scale, (h) 2,000 files, tolvi-check --jobs 1 ${cli.toFixed(0)} ms, the engine alone without the patches ` +
     `${engineAlone.toFixed(0)} ms: ratio ${(cli / engineAlone).toFixed(3)} (target <= 0.5); tolvi-check without them ` +
     `${cliBefore.toFixed(0)} ms`);
 }
 
 // (i)
-for (const count of quick ? [1000, 100000] : [1000, 10000, 100000, 1000000]) {
+for (const count of !runs('i') ? [] : quick ? [1000, 100000] : [1000, 10000, 100000, 1000000]) {
   const file = path.join(work, `lines${count}.as`);
   fs.writeFileSync(file, lines(count));
   // Without the patches a million lines take many minutes: not measured.
@@ -125,6 +128,7 @@ async function roots(lib) {
 }
 
 (async () => {
+  if (!runs('j')) return;
   for (const [label, lib] of [['patched', path.join(root, 'lib')], ['without the patches', path.join(baselineBuild, '..', 'lib')]]) {
     const { first, reused, fresh } = await roots(lib);
     console.log(`scale, (j) ${label}: a checker process's 63rd distinct root ${reused.toFixed(0)} ms, the same root in a ` +

@@ -2,7 +2,7 @@
 // What recording the compiler's resolutions costs: (g) a 50-file root
 // checked with build({ symbols: true }) and symbols() against build(),
 // alternately in one process, against the standard interface; (h) through
-// the checker, as the language server asks; (j) what completion does on
+// the checker, packed, as the language server asks; (j) what completion does on
 // code being typed (a check that records, its index, the members listed)
 // against the root's plain check; (i) the memory of the symbols of a
 // 500-file root as the language server keeps them.
@@ -84,18 +84,23 @@ function timeChecks(main, rounds) {
   return { off: median(off), on: median(on) };
 }
 
-// With `complete`, what completion after `.` does on top: index the
-// recorded check and list the members of the object before the dot.
+// The symbols come packed, as the language server asks for them. With
+// `complete`, what completion after `.` does on top: index the recorded
+// check (which unpacks it) and list the members of the object before a dot.
 async function timeChecker(main, rounds, complete = false) {
   const checker = new Checker({ config: standard });
   const sections = [{ name: main, code: fs.readFileSync(main) }];
+  // `t.length()` in the first file: where completion would ask.
+  const lib = path.join(path.dirname(main), 'lib0.as');
+  const lines = fs.readFileSync(lib, 'utf8').split('\n');
+  const row = lines.findIndex((line) => line.includes('t.length()')) + 1;
+  const col = Buffer.byteLength(lines[row - 1].slice(0, lines[row - 1].indexOf('t.length()') + 2)) + 1;
   const check = async (symbols) => {
     const started = process.hrtime.bigint();
-    const result = await checker.check(sections, symbols ? { symbols: true } : {});
+    const result = await checker.check(sections, symbols ? { symbols: true, packed: true } : {});
     if (symbols && complete) {
       const index = new SymbolIndex(result.symbols);
-      const [access] = result.symbols.memberAccesses;
-      index.members(index.accessAt(access.section, access.row, access.col));
+      if (!index.members(index.accessAt(lib, row, col)).length) throw new Error('no members found');
     }
     return Number(process.hrtime.bigint() - started) / 1e6;
   };
@@ -117,7 +122,7 @@ function symbolMemory(main) {
   db.build({ symbols: true });
   const json = JSON.stringify(db.symbols()).length;
   global.gc();
-  // Everything the server keeps of a check: the records and their index.
+  // Everything the server keeps of a check once asked: the records and their index.
   const before = process.memoryUsage().heapUsed;
   const recorded = db.symbols();
   const index = new SymbolIndex(recorded);
@@ -125,7 +130,11 @@ function symbolMemory(main) {
   index.nameAt(main, 1, 1);
   global.gc();
   const heap = process.memoryUsage().heapUsed - before;
-  return { symbols: index.symbols.length, uses: recorded.uses.length, json, index: heap };
+  // What the server keeps until a request asks: the packed records.
+  const { strings, bounds, symbols, bases, uses, accesses } = db.symbols({ packed: true });
+  const packed = [bounds, symbols, bases, uses, accesses].reduce((n, a) => n + a.byteLength, 0) +
+    (typeof strings === 'string' ? strings.length * 2 : 0);
+  return { symbols: index.symbols.length, uses: recorded.uses.length, json, packed, index: heap };
 }
 
 (async () => {
@@ -142,5 +151,6 @@ function symbolMemory(main) {
     `against ${completing.on.toFixed(1)} ms, ratio ${(completing.on / completing.off).toFixed(3)} (target <= 1.5)`);
   const memory = symbolMemory(makeRoot(500));
   console.log(`symbols, (i) a 500-file root: ${memory.symbols} symbols, ${memory.uses} uses, ` +
-    `${(memory.json / 2 ** 20).toFixed(1)} MiB as JSON, ${(memory.index / 2 ** 20).toFixed(1)} MiB of heap as the server's index`);
+    `${(memory.json / 2 ** 20).toFixed(1)} MiB as JSON, ${(memory.packed / 2 ** 20).toFixed(1)} MiB packed as the server ` +
+    `keeps them until asked, ${(memory.index / 2 ** 20).toFixed(1)} MiB of heap as its index once asked`);
 })();

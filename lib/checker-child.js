@@ -59,6 +59,9 @@ process.on('message', (request) => {
       }
       reply({ ready: true });
       startWatchdog();
+    } else if (db === null) {
+      // Sent behind a config the engine refused: the parent has stopped
+      // this process already.
     } else if (request.print) {
       reply({ printed: db.printInterface() });
     } else {

@@ -133,6 +133,10 @@ class CheckerProcess {
   run(job) {
     this.#job = job;
     const child = this.#ensureChild();
+    // The request goes at once, behind the engine's options, so that a
+    // child still booting starts on it without another round trip; the
+    // time limit counts from when it is ready.
+    child.send(job.request);
     child.whenReady(() => {
       if (this.#job !== job) return;
       this.#timer = setTimeout(() => {
@@ -140,7 +144,6 @@ class CheckerProcess {
         this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
           'the scripts took too long to compile'));
       }, this.#options.timeout);
-      child.send(job.request);
     });
   }
 

@@ -5,8 +5,6 @@ const fs = require('fs');
 const path = require('path');
 const { Checker, ConfigError } = require('./checker');
 const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
-const { IncludeResolver } = require('./index');
-const { IncludeGraph } = require('./lsp/include-graph');
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
@@ -188,15 +186,20 @@ function progressLine(total) {
 
 // For the sections of a check, the places of the `#include` lines that name
 // a file: the includes the module follows from them, with its resolution,
-// read when a failed include is to be placed.
+// read when a failed include is to be placed. Only then are the module and
+// the include graph loaded in this process: most checks place none, and
+// loading them would add to every start.
 function includePlaces({ includePaths, includeExtension, defines }) {
-  const resolver = new IncludeResolver({ includePaths, includeExtension });
+  let resolver = null;
   const live = new Set(defines);
   return (sections) => {
     let graph = null;
     let files;
     return (missing) => {
       if (!graph) {
+        const { IncludeResolver } = require('./index');
+        const { IncludeGraph } = require('./lsp/include-graph');
+        resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
         const visit = (file) => graph.has(file) || graph.set(file, readText(file), 'read');

@@ -7,7 +7,6 @@ const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
 const { engineRowColumn } = require('./positions');
-const { findRoots } = require('./roots');
 
 const PROJECT_FILE = 'tolvi.json';
 const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
@@ -244,7 +243,9 @@ function loadProject(file) {
   const checks = new Map(); // root -> { root, file, ...settings }
   const byObject = new Set();
   const find = (patterns, where) => {
-    const { files, unmatched } = findRoots([...patterns, NOT_ROOTS], dir);
+    // The walker and its glob matcher load with the first project: a check
+    // of files with none does without them.
+    const { files, unmatched } = require('./roots').findRoots([...patterns, NOT_ROOTS], dir);
     if (unmatched.length > 0) fail(`${where}the root "${unmatched[0]}" matches no file`);
     if (files.length === 0) fail(`${where}every root is left out by a "!" glob or is a declaration file (*.d.as)`);
     return files;

@@ -59,12 +59,16 @@ const escapeProperty = (s) => escapeData(s).replace(/:/g, '%3A').replace(/,/g, '
 const COMMANDS = ['error', 'warning', 'notice'];
 
 function github(results, { name }) {
+  const regionOf = regions();
   return results.map((r) => {
     const properties = [];
     if (r.section !== '') {
       properties.push(`file=${escapeProperty(name(r.section))}`);
-      if (r.row > 0) properties.push(`line=${r.row}`);
-      if (r.row > 0 && r.col > 0) properties.push(`col=${r.col}`);
+      if (r.row > 0) {
+        const { startLine, startColumn } = regionOf(r);
+        properties.push(`line=${startLine}`);
+        if (startColumn) properties.push(`col=${startColumn}`);
+      }
     }
     const lines = [r.message, ...r.related.map((m) => textLine(m, name, PLAIN_LABELS))];
     const command = COMMANDS[r.type] || 'notice';
@@ -81,21 +85,12 @@ const RULES = [
   { id: 'info', level: 'note', text: 'Information from the AngelScript compiler' },
 ];
 
-// A SARIF region: lines end at "\r\n", "\n" or a lone "\r" (which the
-// engine does not count) and columns are UTF-16 code units (the engine's
-// are bytes), as in an editor; each byte that is not UTF-8 counts as one.
-// `engine` is the file's engineLines, null when it cannot be read.
-function region(engine, m) {
-  if (!engine || m.row > engine.lines.length) {
-    return m.col > 0 ? { startLine: m.row, startColumn: m.col } : { startLine: m.row };
-  }
-  if (m.col <= 0) return { startLine: engine.first[m.row - 1] + 1 };
-  const { start } = engineRange(engine, m.row, m.col, UTF16);
-  return { startLine: start.line + 1, startColumn: start.character + 1 };
-}
-
-function sarif(results, { base }) {
-  const baseUri = pathToFileURL(base).href.replace(/\/?$/, '/');
+// The region of a message with a row, as SARIF and GitHub annotations give
+// it: lines end at "\r\n", "\n" or a lone "\r" (which the engine does not
+// count) and columns are UTF-16 code units (the engine's are bytes), as in
+// an editor; each byte that is not UTF-8 counts as one. Each file is read
+// once; one that cannot be read keeps the engine's position.
+function regions() {
   const files = new Map();
   const lines = (file) => {
     if (!files.has(file)) {
@@ -107,6 +102,20 @@ function sarif(results, { base }) {
     }
     return files.get(file);
   };
+  return (m) => {
+    const engine = lines(m.section);
+    if (!engine || m.row > engine.lines.length) {
+      return m.col > 0 ? { startLine: m.row, startColumn: m.col } : { startLine: m.row };
+    }
+    if (m.col <= 0) return { startLine: engine.first[m.row - 1] + 1 };
+    const { start } = engineRange(engine, m.row, m.col, UTF16);
+    return { startLine: start.line + 1, startColumn: start.character + 1 };
+  };
+}
+
+function sarif(results, { base }) {
+  const baseUri = pathToFileURL(base).href.replace(/\/?$/, '/');
+  const regionOf = regions();
   const location = (m) => {
     const href = pathToFileURL(m.section).href;
     // A ':' would make a relative URI's first segment a scheme.
@@ -114,7 +123,7 @@ function sarif(results, { base }) {
       ? { uri: href.slice(baseUri.length).replace(/:/g, '%3A'), uriBaseId: 'SRCROOT' }
       : { uri: href };
     const physicalLocation = { artifactLocation };
-    if (m.row > 0) physicalLocation.region = region(lines(m.section), m);
+    if (m.row > 0) physicalLocation.region = regionOf(m);
     return { physicalLocation };
   };
   const log = {

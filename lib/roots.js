@@ -1,63 +1,100 @@
 'use strict';
-// The files that a project's root globs match. Folders are read by their
-// bytes, so that a file whose name is not UTF-8 can still be read; a file
+// The files that a project's root globs match. A file whose name is not
+// UTF-8 can still be read: paths are strings while every name on the way is
+// UTF-8, which is nearly always and far cheaper, and a folder holding a
+// name that is not is read by its bytes, with Buffer paths below it. A file
 // reached by several paths (symlinked folders) is found once.
 const fs = require('fs');
 const path = require('path');
 const picomatch = require('picomatch');
 
 const SLASH = Buffer.from('/');
+const FFFD = '\ufffd';
 const toPosix = (p) => p.split(path.sep).join('/');
+
+// What identifies a path (a string or its bytes), whichever way it was
+// reached: the string when its bytes are UTF-8 without U+FFFD, else the
+// bytes as latin1 after a NUL, which no path holds.
+function keyOf(file) {
+  const name = typeof file === 'string' ? file : file.toString('utf8');
+  if (!name.includes(FFFD)) return name;
+  return `\0${(typeof file === 'string' ? Buffer.from(file) : file).toString('latin1')}`;
+}
 
 // A path as a string, and as what reads the file: the string itself, or its
 // bytes when the name is not UTF-8 (the string then holds U+FFFD for them).
-function entryOf(bytes) {
-  const name = bytes.toString('utf8');
-  return { name, file: Buffer.from(name).equals(bytes) ? name : bytes, bytes };
+function entryOf(file) {
+  if (typeof file === 'string') return { name: file, file, key: keyOf(file) };
+  const name = file.toString('utf8');
+  return { name, file: Buffer.from(name).equals(file) ? name : file, key: keyOf(file) };
 }
+
+// `dir` and `name` joined, as a string when both are.
+const join = (dir, name) => (typeof dir === 'string' && typeof name === 'string'
+  ? `${dir}/${name}` : Buffer.concat([Buffer.from(dir), SLASH, Buffer.from(name)]));
 
 const statOf = (file) => fs.statSync(file, { throwIfNoEntry: false });
 
-// The real path of `file` (bytes) as a latin1 string, or null when it has none.
+// The real path of `file`, or null when it has none.
 function realPath(file) {
   try {
-    return fs.realpathSync.native(file, { encoding: 'buffer' }).toString('latin1');
+    const bytes = fs.realpathSync.native(file, { encoding: 'buffer' });
+    const name = bytes.toString('utf8');
+    return name.includes(FFFD) ? bytes : name;
   } catch {
     return null;
   }
 }
 
-// Calls found(bytes, real) for each file below `top` (bytes) that `matches`
-// its path relative to `top`, at most `depth` folders down, with its real
-// path; node_modules and hidden folders only when the pattern names them.
-// Each real folder is read once: the folders themselves first, then those
-// that only links reach, so a folder is found under its own path when it
-// has one below `top`, and no web of links makes the walk grow.
+// A folder's entries in the order of their names' bytes; names are strings
+// unless the folder is a Buffer path or holds a name that is not UTF-8.
+function readFolder(dir) {
+  if (typeof dir === 'string') {
+    const entries = fs.readdirSync(dir, { withFileTypes: true });
+    if (!entries.some((entry) => entry.name.includes(FFFD))) {
+      // The order of UTF-16 units is the bytes' order unless a name holds a
+      // character above U+D7FF.
+      const plain = entries.every((entry) => !/[\ud800-\uffff]/.test(entry.name));
+      return entries.sort(plain ? (a, b) => (a.name < b.name ? -1 : 1)
+        : (a, b) => Buffer.compare(Buffer.from(a.name), Buffer.from(b.name)));
+    }
+  }
+  return fs.readdirSync(dir, { withFileTypes: true, encoding: 'buffer' }).sort((a, b) => Buffer.compare(a.name, b.name));
+}
+
+// Calls found(file, real, relative) for each file below `top` that
+// `matches` its path relative to `top`, at most `depth` folders down, with
+// its real path and that relative path; node_modules and hidden folders
+// only when the pattern names them. Each real folder is read once: the
+// folders themselves first, then those that only links reach, so a folder
+// is found under its own path when it has one below `top`, and no web of
+// links makes the walk grow.
 function walk(top, { matches, depth, enter }, found) {
   const seen = new Set();
-  const links = []; // [bytes, relative, level] of linked folders, for later
+  const links = []; // [path, relative, level] of linked folders, for later
   const visit = (dir, real, relative, level) => {
-    if (real === null || seen.has(real)) return;
-    seen.add(real);
+    if (real === null) return;
+    const key = keyOf(real);
+    if (seen.has(key)) return;
+    seen.add(key);
     let entries;
     try {
-      entries = fs.readdirSync(dir, { withFileTypes: true, encoding: 'buffer' });
+      entries = readFolder(dir);
     } catch {
       return;
     }
-    entries.sort((a, b) => Buffer.compare(a.name, b.name));
     for (const entry of entries) {
-      const full = Buffer.concat([dir, SLASH, entry.name]);
-      const name = entry.name.toString('utf8');
+      const full = join(dir, entry.name);
+      const name = typeof entry.name === 'string' ? entry.name : entry.name.toString('utf8');
       const rel = relative ? `${relative}/${name}` : name;
       const link = entry.isSymbolicLink();
       const isDirectory = link ? statOf(full)?.isDirectory() : entry.isDirectory();
       if (isDirectory) {
         if (level >= depth || !enter(name)) continue;
         if (link) links.push([full, rel, level + 1]);
-        else visit(full, `${real}/${entry.name.toString('latin1')}`, rel, level + 1);
+        else visit(full, join(real, entry.name), rel, level + 1);
       } else if ((!link || statOf(full)) && matches(rel)) {
-        found(full, link ? realPath(full) : `${real}/${entry.name.toString('latin1')}`);
+        found(full, link ? realPath(full) : join(real, entry.name), rel);
       }
     }
   };
@@ -73,28 +110,28 @@ function walk(top, { matches, depth, enter }, found) {
 // leaves out what it matches; the others must each match a file.
 function findRoots(patterns, dir) {
   const exclude = patterns.filter((p) => p.startsWith('!')).map((p) => picomatch(p.slice(1)));
-  const excluded = (file) => {
-    if (exclude.length === 0) return false;
-    const relative = toPosix(path.relative(dir, file));
-    return exclude.some((matches) => matches(relative));
-  };
-  const byRealPath = new Map();
+  const byRealPath = new Map(); // real path's key -> its entry, or its entries
   const unmatched = [];
   for (const pattern of patterns.filter((p) => !p.startsWith('!'))) {
     const { base, glob, isGlob } = picomatch.scan(pattern);
-    const top = Buffer.from(path.resolve(dir, base || '.'));
+    // As its bytes name it: a lone surrogate is the U+FFFD it reads as.
+    const top = Buffer.from(path.resolve(dir, base || '.')).toString('utf8');
+    const prefix = toPosix(path.relative(dir, top));
     let matched = false;
-    const found = (bytes, real) => {
+    const found = (file, real, relative) => {
       matched = true;
-      const entry = entryOf(bytes);
-      if (excluded(entry.name)) return;
-      const key = real === null ? bytes.toString('latin1') : real;
-      if (!byRealPath.has(key)) byRealPath.set(key, []);
-      byRealPath.get(key).push(entry);
+      const fromDir = prefix && relative ? `${prefix}/${relative}` : prefix || relative;
+      if (exclude.some((matches) => matches(fromDir))) return;
+      const entry = entryOf(file);
+      const key = keyOf(real === null ? file : real);
+      const before = byRealPath.get(key);
+      if (before === undefined) byRealPath.set(key, entry);
+      else if (Array.isArray(before)) before.push(entry);
+      else byRealPath.set(key, [before, entry]);
     };
     if (!isGlob) {
       const stats = statOf(top);
-      if (stats && !stats.isDirectory()) found(top, realPath(top));
+      if (stats && !stats.isDirectory()) found(top, realPath(top), '');
     } else {
       const named = (word) => pattern.includes(word);
       walk(top, {
@@ -108,11 +145,12 @@ function findRoots(patterns, dir) {
   // A file found by several paths is named by its real path when that is
   // one of them, else by the first in order.
   const byName = (a, b) => (a.name < b.name ? -1 : a.name > b.name ? 1 : 0);
-  const files = [...byRealPath].map(([real, entries]) => {
-    const own = entries.find((e) => e.bytes.toString('latin1') === real);
-    const { name, file } = own || entries.sort(byName)[0];
-    return { name, file };
-  });
+  const files = [];
+  for (const [real, found] of byRealPath) {
+    const entries = Array.isArray(found) ? found : [found];
+    const { name, file } = entries.find((e) => e.key === real) || entries.sort(byName)[0];
+    files.push({ name, file });
+  }
   return { files: files.sort(byName), unmatched };
 }
 

@@ -365,6 +365,24 @@ test('--format github writes workflow commands, escaped', async () => {
     ['::error::Nothing was built in the module']);
 });
 
+test('--format github places results as SARIF does: a lone CR ends a line, columns in UTF-16', async () => {
+  const dir = fixtureDir({ 'cr.as': 'int a;\r\nint b;\rvoid k() { /* \u00e9\u{1F600} */ w; }\rvoid m() { v; }\n',
+    'latin1.as': Buffer.from('void h() { /*\xe9\xe9*/ z; }', 'latin1'), 'plain.as': 'void p() {\n  q;\n}\n' });
+  const files = ['cr.as', 'latin1.as', 'plain.as'];
+  const github = lines((await run(['--format', 'github', ...files], {}, dir)).stdout)
+    .map((line) => line.match(/^::error file=([^,]+),line=(\d+),col=(\d+)::([^%]*)/).slice(1));
+  const sarif = JSON.parse((await run(['--format', 'sarif', ...files], {}, dir)).stdout).runs[0].results
+    .map((r) => { const { artifactLocation, region } = r.locations[0].physicalLocation;
+      return [artifactLocation.uri, String(region.startLine), String(region.startColumn), r.message.text]; });
+  assert.deepStrictEqual(github, sarif);
+  assert.deepStrictEqual(github, [
+    ['cr.as', '3', '22', "No matching symbol 'w'"],
+    ['cr.as', '4', '12', "No matching symbol 'v'"],
+    ['latin1.as', '1', '19', "No matching symbol 'z'"],
+    ['plain.as', '2', '3', "No matching symbol 'q'"],
+  ]);
+});
+
 test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async () => {
   const Ajv = require('ajv-draft-04');
   const ajv = new Ajv({ strict: false, unicodeRegExp: false });

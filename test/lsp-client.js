@@ -58,7 +58,7 @@ class Client {
       initializationOptions,
       capabilities: {
         general: encodings ? { positionEncodings: encodings } : undefined,
-        workspace: { configuration: true, didChangeWatchedFiles: { dynamicRegistration: watch } },
+        workspace: { configuration: true, workspaceFolders: true, didChangeWatchedFiles: { dynamicRegistration: watch } },
         textDocument: { publishDiagnostics: { relatedInformation: related, versionSupport: versions } },
       },
     });

@@ -260,6 +260,26 @@ test('include folders and the extension, from the client or a project, are what 
     assert.deepStrictEqual([shown.message, shown.range.start], [failure(`${sides}/client-lib/missing`), { line: 1, character: 0 }]);
     assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/client/main.as`)) || [], []);
     assert.deepStrictEqual(client.diagnostics.get(uri(`${sides}/server/main.as`)) || [], []);
+    // The same `#include "common"` of panel.as names client-lib's file for
+    // the client root and server-lib's for the server root: an edit of
+    // either reaches the root that reads it.
+    const clientCommon = `${sides}/client-lib/common.as`;
+    const serverCommon = `${sides}/server-lib/common.as`;
+    await client.open(clientCommon, read(clientCommon).replace('{}', '{ onClient; }'));
+    await client.waitFor(clientCommon, hasMessage("No matching symbol 'onClient'"));
+    assert.ok(!client.diagnostics.get(uri(clientCommon)).some((d) => d.message.startsWith('Not checked')));
+    await client.open(serverCommon, read(serverCommon).replace('{}', '{ onServer; }'));
+    await client.waitFor(serverCommon, hasMessage("No matching symbol 'onServer'"));
+    await client.change(clientCommon, [{ text: read(clientCommon).replace('{}', '{ again; }') }]);
+    await client.waitFor(clientCommon, hasMessage("No matching symbol 'again'"));
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(serverCommon))), ["No matching symbol 'onServer'"]);
+    // An include added below the root is followed with the root's options.
+    const panel = `${sides}/client-lib/widgets/panel.as`;
+    await client.open(panel, read(panel).replace('#include "common"', '$&\n#include "../../server-lib/common.as"')
+      .replace('clientOnly();', '$& serverOnly(); first;'));
+    await client.waitFor(panel, hasMessage("No matching symbol 'first'"));
+    await client.change(serverCommon, [{ text: 'void serverGone() {}\n' }]);
+    await client.waitFor(panel, hasMessage("No matching symbol 'serverOnly'"));
   });
 
   // A folder that does not exist is shown, and the check goes on without it.
@@ -742,6 +762,181 @@ test('a root whose file name is not UTF-8 is checked and published under its byt
     const [d] = await client.waitFor(new URL(`${uri(dir)}/caf%E9.as`), (list) => list.length > 0);
     assert.strictEqual(d.message, "No matching symbol 'nope'");
     assert.ok(!client.history.some((p) => p.uri.includes('%EF%BF%BD')), 'nothing under the replaced name');
+  });
+});
+
+test('an open document is checked whole, as its file would be, past a NUL in it', async () => {
+  const dir = fixtureDir({});
+  const file = `${dir}/nul.as`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(file, 'void f() {}\0 void g() { afterNul; }\n');
+    const [d] = await client.waitFor(file, (list) => list.length > 0);
+    assert.deepStrictEqual([d.message, d.range.start], ["Unexpected token '<unrecognized token>'", { line: 0, character: 11 }]);
+  });
+});
+
+test('workspace folders added later are checked; those removed are let go', async () => {
+  const dir = fixtureDir({
+    'a/tolvi.json': '{"roots":["*.as"]}', 'a/a.as': 'void a() { inA; }\n',
+    'b/tolvi.json': '{"roots":["*.as"]}', 'b/b.as': 'void b() { inB; }\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/a` });
+    await client.waitFor(`${dir}/a/a.as`, hasMessage("No matching symbol 'inA'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [{ uri: uri(`${dir}/b`), name: 'b' }], removed: [] } });
+    await client.waitFor(`${dir}/b/b.as`, hasMessage("No matching symbol 'inB'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: [{ uri: uri(`${dir}/a`), name: 'a' }] } });
+    await client.waitFor(`${dir}/a/a.as`, (d) => d.length === 0);
+    assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(`${dir}/b/b.as`))), ["No matching symbol 'inB'"]);
+  });
+});
+
+test('the project above a workspace folder removed goes with it, unless another folder lies in it', async () => {
+  const dir = fixtureDir({
+    'top/tolvi.json': '{"roots":["*/*.as"]}', 'top/game/a.as': 'void a() { inA; }\n', 'top/tools/t.as': 'void t() { inT; }\n',
+    'other/b.as': 'void b() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/top/game` });
+    await client.waitFor(`${dir}/top/game/a.as`, hasMessage("No matching symbol 'inA'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('other', 'top/tools'), removed: [] } });
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/game') } });
+    await client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    assert.ok(errorsOf(client.diagnostics.get(uri(`${dir}/top/game/a.as`))).length > 0, 'top/tools lies in the project');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/tools') } });
+    await client.waitFor(`${dir}/top/game/a.as`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/top/tools/t.as`, (d) => d.length === 0);
+  });
+});
+
+// The folders a process watches: one inotify mark each.
+const watchedFolders = (pid) => fs.readdirSync(`/proc/${pid}/fdinfo`).reduce((count, fd) => {
+  try {
+    return count + (fs.readFileSync(`/proc/${pid}/fdinfo/${fd}`, 'utf8').match(/^inotify wd:/gm) || []).length;
+  } catch {
+    return count;
+  }
+}, 0);
+
+test('the folders of a workspace folder removed are no longer watched, but for those nested in another', async () => {
+  const dir = fixtureDir({
+    'a/a.as': 'void a() {}\n', 'a/x/y/deep.as': 'void d() {}\n',
+    'b/b.as': 'void b() {}\n', 'b/p/q/deep.as': 'void e() {}\n', 'b/inner/c.as': 'void c() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    const pid = client.process.pid;
+    await client.initialize({ folder: `${dir}/a` });
+    // Answered once the notifications before it were handled.
+    const settled = () => client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    await settled();
+    const start = watchedFolders(pid);
+    assert.strictEqual(start, 3, 'a, a/x, a/x/y');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('b', 'b/inner'), removed: [] } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 4);
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), start + 1, 'b/inner stays, a workspace folder of its own');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('b/inner', 'a') } });
+    await settled();
+    assert.strictEqual(watchedFolders(pid), 0);
+  });
+});
+
+test('the scan of a workspace stops at its bounds, and says so', async () => {
+  const { scanWorkspace, SCAN_BOUNDS } = require('../lib/lsp/workspace');
+  const dir = fixtureDir({ 'a.as': 'int a;\n', 'b.as': 'int b;\n', 'x/c.as': 'int c;\n', 'x/y/d.as': 'int d;\n',
+    'node_modules/m.as': 'int m;\n', '.git/g.as': 'int g;\n' });
+  const cases = [
+    [SCAN_BOUNDS, true, ['a.as', 'b.as', 'x/c.as', 'x/y/d.as']],
+    [{ folders: 2, entries: 100 }, false, ['a.as', 'b.as', 'x/c.as']],
+    [{ folders: 100, entries: 5 }, false, ['a.as', 'b.as']], // the five entries of the top folder
+  ];
+  for (const [bounds, whole, scripts] of cases) {
+    const seen = [];
+    const done = await scanWorkspace([dir], { bounds, onScript: (file) => seen.push(path.relative(dir, file)),
+      onProject: () => {} });
+    assert.deepStrictEqual([done, seen.sort()], [whole, scripts], JSON.stringify(bounds));
+  }
+  // A workspace past the bound: the server still checks what is opened.
+  const big = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
+  for (let i = 0; i <= SCAN_BOUNDS.folders; i++) fs.mkdirSync(`${big}/d${i}`);
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: big });
+    await client.open(`${big}/main.as`, read(`${big}/main.as`));
+    await client.waitFor(`${big}/main.as`, hasMessage("No matching symbol 'nope'"));
+    assert.ok(client.log.some((line) => line.startsWith(`tolvi: read only part of ${big} (at most`)), client.log.join('\n'));
+  });
+});
+
+test('a document opened without text is taken as empty, said once, and checked once it has text', async () => {
+  for (const text of [null, 42, { text: 'x' }]) {
+    const dir = fixtureDir();
+    const file = `${dir}/main.as`;
+    await withServer({}, async (client) => {
+      await client.initialize({ folder: dir });
+      await client.open(file, text);
+      await client.waitFor(file, (d) => d.length === 0);
+      await client.change(file, [{ text: 'void f() { nope; }\n' }]);
+      await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+      const said = client.log.filter((line) => line.includes(uri(file)));
+      assert.deepStrictEqual(said, [`tolvi: ${uri(file)} was opened without text (${JSON.stringify(text)}); taken as empty`]);
+      assert.ok(!client.log.some((line) => line.includes('TypeError')), client.log.join('\n'));
+    });
+  }
+});
+
+test('an unsaved document is checked on its own: includes by absolute path or include paths, none beside it', async () => {
+  const dir = fixtureDir({ 'lib.as': 'void lib() {}\n', 'inc/found.as': 'void found() {}\n' });
+  const open = (client, name, text, languageId = 'angelscript') => client.connection.sendNotification(
+    'textDocument/didOpen', { textDocument: { uri: name, languageId, version: 1, text } });
+  await withServer({ settings: { includePaths: [`${dir}/inc`] } }, async (client) => {
+    await client.initialize({ folder: dir });
+    const cases = [
+      ['untitled:Untitled-1', `#include "${dir}/lib.as"\n#include "found.as"\nvoid f() { lib(); found(); nope; }\n`,
+        ["No matching symbol 'nope'"]],
+      ['untitled:Untitled-2', '#include "lib.as"\nvoid g() {}\n', [`Failed to open script file '${path.join('/:unsaved:', 'lib.as')}'`]],
+      ['untitled:Untitled-3', '', []],
+    ];
+    for (const [name, text, errors] of cases) {
+      await open(client, name, text);
+      await client.waitFor(new URL(name), (d) => errorsOf(d).join() === errors.join(), name);
+    }
+    // Another scheme shows another version of a file on disk: not checked.
+    await open(client, 'git:/x/lib.as?ref=HEAD', 'void h() { nope; }\n');
+    await client.connection.sendNotification('textDocument/didClose', { textDocument: { uri: 'untitled:Untitled-1' } });
+    await client.waitFor(new URL('untitled:Untitled-1'), (d) => d.length === 0);
+    assert.deepStrictEqual([...new Set(client.history.map((p) => p.uri))].sort(),
+      ['untitled:Untitled-1', 'untitled:Untitled-2', 'untitled:Untitled-3']);
+  });
+});
+
+test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {
+  const dir = fixtureDir({ 'main.as': 'void f() { nope; }\n' });
+  await withServer({}, async (client) => {
+    await assert.rejects(client.connection.sendRequest('textDocument/hover',
+      { textDocument: { uri: uri(`${dir}/main.as`) }, position: { line: 0, character: 0 } }), { code: -32002 });
+    await client.initialize({ folder: dir });
+    // Once only: a second initialize is refused, and a second initialized does nothing.
+    await assert.rejects(client.initialize({ folder: dir }), { code: -32600 });
+    await client.connection.sendNotification('initialized', {});
+    // A NUL would cut the name short: it names no file.
+    await client.connection.sendNotification('textDocument/didOpen', { textDocument:
+      { uri: `${uri(dir)}/%00x.as`, languageId: 'angelscript', version: 1, text: 'void g() { nul; }\n' } });
+    await client.open(`${dir}/main.as`, read(`${dir}/main.as`));
+    await client.waitFor(`${dir}/main.as`, hasMessage("No matching symbol 'nope'"));
+    assert.ok(client.history.every((p) => p.uri === uri(`${dir}/main.as`)), JSON.stringify(client.history));
   });
 });
 

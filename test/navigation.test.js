@@ -200,6 +200,41 @@ test('rename changes every use in every file, and refuses host symbols', async (
   });
 });
 
+test('renaming a method renames the methods it overrides and those overriding it, not an unrelated one', async () => {
+  const files = {
+    'lib/pets.as': `interface Pet { string noise(); }
+class Dog : Pet { string noise() { return "woof"; } string noise(int times) { return ""; } }
+class Puppy : Dog { string noise() { return "yip"; } }
+class Cat : Pet { string noise() { return "miaow"; } }
+class Robot { string noise() { return "beep"; } }
+`,
+    'maps/pets.as': `#include "../lib/pets.as"
+void pets(Puppy@ p, Robot@ r) { Pet@ a = p; a.noise(); p.noise(); p.noise(2); r.noise(); }
+`,
+  };
+  await withProject(async ({ client, dir, file, request }) => {
+    for (const name of Object.keys(files)) await client.open(file(name), files[name]);
+    const renamedAt = async (file, text, n) => {
+      const { changes } = await request('textDocument/rename', file, { position: at(text, 'noise', { n }), newName: 'sound' });
+      return Object.entries(changes).flatMap(([u, list]) => list.map((e) =>
+        `${path.relative(dir, new URL(u).pathname)}:${e.range.start.line}:${e.range.start.character}`)).sort();
+    };
+    const lib = files['lib/pets.as'];
+    const place = (file, text, n) => { const p = at(text, 'noise', { n }); return `${file}:${p.line}:${p.character}`; };
+    // Pet's, Dog's, Puppy's and Cat's noise(), and the calls of them; not
+    // the overload with a parameter, not Robot's.
+    const family = [place('lib/pets.as', lib, 1), place('lib/pets.as', lib, 2), place('lib/pets.as', lib, 4),
+      place('lib/pets.as', lib, 5), place('maps/pets.as', files['maps/pets.as'], 1),
+      place('maps/pets.as', files['maps/pets.as'], 2)].sort();
+    for (const [file, text, n] of [['lib/pets.as', lib, 4], ['maps/pets.as', files['maps/pets.as'], 1],
+      ['lib/pets.as', lib, 5]]) {
+      assert.deepStrictEqual(await renamedAt(file, text, n), family, `${file} #${n}`);
+    }
+    assert.deepStrictEqual(await renamedAt('lib/pets.as', lib, 6), [place('lib/pets.as', lib, 6),
+      place('maps/pets.as', files['maps/pets.as'], 4)].sort());
+  }, { files });
+});
+
 test('completion on code being typed: after ".", after "::" and at a blank line', async () => {
   await withProject(async ({ client, file, request }) => {
     const labels = async (line) => {

@@ -96,6 +96,17 @@ test('a namespace only an earlier module declared does not exist', async (t) => 
     [['first.as', DECLARES]],
     [['use.as', 'a::C@ c;\na::b::D@ d;'], ['decl.as', 'namespace a { class C {} namespace b { class D {} } }']],
   ]));
+  // A second build compiles only what was loaded since the first.
+  await t.test('after a build of the same Database without reset', () => {
+    const db = new Database();
+    db.loadScript('first.as', DECLARES);
+    db.build();
+    for (const [i, code] of Object.values(AFTER_DISCARDED_NAMESPACES).entries()) {
+      db.loadScript(`second${i}.as`, code);
+      db.build();
+      assert.deepStrictEqual(brief(db.messages()), checkFresh([[`second${i}.as`, code]]), code);
+    }
+  });
   await t.test('through one checker process', async () => {
     const checker = new Checker({ jobs: 1 });
     try {

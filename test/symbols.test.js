@@ -208,6 +208,26 @@ test('declarations carry their name, extent and what auto became', () => {
   assert.ok(find('broken', 'function'));
 });
 
+test("a lambda's parameters are declared in its body and resolve there, typed or not", () => {
+  const { recorded } = record(`funcdef int Op(int, int);
+void main() {
+  Op@ add = function(a, b) { return a + b; };
+  Op@ mul = function(int a, int y) { return a * y; };
+}
+`);
+  const table = [
+    // a use, where its parameter is declared, its type, the lambda's body
+    [3, 37, 3, 22, 'int', 3, 28], [3, 41, 3, 25, 'int', 3, 28],
+    [4, 45, 4, 26, 'int', 4, 36], [4, 49, 4, 33, 'int', 4, 36],
+  ];
+  for (const [row, col, declaredRow, declaredCol, type, bodyRow, bodyCol] of table) {
+    const parameter = usedAt(recorded, row, col);
+    assert.ok(parameter, `${row}:${col}`);
+    assert.deepStrictEqual([parameter.kind, parameter.row, parameter.col, parameter.declaration, parameter.extent.start],
+      ['parameter', declaredRow, declaredCol, type, { row: bodyRow, col: bodyCol }], `${row}:${col}`);
+  }
+});
+
 test('the type of an object whose member is named is recorded, found or not', () => {
   const { recorded } = record(`
 class Vector { float x; float length() { return x; } }

@@ -4,13 +4,16 @@
 // changes what its includers compile.
 const { scanIncludes, resolveInclude, isLive } = require('./includes');
 
-// What makes an include an edge of the graph: its target and its `#if` words.
-const edgeOf = (include) => `${include.target}\n${include.words.join(' ')}`;
+// What makes an include an edge of the graph: its target, its `#if` words,
+// and its path as written, which options other than the graph's may
+// resolve elsewhere.
+const edgeOf = (include) => `${include.target}\n${include.words.join(' ')}\n${include.path}`;
 
 class IncludeGraph {
   #files = new Map(); // path -> { includes: [{ ...scanned, target }], stamp }
   #includers = new Map(); // target -> Set of paths
   #memos = new Map(); // path -> Map key -> what was found above it
+  #generation = 0; // counts the changes of edges
   #resolve;
 
   // `resolve(include, from)` is the path an include names (the module's
@@ -30,7 +33,14 @@ class IncludeGraph {
   retarget() {
     // Whatever moves, what was found above each file is found again.
     this.#memos.clear();
+    this.#generation++;
     for (const [path, { includes, stamp }] of [...this.#files]) this.#link(path, includes, stamp, true);
+  }
+
+  // Changes whenever an edge comes or goes: what a caller found by walking
+  // the graph holds until then.
+  get generation() {
+    return this.#generation;
   }
 
   // An include the file held before keeps its target: resolving asks the
@@ -49,6 +59,7 @@ class IncludeGraph {
       return;
     }
     this.delete(path);
+    this.#generation++;
     this.#files.set(path, { includes, edges, stamp });
     for (const { target } of includes) {
       if (!this.#includers.has(target)) this.#includers.set(target, new Set());
@@ -60,6 +71,7 @@ class IncludeGraph {
   delete(path) {
     const file = this.#files.get(path);
     if (!file) return;
+    this.#generation++;
     this.#files.delete(path);
     this.#memos.delete(path);
     // A file may include one target twice (under two `#if` words, say).

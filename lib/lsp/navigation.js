@@ -56,10 +56,11 @@ class Navigation {
   // Where the symbol is named in every fresh check, each place once. With
   // `constructors`, a class's constructors and destructor too, which are
   // named by it (a constructor's call resolves to the constructor).
-  async #occurrences(symbol, { includeDeclaration = true, constructors = false } = {}) {
+  // With `overrides`, a method's overrides and what it overrides too.
+  async #occurrences(symbol, { includeDeclaration = true, constructors = false, overrides = false } = {}) {
     const seen = new Map();
     for (const index of await this.#files.allIndexes()) {
-      const ids = [symbol.id];
+      const ids = overrides ? overrideFamily(index, symbol).map((s) => s.id) : [symbol.id];
       if (constructors && (symbol.kind === 'class')) {
         const own = index.byId(symbol.id);
         for (const member of own ? index.symbols.filter((s) => s.parent === own) : []) {
@@ -93,11 +94,14 @@ class Navigation {
   }
 
   // What renaming the name at `found` renames: a constructor's name is its
-  // class's. Refuses what the host declares.
+  // class's; a method's is that of the methods it overrides and that
+  // override it. Refuses what the host declares.
   #renamed(found) {
     const { symbol } = found;
     const constructor = symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name;
     const target = constructor ? symbol.parent : symbol;
+    // A script class derives from script classes only: overrides are the
+    // script's too.
     if (target.host) {
       throw new ResponseError(ErrorCodes.InvalidRequest,
         `'${target.name}' is declared by the host application, not in a script: it cannot be renamed`);
@@ -119,13 +123,46 @@ class Navigation {
     return this.#answer(params, async (found) => {
       const target = this.#renamed(found);
       const changes = {};
-      for (const name of await this.#occurrences(target, { constructors: true })) {
+      for (const name of await this.#occurrences(target, { constructors: true, overrides: true })) {
         const uri = this.#files.uriOf(name.section);
         (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
       }
       return { changes };
     });
   }
+}
+
+// What a method's name means apart from its class: return type and class
+// left out, as an override declares it.
+const signature = (method) => method.declaration.replace(/^.*?(\w+)\(/, '$1(').replace(/\s+/g, '');
+
+// The types `type` derives from or implements, at any depth.
+function ancestorsOf(type, found = new Set()) {
+  for (const base of type.bases) {
+    if (!found.has(base)) {
+      found.add(base);
+      ancestorsOf(base, found);
+    }
+  }
+  return found;
+}
+
+// `symbol` of `index` with the methods that override it or that it
+// overrides, up and down the hierarchy (siblings overriding the same
+// method too); `symbol` alone when it is no method of a type.
+function overrideFamily(index, symbol) {
+  const own = symbol.kind === 'method' && index.byId(symbol.id);
+  if (!own || !own.parent) return [symbol];
+  const key = signature(own);
+  const same = index.symbols.filter((s) => s.kind === 'method' && s.name === own.name && s.parent &&
+    signature(s) === key);
+  const ancestors = new Map(same.map((s) => [s.parent, ancestorsOf(s.parent)]));
+  const declaring = new Set(ancestors.keys());
+  const above = ancestorsOf(own.parent);
+  // Where the method is first declared, over the symbol's class.
+  const tops = [...declaring].filter((type) => (type === own.parent || above.has(type)) &&
+    ![...ancestors.get(type)].some((t) => declaring.has(t)));
+  return same.filter((s) => tops.includes(s.parent) || tops.some((top) => ancestors.get(s.parent).has(top)));
 }
 
 module.exports = { Navigation };

@@ -33,7 +33,9 @@ function rootSections(root, { graph, closure, defines, openText, rootFile = root
       .filter((include) => loaded.has(include.target) && isLive(include, defines))
       .sort((a, b) => b.offset - a.offset);
     for (const include of blanked) code = blank(code, include.offset, include.length);
-    return { name: path, code };
+    // As bytes, the way the file's would be read: the module takes a text
+    // only up to a NUL in it.
+    return { name: path, code: Buffer.from(code) };
   });
 }
 

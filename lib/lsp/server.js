@@ -31,7 +31,7 @@ const { Completion } = require('./completion');
 const { Tokens, LEGEND } = require('./tokens');
 const { rootSections } = require('./sections');
 const { readSettings } = require('./settings');
-const { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
+const { scanWorkspace, SCAN_BOUNDS, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT } = require('./workspace');
 const { FolderWatcher, MAX_FOLDERS } = require('./watcher');
 const { UTF8, chooseEncoding, toUtf16Position } = require('../positions');
 const { version } = require('../../package.json');
@@ -59,19 +59,34 @@ function configKey(config) {
   return configKeys.get(config);
 }
 
+// A document not yet saved (untitled:) is checked under a name in a folder
+// that is not on disk: it has no folder of its own, so its includes find
+// what an absolute path or the include paths reach, and nothing beside it.
+// Other schemes (git:, vfs) show other versions of files on disk, which
+// would show their diagnostics twice; they are not checked.
+const UNSAVED = path.join(path.sep, ':unsaved:');
+
+// The path of a file: URI, or the name of an unsaved document; null for
+// other schemes and for what names no file (a NUL would cut the name short
+// where the engine reads it).
 function pathOf(uri) {
   try {
-    return uri.startsWith('file:') ? fileURLToPath(uri) : null;
+    const file = uri.startsWith('file:') ? fileURLToPath(uri)
+      : uri.startsWith('untitled:') ? path.join(UNSAVED, encodeURIComponent(uri)) : null;
+    return file && !file.includes('\0') ? file : null;
   } catch {
     return null;
   }
 }
 
-// The file: URI of a path, or of a name's bytes (a Buffer) where they are
-// not UTF-8: each byte a character of its own, whose UTF-8 escape is put
-// back as the byte's, as an editor opening those bytes names them.
+// The URI of a path (an unsaved document's own URI), or the file: URI of a
+// name's bytes (a Buffer) where they are not UTF-8: each byte a character
+// of its own, whose UTF-8 escape is put back as the byte's, as an editor
+// opening those bytes names them.
 function fileUri(file) {
-  if (typeof file === 'string') return pathToFileURL(file).href;
+  if (typeof file === 'string') {
+    return path.dirname(file) === UNSAVED ? decodeURIComponent(path.basename(file)) : pathToFileURL(file).href;
+  }
   return pathToFileURL(file.toString('latin1')).href.replace(/%C([23])%([89AB][0-9A-F])/g,
     (escape, lead, low) => `%${(parseInt(low, 16) + (lead === '3' ? 0x40 : 0)).toString(16).toUpperCase()}`);
 }
@@ -87,6 +102,7 @@ class Server {
   #resolvers = new Map(); // include options (JSON) -> IncludeResolver
   #checksOf = new WeakMap(); // loaded project -> Map root -> its settings
   #folders = [];
+  #workspaceFolders = false; // the client tells when workspace folders come and go
   #initSettings = {};
   #clientSettings = {};
   #clientIncludes = {}; // the client's include options, folders made absolute
@@ -106,11 +122,14 @@ class Server {
   #roots = new Map(); // key -> { path, file, project, fingerprint }
   #rootBytes = new Map(); // path -> the bytes of a root's name that is not UTF-8
   #unreached = new Set(); // open documents of a project that no root of it includes
+  #ownRootsFound = null; // { generation, roots }: the roots with include options of their own
   #checkers = new Map(); // settings key -> Checker
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
   #symbols;
+  #initialized = false;
+  #starting = null; // the start, once the client said it is initialized
   #started = false;
   #shutDown = false;
   #ready;
@@ -131,7 +150,13 @@ class Server {
     });
     // Edits arrive in the agreed encoding; TextDocument applies UTF-16.
     this.#documents = new TextDocuments({
-      create: TextDocument.create,
+      // A client that opens a document without its text is told once; the
+      // document is empty until an edit gives it text.
+      create: (uri, languageId, docVersion, text) => {
+        if (typeof text === 'string') return TextDocument.create(uri, languageId, docVersion, text);
+        this.#connection.console.warn(`tolvi: ${uri} was opened without text (${JSON.stringify(text)}); taken as empty`);
+        return TextDocument.create(uri, languageId, docVersion, '');
+      },
       update: (document, changes, next) => changes.reduce((doc, change) => {
         if (this.#encoding !== UTF8 || !change.range) return TextDocument.update(doc, [change], next);
         const text = doc.getText();
@@ -158,8 +183,9 @@ class Server {
     });
     const navigation = new Navigation(this.#symbols);
     const outline = new Outline(this.#symbols);
-    // After shutdown the protocol allows only exit: requests are refused.
+    // Before initialize and after shutdown the protocol allows no request.
     const live = (answer) => (...args) => {
+      if (!this.#initialized) throw new ResponseError(ErrorCodes.ServerNotInitialized, 'the server is not initialized');
       if (this.#shutDown) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is shut down');
       return answer(...args);
     };
@@ -190,7 +216,10 @@ class Server {
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
 
     connection.onInitialize((params) => this.#initialize(params));
-    connection.onInitialized(() => this.#start().catch((error) => this.#log(error)));
+    connection.onInitialized(() => {
+      if (this.#starting) return;
+      this.#starting = this.#start().catch((error) => this.#log(error));
+    });
     connection.onDidChangeConfiguration(() => this.#reconfigure().catch((error) => this.#log(error)));
     connection.onDidChangeWatchedFiles(({ changes }) => this.#filesChanged(changes
       .map(({ uri, type }) => ({ file: pathOf(uri), type })).filter(({ file }) => file)));
@@ -218,6 +247,9 @@ class Server {
   }
 
   #initialize({ capabilities, workspaceFolders, rootUri, initializationOptions }) {
+    // The protocol initializes a server once.
+    if (this.#initialized) throw new ResponseError(ErrorCodes.InvalidRequest, 'the server is initialized already');
+    this.#initialized = true;
     this.#encoding = chooseEncoding(capabilities);
     this.#symbols.encoding = this.#encoding;
     const publish = capabilities.textDocument && capabilities.textDocument.publishDiagnostics;
@@ -240,6 +272,7 @@ class Server {
       workspace.didChangeConfiguration.dynamicRegistration);
     const folders = workspaceFolders ? workspaceFolders.map((f) => f.uri) : rootUri ? [rootUri] : [];
     this.#folders = folders.map(pathOf).filter(Boolean);
+    this.#workspaceFolders = Boolean(capabilities.workspace && capabilities.workspace.workspaceFolders);
     const { settings, errors } = readSettings(initializationOptions, 'initializationOptions');
     this.#initSettings = settings;
     this.#clientSettings = settings;
@@ -264,6 +297,7 @@ class Server {
         signatureHelpProvider: { triggerCharacters: ['(', ','] },
         semanticTokensProvider: { legend: LEGEND, full: true, range: true },
         inlayHintProvider: true,
+        workspace: { workspaceFolders: { supported: true, changeNotifications: true } },
       },
       serverInfo: { name: 'tolvi-lsp', version },
     };
@@ -285,17 +319,37 @@ class Server {
       client.register(DidChangeConfigurationNotification.type, { section: 'tolvi' })
         .catch((error) => this.#log(error));
     }
+    if (this.#workspaceFolders) {
+      this.#connection.workspace.onDidChangeWorkspaceFolders((event) => this.#foldersChanged(event)
+        .catch((error) => this.#log(error)));
+    }
     await this.#pullSettings();
+    await this.#scan(this.#folders);
+    this.#started = true;
+    this.#markReady();
+    this.#refreshRoots();
+    // The roots of what the editor shows go first into the pool's queue.
+    const shown = [...this.#openUris.keys()].map((file) => [file, this.#graph.ancestors(file)]);
+    const keys = [...this.#roots.keys()];
+    const first = new Set(keys.filter((key) =>
+      shown.some(([file, ancestors]) => this.#reads(this.#roots.get(key), file, ancestors))));
+    for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+    this.#publisher.flush();
+  }
+
+  // Reads the scripts and projects of `folders` and the projects they lie in.
+  async #scan(folders) {
     try {
       const found = [];
-      await scanWorkspace(this.#folders, {
+      const whole = await scanWorkspace(folders, {
         onFolder: (folder) => this.#watch(folder),
         onScript: (file, text, stamp) => {
           if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
         },
         onProject: (file) => found.push(file),
       });
-      for (const folder of this.#folders) {
+      if (!whole) this.#saidPartScan(folders);
+      for (const folder of folders) {
         const nearest = findProject(folder);
         if (nearest) found.push(nearest);
       }
@@ -305,15 +359,39 @@ class Server {
     } catch (error) {
       this.#log(error);
     }
-    this.#started = true;
-    this.#markReady();
+  }
+
+  // Folders added to the workspace are scanned and their roots checked; the
+  // projects of those removed go, but for those of open documents.
+  async #foldersChanged({ added, removed }) {
+    // Changes during the first scan wait for it.
+    await this.#ready;
+    const gone = removed.map(({ uri }) => pathOf(uri)).filter(Boolean);
+    const inside = (file, folders) => folders.some((folder) => !path.relative(folder, file).startsWith('..'));
+    this.#folders = this.#folders.filter((folder) => !gone.includes(folder));
+    const fresh = added.map(({ uri }) => pathOf(uri)).filter((folder) => folder && !this.#folders.includes(folder));
+    this.#folders.push(...fresh);
+    if (this.#shutDown) return;
+    // What the folders that went showed on disk is no longer followed, but
+    // for folders of the workspace nested in them or holding them.
+    if (this.#watcher) {
+      for (const folder of gone) this.#watcher.unwatch(folder, (dir) => inside(dir, this.#folders));
+    }
+    await this.#scan(fresh);
+    if (this.#shutDown) return;
+    const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
+    for (const folder of this.#folders) kept.add(findProject(folder));
+    // The project a folder that went lies in, found above it, goes too.
+    const above = new Set(gone.map(findProject));
+    for (const file of [...this.#projects.keys()]) {
+      if ((inside(file, gone) || above.has(file)) && !inside(file, this.#folders) && !kept.has(file)) {
+        this.#projects.delete(file);
+        this.#publisher.delete(`project\n${file}`);
+      }
+    }
+    this.#projectOfDir.clear();
+    this.#retarget();
     this.#refreshRoots();
-    // The roots of what the editor shows go first into the pool's queue.
-    const shown = new Set();
-    for (const file of this.#openUris.keys()) for (const p of this.#graph.ancestors(file)) shown.add(p);
-    const keys = [...this.#roots.keys()];
-    const first = new Set(keys.filter((key) => shown.has(this.#roots.get(key).path)));
-    for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
     this.#publisher.flush();
   }
 
@@ -437,7 +515,19 @@ class Server {
         if (!this.#openUris.has(file)) this.#graph.set(file, text, stamp);
       },
       onProject: (file) => changes.push({ file, type: type(file) }),
-    }).then(() => this.#filesChanged(changes), (error) => this.#log(error));
+    }).then((whole) => {
+      if (!whole) this.#saidPartScan([folder]);
+      this.#filesChanged(changes);
+    }, (error) => this.#log(error));
+  }
+
+  // Shown in the window too: a workspace that large is likely opened by
+  // mistake, and files past the bound are not known to the server.
+  #saidPartScan(folders) {
+    const message = `tolvi: read only part of ${folders.join(', ')} (at most ${SCAN_BOUNDS.folders} folders and ` +
+      `${SCAN_BOUNDS.entries} entries); scripts beyond are known once opened`;
+    this.#connection.console.warn(message);
+    this.#connection.sendNotification(ShowMessageNotification.type, { type: MessageType.Warning, message });
   }
 
   // [{ file, type }]: files changed, created or deleted on disk.
@@ -500,7 +590,7 @@ class Server {
     this.#refreshRoots();
     const affected = this.#graph.ancestors(file);
     for (const [key, root] of this.#roots) {
-      if (affected.has(root.path)) this.#recheck(key);
+      if (this.#reads(root, file, affected)) this.#recheck(key);
     }
     this.#publisher.flush();
   }
@@ -586,15 +676,18 @@ class Server {
       if (wanted.has(key)) continue;
       this.#scheduler.cancel(key);
       this.#roots.delete(key);
+      this.#ownRootsFound = null;
       this.#publisher.delete(key);
       this.#symbols.delete(key);
     }
     for (const [key, root] of wanted) {
       if (this.#roots.has(key)) continue;
       this.#roots.set(key, { ...root, fingerprint: null });
+      this.#ownRootsFound = null;
       if (Buffer.isBuffer(root.file)) this.#rootBytes.set(root.path, root.file);
       // Until its first check, the files it reaches wait for it.
-      const closure = this.#graph.closure(root.path);
+      const own = this.#ownOf(this.#roots.get(key));
+      const closure = own ? this.#filesOf(own) : this.#graph.closure(root.path);
       this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
       this.#recheck(key);
     }
@@ -628,8 +721,28 @@ class Server {
   }
 
   #reached(file, project, { roots, generation }) {
-    return roots.has(file) || this.#graph.memo(file, `reached\n${project}\n${generation}`,
-      () => [...this.#graph.ancestors(file)].some((above) => roots.has(above)));
+    if (roots.has(file)) return true;
+    const rootOf = (above) => this.#roots.get(`${project}\n${above}`);
+    // The graph answers for the roots that resolve includes as it does.
+    return this.#graph.memo(file, `reached\n${project}\n${generation}`, () => [...this.#graph.ancestors(file)]
+      .some((above) => roots.has(above) && !(rootOf(above) && this.#ownOf(rootOf(above))))) ||
+      this.#ownRoots().some((root) => root.project === project && this.#filesOf(this.#ownOf(root)).has(file));
+  }
+
+  // Whether the check of `root` reads `file` (through includes compiled or
+  // not), `ancestors` those of `file` in the graph.
+  #reads(root, file, ancestors) {
+    const own = this.#ownOf(root);
+    return own ? this.#filesOf(own).has(file) : ancestors.has(root.path);
+  }
+
+  // The roots whose include options differ from the graph's.
+  #ownRoots() {
+    const generation = this.#graph.generation;
+    if (!this.#ownRootsFound || this.#ownRootsFound.generation !== generation) {
+      this.#ownRootsFound = { generation, roots: [...this.#roots.values()].filter((root) => this.#ownOf(root)) };
+    }
+    return this.#ownRootsFound.roots;
   }
 
   // The include options of `settings` (a project's, or its root's own),
@@ -658,15 +771,31 @@ class Server {
   }
 
   // For a root whose include options differ from those the graph resolved
-  // its files' includes with (its project's), how its check resolves them;
-  // null for the graph's own.
-  #ownResolve(root, includes) {
+  // its files' includes with (its project's), { root, resolve }: how its
+  // check resolves them; null for the graph's own. Kept on the root until
+  // the graph or the project changes (options that change resolve the
+  // graph again).
+  #ownOf(root) {
     const entry = root.project && this.#projects.get(root.project);
-    if (!entry || !entry.project || JSON.stringify(includes) === JSON.stringify(this.#includeOptions(entry.project))) {
-      return null;
+    if (!entry || !entry.project) return null;
+    const generation = this.#graph.generation;
+    if (!root.own || root.own.generation !== generation || root.own.project !== entry.project) {
+      const includes = this.#includeOptions(this.#ownSettings(root));
+      let resolve = null;
+      if (JSON.stringify(includes) !== JSON.stringify(this.#includeOptions(entry.project))) {
+        const resolver = this.#resolver(includes);
+        resolve = (include, from) => resolver.resolve(include, from);
+      }
+      root.own = { generation, project: entry.project, root, resolve, files: null };
     }
-    const resolver = this.#resolver(includes);
-    return (include, from) => resolver.resolve(include, from);
+    return root.own.resolve ? root.own : null;
+  }
+
+  // The files the check of a root with include options of its own reads
+  // (`own` from #ownOf), live or not, found once for each state of the graph.
+  #filesOf(own) {
+    if (!own.files) own.files = this.#graph.closure(own.root.path, { resolve: own.resolve });
+    return own.files;
   }
 
   // What of project `file` decides how its files' includes resolve.
@@ -696,9 +825,7 @@ class Server {
   #settingsFor(root) {
     const client = this.#clientSettings;
     const project = root.project && this.#projects.get(root.project).project;
-    // A file of the project that is not one of its roots (what an open
-    // document outside it led to) takes the project's own settings.
-    const own = project && (this.#checkOf(project, root.path) || project);
+    const own = this.#ownSettings(root);
     let config = own ? own.config : undefined;
     if (config === undefined && client.config !== undefined) {
       const spec = JSON.stringify(client.config);
@@ -710,9 +837,18 @@ class Server {
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
-    const includes = this.#includeOptions(root.project ? own : null);
+    const includes = this.#includeOptions(own);
     const key = `${configKey(config)}\n${this.#configGeneration}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
     return { key, config, defines, timeout, jobs, includes };
+  }
+
+  // The settings of `root` in its project: those of the project's roots
+  // that name it, or the project's own (for a file of the project that is
+  // not one of its roots, what an open document outside it led to); null
+  // outside any project.
+  #ownSettings(root) {
+    const project = root.project && this.#projects.get(root.project)?.project;
+    return (project && (this.#checkOf(project, root.path) || project)) || null;
   }
 
   #checker({ key, config, defines, timeout, jobs, includes }) {
@@ -752,7 +888,7 @@ class Server {
       this.#publisher.flush();
       return;
     }
-    const resolve = this.#ownResolve(root, settings.includes);
+    const resolve = this.#ownOf(root)?.resolve ?? null;
     const everything = this.#graph.closure(root.path, { visit: (file) => this.#refreshIfUnseen(file), resolve });
     const fingerprint = [settings.key, ...[...everything].map((file) => {
       const text = this.#openText(file);
@@ -823,14 +959,14 @@ class Server {
     await this.#ready;
     if (this.#shutDown) return null;
     const ancestors = this.#graph.ancestors(file);
-    const root = [...this.#roots.values()].find((r) => ancestors.has(r.path));
+    const root = [...this.#roots.values()].find((r) => this.#reads(r, file, ancestors));
     if (!root) return null;
     // What keeps the root from being checked is shown by its own check.
     const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
       error instanceof FileError;
     try {
       const settings = this.#settingsFor(root);
-      const resolve = this.#ownResolve(root, settings.includes);
+      const resolve = this.#ownOf(root)?.resolve ?? null;
       const { closure, sections } = this.#sectionsOf(root, settings, resolve,
         (f) => (f === file ? text : this.#openText(f)));
       const { symbols } = await this.#checker(settings).check(sections(), { signal, symbols: true, packed: true });
@@ -846,9 +982,10 @@ class Server {
   // then a check costs what a plain check does.
   async #wantSymbols(file) {
     await this.#ready;
-    const holders = file === null ? null : this.#graph.ancestors(file);
+    let holders = null;
     for (const [key, root] of this.#roots) {
-      if (root.records || (holders && !holders.has(root.path))) continue;
+      if (root.records) continue;
+      if (file !== null && !this.#reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
       root.records = true;
       root.fingerprint = null;
       this.#recheck(key);

@@ -38,12 +38,12 @@ class FolderWatcher {
     return true;
   }
 
-  // Stops watching `folder` and the folders below it (they are gone).
-  // Whether it was watched.
-  unwatch(folder) {
+  // Stops watching `folder` and the folders below it (they are gone, or
+  // left the workspace), but for those `keeps(dir)`. Whether it was watched.
+  unwatch(folder, keeps = () => false) {
     const watched = this.#watchers.has(folder);
     for (const [dir, watcher] of this.#watchers) {
-      if (dir === folder || dir.startsWith(folder + path.sep)) {
+      if ((dir === folder || dir.startsWith(folder + path.sep)) && !keeps(dir)) {
         watcher.close();
         this.#watchers.delete(dir);
       }

@@ -31,15 +31,24 @@ function readStamped(file, known) {
   }
 }
 
+// How much of the disk a scan reads at most: a workspace folder of `/` or
+// a home folder would otherwise hold the first checks for minutes. The
+// folders match what the watcher follows; the entries count files too.
+const SCAN_BOUNDS = { folders: 4096, entries: 200000 };
+
 // Walks `folders`, calling onFolder(path) for each folder, onScript(path,
-// text, stamp) for each script and onProject(path) for each project file. The reads are synchronous, which is
-// many times quicker than asynchronous ones for small files, in slices of a
-// few milliseconds with the event loop let in between, so the server keeps
-// answering meanwhile.
-async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject }) {
+// text, stamp) for each script and onProject(path) for each project file,
+// up to `bounds`. The reads are synchronous, which is many times quicker
+// than asynchronous ones for small files, in slices of a few milliseconds
+// with the event loop let in between, so the server keeps answering
+// meanwhile. Whether the scan came to the end of the folders.
+async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject, bounds = SCAN_BOUNDS }) {
   const dirs = [...folders];
   let sliceEnd = Date.now() + SLICE_MS;
+  let foldersLeft = bounds.folders;
+  let entriesLeft = bounds.entries;
   while (dirs.length) {
+    if (foldersLeft-- <= 0) return false;
     const dir = dirs.pop();
     let entries;
     try {
@@ -49,6 +58,7 @@ async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject
     }
     onFolder(dir);
     for (const entry of entries) {
+      if (entriesLeft-- <= 0) return false;
       const full = path.join(dir, entry.name);
       if (entry.isDirectory()) {
         if (!skipsFolder(entry.name)) dirs.push(full);
@@ -64,6 +74,7 @@ async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject
       }
     }
   }
+  return true;
 }
 
-module.exports = { scanWorkspace, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT };
+module.exports = { scanWorkspace, SCAN_BOUNDS, readStamped, skipsFolder, MISSING, PROJECT, SCRIPT };
