@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -130,7 +131,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
     symbols[index].parent = parent;
   }
   if (!function->GetModule())
-    Place(symbols[index], owner ? OwnerName(owner) : "");
+    PlaceMember(symbols[index], owner);
   return index;
 }
 
@@ -159,7 +160,7 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
     symbols[index].parent = parent;
   }
   if (!type->GetModule())
-    Place(symbols[index], owner ? OwnerName(owner) : "");
+    PlaceMember(symbols[index], owner);
   return index;
 }
 
@@ -205,7 +206,7 @@ void SymbolTable::Record(const asSNameRecord& record) {
       SetDeclaration(symbols[index], record);
       symbols[index].parent = owner;
       if (!record.type->GetModule())
-        Place(symbols[index], OwnerName(record.type));
+        PlaceMember(symbols[index], record.type);
       break;
     }
     case asNAME_LOCAL:
@@ -317,7 +318,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       for (asUINT j = 0; j < b->GetPropertyCount() && !inherited; j++) {
         const char* baseName = nullptr;
         b->GetProperty(j, &baseName);
-        inherited = Text(baseName) == Text(name);
+        inherited = baseName && name && std::strcmp(baseName, name) == 0;
       }
     if (inherited) continue;
     int index = KeyedSymbol("p" + std::to_string(typeIndex) + '\0' + name, "property");
@@ -328,7 +329,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       symbol.declaration = Text(engine->GetTypeDeclaration(typeId, true));
       symbol.parent = typeIndex;
     }
-    if (!type->GetModule()) Place(symbol, OwnerName(type));
+    if (!type->GetModule()) PlaceMember(symbol, type);
   }
 }
 
@@ -374,6 +375,11 @@ std::string SymbolTable::OwnerName(asITypeInfo* type) const {
   return prefix != "::" && name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 
+void SymbolTable::PlaceMember(Symbol& symbol, asITypeInfo* owner) {
+  // The owner's name costs a formatted declaration: only with a file to look in.
+  if (declarations) Place(symbol, owner ? OwnerName(owner) : "");
+}
+
 void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
   if (!declarations || symbol.declared || symbol.placed) return;
   // The kinds of a declaration file's entries.
@@ -397,6 +403,16 @@ void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
   symbol.placed = true;
   symbol.at = {Section(found->section.c_str()), found->row, found->col, static_cast<int>(symbol.name.size())};
   symbol.comment = found->comment;
+}
+
+void SymbolTable::ReserveLike(const SymbolTable& previous) {
+  symbols.reserve(previous.symbols.size());
+  byPointer.reserve(previous.symbols.size());
+  byKey.reserve(previous.byKey.size());
+  uses.reserve(previous.uses.size());
+  useAt.reserve(previous.useAt.size());
+  memberAccesses.reserve(previous.memberAccesses.size());
+  accessAt.reserve(previous.accessAt.size());
 }
 
 void SymbolTable::Finished() {
@@ -430,6 +446,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   // The texts stay where they are (hostIds never grows past its reserve)
   // while the table points at them.
   std::vector<std::string_view> distinct;
+  distinct.reserve(symbols.size() * 2);
   std::unordered_map<std::string_view, int32_t> seen;
   seen.reserve(symbols.size() * 2);
   std::vector<std::string> hostIds;
@@ -470,6 +487,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
 
   // A use at its symbol's own declaration is the declaration.
   std::vector<const SymbolUse*> named;
+  named.reserve(uses.size());
   for (const SymbolUse& use : uses) {
     const Symbol& symbol = symbols[use.symbol];
     if (symbol.declared && symbol.at.section == use.at.section && symbol.at.row == use.at.row &&
@@ -490,6 +508,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     return fields;
   };
   std::vector<const SymbolUse*> accesses;
+  accesses.reserve(memberAccesses.size());
   for (const SymbolUse& access : memberAccesses) accesses.push_back(&access);
 
   // The strings cross as one text with the UTF-16 bounds of each, far
