@@ -48,39 +48,49 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
     strings = [];
     for (let j = 0; j + 1 < bounds.length; j++) strings[j] = text.slice(bounds[j], bounds[j + 1]);
   }
+  // A host symbol's id, the same in every check: its kind and what it is,
+  // qualified as the engine prints it. A member variable or enum value is
+  // named through its type, which may come later in the list.
+  const hostId = (i) => {
+    const kind = strings[symbols[i]];
+    const name = strings[symbols[i + 1]];
+    if (kind === 'property' || kind === 'enumValue') return `${kind}:${strings[symbols[symbols[i + 5] * 17 + 3]]}::${name}`;
+    if (kind === 'global') return `${kind}:${strings[symbols[i + 2]]}::${name}`;
+    return `${kind}:${strings[symbols[i + 3]]}`;
+  };
   const list = [];
-  for (let i = 0, b = 0; i < symbols.length; i += 18) {
-    const declared = (symbols[i + 5] & 1) === 1;
-    const section = strings[symbols[i + 8]];
+  for (let i = 0, b = 0; i < symbols.length; i += 17) {
+    const declared = (symbols[i + 4] & 1) === 1;
+    const section = strings[symbols[i + 7]];
     const symbol = {
-      id: declared ? `${section}:${symbols[i + 9]}:${symbols[i + 10]}` : strings[symbols[i + 4]],
+      id: declared ? `${section}:${symbols[i + 8]}:${symbols[i + 9]}` : hostId(i),
       kind: strings[symbols[i]],
       name: strings[symbols[i + 1]],
       namespace: strings[symbols[i + 2]],
       declaration: strings[symbols[i + 3]],
       host: !declared,
     };
-    if (symbols[i + 6] >= 0) symbol.parent = symbols[i + 6];
-    const count = symbols[i + 16];
+    if (symbols[i + 5] >= 0) symbol.parent = symbols[i + 5];
+    const count = symbols[i + 15];
     if (count) {
       symbol.bases = Array.from(bases.subarray(b, b + count));
       b += count;
     }
-    if (symbol.kind === 'enumValue') symbol.value = symbols[i + 7];
-    if (symbols[i + 5] & 2) symbol.auto = true;
+    if (symbol.kind === 'enumValue') symbol.value = symbols[i + 6];
+    if (symbols[i + 4] & 2) symbol.auto = true;
     if (declared) {
       symbol.section = section;
-      symbol.row = symbols[i + 9];
-      symbol.col = symbols[i + 10];
-      symbol.length = symbols[i + 11];
-      symbol.extent = { start: { row: symbols[i + 12], col: symbols[i + 13] },
-        end: { row: symbols[i + 14], col: symbols[i + 15] } };
-    } else if (symbols[i + 5] & 4) {
+      symbol.row = symbols[i + 8];
+      symbol.col = symbols[i + 9];
+      symbol.length = symbols[i + 10];
+      symbol.extent = { start: { row: symbols[i + 11], col: symbols[i + 12] },
+        end: { row: symbols[i + 13], col: symbols[i + 14] } };
+    } else if (symbols[i + 4] & 4) {
       symbol.section = section;
-      symbol.row = symbols[i + 9];
-      symbol.col = symbols[i + 10];
-      symbol.length = symbols[i + 11];
-      symbol.comment = strings[symbols[i + 17]];
+      symbol.row = symbols[i + 8];
+      symbol.col = symbols[i + 9];
+      symbol.length = symbols[i + 10];
+      symbol.comment = strings[symbols[i + 16]];
     }
     list.push(symbol);
   }
@@ -433,24 +443,12 @@ void SymbolTable::Finished() {
   byPointer.clear();
 }
 
-std::string SymbolTable::HostId(const Symbol& symbol) const {
-  std::string qualified = symbol.declaration;
-  if (symbol.kind == "property" || symbol.kind == "enumValue")
-    qualified = symbols[symbol.parent].declaration + "::" + symbol.name;
-  else if (symbol.kind == "global")
-    qualified = symbol.nameSpace + "::" + symbol.name;
-  return symbol.kind + ':' + qualified;
-}
-
 Napi::Object SymbolTable::Packed(Napi::Env env) const {
-  // The texts stay where they are (hostIds never grows past its reserve)
-  // while the table points at them.
+  // The texts are the table's own, which outlives this call.
   std::vector<std::string_view> distinct;
   distinct.reserve(symbols.size() * 2);
   std::unordered_map<std::string_view, int32_t> seen;
   seen.reserve(symbols.size() * 2);
-  std::vector<std::string> hostIds;
-  hostIds.reserve(symbols.size());
   auto intern = [&](std::string_view text) {
     auto placed = seen.emplace(text, static_cast<int32_t>(distinct.size()));
     if (placed.second) distinct.push_back(text);
@@ -459,7 +457,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   std::vector<int32_t> sectionStrings;
   for (const std::string& section : sections) sectionStrings.push_back(intern(section));
 
-  const size_t kSymbolFields = 18;
+  const size_t kSymbolFields = 17;
   Napi::Int32Array symbolFields = Napi::Int32Array::New(env, symbols.size() * kSymbolFields);
   std::vector<int32_t> bases;
   int32_t* out = symbolFields.Data();
@@ -468,8 +466,6 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     *out++ = intern(symbol.name);
     *out++ = intern(symbol.nameSpace);
     *out++ = intern(symbol.declaration);
-    if (!symbol.declared) hostIds.push_back(HostId(symbol));
-    *out++ = symbol.declared ? -1 : intern(hostIds.back());
     *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0) | (symbol.placed ? 4 : 0);
     *out++ = symbol.parent;
     *out++ = static_cast<int32_t>(symbol.value);

@@ -92,7 +92,6 @@ class SymbolTable : public asINameRecorder {
   void AddMembers(int typeIndex);
   explicit SymbolTable(asIScriptEngine* engine) : engine(engine) {}
   void AddHostSymbols();
-  std::string HostId(const Symbol& symbol) const;
   // Gives a host symbol the place of its declaration, if a declaration
   // file has one.
   void Place(Symbol& symbol, const std::string& parent);
