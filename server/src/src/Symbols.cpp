@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -47,39 +48,49 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
     strings = [];
     for (let j = 0; j + 1 < bounds.length; j++) strings[j] = text.slice(bounds[j], bounds[j + 1]);
   }
+  // A host symbol's id, the same in every check: its kind and what it is,
+  // qualified as the engine prints it. A member variable or enum value is
+  // named through its type, which may come later in the list.
+  const hostId = (i) => {
+    const kind = strings[symbols[i]];
+    const name = strings[symbols[i + 1]];
+    if (kind === 'property' || kind === 'enumValue') return `${kind}:${strings[symbols[symbols[i + 5] * 17 + 3]]}::${name}`;
+    if (kind === 'global') return `${kind}:${strings[symbols[i + 2]]}::${name}`;
+    return `${kind}:${strings[symbols[i + 3]]}`;
+  };
   const list = [];
-  for (let i = 0, b = 0; i < symbols.length; i += 18) {
-    const declared = (symbols[i + 5] & 1) === 1;
-    const section = strings[symbols[i + 8]];
+  for (let i = 0, b = 0; i < symbols.length; i += 17) {
+    const declared = (symbols[i + 4] & 1) === 1;
+    const section = strings[symbols[i + 7]];
     const symbol = {
-      id: declared ? `${section}:${symbols[i + 9]}:${symbols[i + 10]}` : strings[symbols[i + 4]],
+      id: declared ? `${section}:${symbols[i + 8]}:${symbols[i + 9]}` : hostId(i),
       kind: strings[symbols[i]],
       name: strings[symbols[i + 1]],
       namespace: strings[symbols[i + 2]],
       declaration: strings[symbols[i + 3]],
       host: !declared,
     };
-    if (symbols[i + 6] >= 0) symbol.parent = symbols[i + 6];
-    const count = symbols[i + 16];
+    if (symbols[i + 5] >= 0) symbol.parent = symbols[i + 5];
+    const count = symbols[i + 15];
     if (count) {
       symbol.bases = Array.from(bases.subarray(b, b + count));
       b += count;
     }
-    if (symbol.kind === 'enumValue') symbol.value = symbols[i + 7];
-    if (symbols[i + 5] & 2) symbol.auto = true;
+    if (symbol.kind === 'enumValue') symbol.value = symbols[i + 6];
+    if (symbols[i + 4] & 2) symbol.auto = true;
     if (declared) {
       symbol.section = section;
-      symbol.row = symbols[i + 9];
-      symbol.col = symbols[i + 10];
-      symbol.length = symbols[i + 11];
-      symbol.extent = { start: { row: symbols[i + 12], col: symbols[i + 13] },
-        end: { row: symbols[i + 14], col: symbols[i + 15] } };
-    } else if (symbols[i + 5] & 4) {
+      symbol.row = symbols[i + 8];
+      symbol.col = symbols[i + 9];
+      symbol.length = symbols[i + 10];
+      symbol.extent = { start: { row: symbols[i + 11], col: symbols[i + 12] },
+        end: { row: symbols[i + 13], col: symbols[i + 14] } };
+    } else if (symbols[i + 4] & 4) {
       symbol.section = section;
-      symbol.row = symbols[i + 9];
-      symbol.col = symbols[i + 10];
-      symbol.length = symbols[i + 11];
-      symbol.comment = strings[symbols[i + 17]];
+      symbol.row = symbols[i + 8];
+      symbol.col = symbols[i + 9];
+      symbol.length = symbols[i + 10];
+      symbol.comment = strings[symbols[i + 16]];
     }
     list.push(symbol);
   }
@@ -130,7 +141,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
     symbols[index].parent = parent;
   }
   if (!function->GetModule())
-    Place(symbols[index], owner ? OwnerName(owner) : "");
+    PlaceMember(symbols[index], owner);
   return index;
 }
 
@@ -159,7 +170,7 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
     symbols[index].parent = parent;
   }
   if (!type->GetModule())
-    Place(symbols[index], owner ? OwnerName(owner) : "");
+    PlaceMember(symbols[index], owner);
   return index;
 }
 
@@ -205,7 +216,7 @@ void SymbolTable::Record(const asSNameRecord& record) {
       SetDeclaration(symbols[index], record);
       symbols[index].parent = owner;
       if (!record.type->GetModule())
-        Place(symbols[index], OwnerName(record.type));
+        PlaceMember(symbols[index], record.type);
       break;
     }
     case asNAME_LOCAL:
@@ -317,7 +328,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       for (asUINT j = 0; j < b->GetPropertyCount() && !inherited; j++) {
         const char* baseName = nullptr;
         b->GetProperty(j, &baseName);
-        inherited = Text(baseName) == Text(name);
+        inherited = baseName && name && std::strcmp(baseName, name) == 0;
       }
     if (inherited) continue;
     int index = KeyedSymbol("p" + std::to_string(typeIndex) + '\0' + name, "property");
@@ -328,7 +339,7 @@ void SymbolTable::AddMembers(int typeIndex) {
       symbol.declaration = Text(engine->GetTypeDeclaration(typeId, true));
       symbol.parent = typeIndex;
     }
-    if (!type->GetModule()) Place(symbol, OwnerName(type));
+    if (!type->GetModule()) PlaceMember(symbol, type);
   }
 }
 
@@ -374,6 +385,11 @@ std::string SymbolTable::OwnerName(asITypeInfo* type) const {
   return prefix != "::" && name.compare(0, prefix.size(), prefix) == 0 ? name.substr(prefix.size()) : name;
 }
 
+void SymbolTable::PlaceMember(Symbol& symbol, asITypeInfo* owner) {
+  // The owner's name costs a formatted declaration: only with a file to look in.
+  if (declarations) Place(symbol, owner ? OwnerName(owner) : "");
+}
+
 void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
   if (!declarations || symbol.declared || symbol.placed) return;
   // The kinds of a declaration file's entries.
@@ -399,6 +415,16 @@ void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
   symbol.comment = found->comment;
 }
 
+void SymbolTable::ReserveLike(const SymbolTable& previous) {
+  symbols.reserve(previous.symbols.size());
+  byPointer.reserve(previous.symbols.size());
+  byKey.reserve(previous.byKey.size());
+  uses.reserve(previous.uses.size());
+  useAt.reserve(previous.useAt.size());
+  memberAccesses.reserve(previous.memberAccesses.size());
+  accessAt.reserve(previous.accessAt.size());
+}
+
 void SymbolTable::Finished() {
   // Members may bring in more types (bases), whose members follow. A host
   // type no member of which is named keeps its members to itself: listing
@@ -417,23 +443,12 @@ void SymbolTable::Finished() {
   byPointer.clear();
 }
 
-std::string SymbolTable::HostId(const Symbol& symbol) const {
-  std::string qualified = symbol.declaration;
-  if (symbol.kind == "property" || symbol.kind == "enumValue")
-    qualified = symbols[symbol.parent].declaration + "::" + symbol.name;
-  else if (symbol.kind == "global")
-    qualified = symbol.nameSpace + "::" + symbol.name;
-  return symbol.kind + ':' + qualified;
-}
-
 Napi::Object SymbolTable::Packed(Napi::Env env) const {
-  // The texts stay where they are (hostIds never grows past its reserve)
-  // while the table points at them.
+  // The texts are the table's own, which outlives this call.
   std::vector<std::string_view> distinct;
+  distinct.reserve(symbols.size() * 2);
   std::unordered_map<std::string_view, int32_t> seen;
   seen.reserve(symbols.size() * 2);
-  std::vector<std::string> hostIds;
-  hostIds.reserve(symbols.size());
   auto intern = [&](std::string_view text) {
     auto placed = seen.emplace(text, static_cast<int32_t>(distinct.size()));
     if (placed.second) distinct.push_back(text);
@@ -442,7 +457,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   std::vector<int32_t> sectionStrings;
   for (const std::string& section : sections) sectionStrings.push_back(intern(section));
 
-  const size_t kSymbolFields = 18;
+  const size_t kSymbolFields = 17;
   Napi::Int32Array symbolFields = Napi::Int32Array::New(env, symbols.size() * kSymbolFields);
   std::vector<int32_t> bases;
   int32_t* out = symbolFields.Data();
@@ -451,8 +466,6 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     *out++ = intern(symbol.name);
     *out++ = intern(symbol.nameSpace);
     *out++ = intern(symbol.declaration);
-    if (!symbol.declared) hostIds.push_back(HostId(symbol));
-    *out++ = symbol.declared ? -1 : intern(hostIds.back());
     *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0) | (symbol.placed ? 4 : 0);
     *out++ = symbol.parent;
     *out++ = static_cast<int32_t>(symbol.value);
@@ -470,6 +483,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
 
   // A use at its symbol's own declaration is the declaration.
   std::vector<const SymbolUse*> named;
+  named.reserve(uses.size());
   for (const SymbolUse& use : uses) {
     const Symbol& symbol = symbols[use.symbol];
     if (symbol.declared && symbol.at.section == use.at.section && symbol.at.row == use.at.row &&
@@ -490,6 +504,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     return fields;
   };
   std::vector<const SymbolUse*> accesses;
+  accesses.reserve(memberAccesses.size());
   for (const SymbolUse& access : memberAccesses) accesses.push_back(&access);
 
   // The strings cross as one text with the UTF-16 bounds of each, far

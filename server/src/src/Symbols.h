@@ -69,6 +69,11 @@ class SymbolTable : public asINameRecorder {
   using MethodDeclarations = std::unordered_map<std::string, std::vector<std::string>>;
   void KeepMethodDeclarations(MethodDeclarations* kept) { methodDeclarations = kept; }
 
+  // Makes room for as many records as `previous` holds: a root checked
+  // again records about as much, and growing as it goes rehashes and moves
+  // every record several times.
+  void ReserveLike(const SymbolTable& previous);
+
   void Record(const asSNameRecord& record) override;
   void Finished() override;
 
@@ -87,10 +92,11 @@ class SymbolTable : public asINameRecorder {
   void AddMembers(int typeIndex);
   explicit SymbolTable(asIScriptEngine* engine) : engine(engine) {}
   void AddHostSymbols();
-  std::string HostId(const Symbol& symbol) const;
   // Gives a host symbol the place of its declaration, if a declaration
   // file has one.
   void Place(Symbol& symbol, const std::string& parent);
+  // The same for a member of `owner` (none: a global).
+  void PlaceMember(Symbol& symbol, asITypeInfo* owner);
   // A type as a declaration file names it in its namespace: "grid<T>".
   std::string OwnerName(asITypeInfo* type) const;
 
