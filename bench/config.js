@@ -137,7 +137,7 @@ const memberKinds = {
   methods: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m${i}(int)"`)],
   overloads: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m(A${i}@)"`)],
   accessors: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "int get_p${i}() const property"`)],
-  properties: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objprop "T" "int p${i}" ${4 * i} 0`)],
+  properties: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objprop "T" "int p${i}" 0 0`)],
   factories: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objbeh "T" 3 "T@ f(A${i}@)"`)],
   'enum values': (n) => ['enum E', ...Array.from({ length: n }, (_, i) => `enumval E v${i} ${i}`)],
   funcdefs: (n) => Array.from({ length: n }, (_, i) => `funcdef "void F${i}(int)"`),
@@ -145,9 +145,16 @@ const memberKinds = {
   'template instances': (n) => [standard.trimEnd(), ...types(n), ...Array.from({ length: n }, (_, i) => `prop "array<A${i}@>@ g${i}"`)],
 };
 
+// Overloads of one name are still compared with each other, and template
+// instances with every instance, so those stop at 30,000; as do properties,
+// as the engine takes at most 32,767 of them in a type.
 function members() {
-  const sizes = (process.env.SIZES || '1000,10000,100000').split(',').map(Number);
+  const sizesOf = (kind) => (process.env.SIZES ||
+    (['overloads', 'template instances', 'properties'].includes(kind) ? '1000,10000,30000' : '1000,10000,100000')).split(',').map(Number);
+  const only = process.env.KINDS && process.env.KINDS.split(',');
   for (const [kind, dumpOf] of Object.entries(memberKinds)) {
+    if (only && !only.includes(kind)) continue;
+    const sizes = sizesOf(kind);
     const dumps = sizes.map((n) => `${dumpOf(n).join('\n')}\n`);
     const times = timeEach(dumps.map((dump) => () => new Database({ config: dump })), 1, 3);
     console.log(`configure ${kind}: ${sizes.map((n, i) => `n=${n} ${(times[i] / 1e3).toFixed(0)} ms ` +
@@ -157,7 +164,7 @@ function members() {
 }
 
 if (process.argv[2] === 'members') {
-  members(); // node bench/config.js members: only these, SIZES=1000,10000 to choose n
+  members(); // node bench/config.js members: only these; KINDS=methods,... SIZES=1000,10000 to choose
 } else if (process.argv[2]) {
   loopChild(process.argv[2], Number(process.argv[3]));
 } else {

@@ -1,7 +1,9 @@
 'use strict';
 // Template-heavy scripts through two builds of the package, bare and with
 // the standard interface: every message must be the same. Run by hand when
-// the parser's handling of types changes, against a build without the change.
+// the parser's handling of types changes, against a build without the change
+// and otherwise the same: each Database is reused with reset, so a build that
+// keeps less across a reset differs for that too.
 //   node fuzz/templates.js BEFORE AFTER [COUNT [SEED]]
 const fs = require('fs');
 const path = require('path');

@@ -794,6 +794,28 @@ test('workspace folders added later are checked; those removed are let go', asyn
   });
 });
 
+test('the project above a workspace folder removed goes with it, unless another folder lies in it', async () => {
+  const dir = fixtureDir({
+    'top/tolvi.json': '{"roots":["*/*.as"]}', 'top/game/a.as': 'void a() { inA; }\n', 'top/tools/t.as': 'void t() { inT; }\n',
+    'other/b.as': 'void b() {}\n',
+  });
+  const folders = (...names) => names.map((name) => ({ uri: uri(`${dir}/${name}`), name }));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/top/game` });
+    await client.waitFor(`${dir}/top/game/a.as`, hasMessage("No matching symbol 'inA'"));
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: folders('other', 'top/tools'), removed: [] } });
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/game') } });
+    await client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
+    assert.ok(errorsOf(client.diagnostics.get(uri(`${dir}/top/game/a.as`))).length > 0, 'top/tools lies in the project');
+    await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
+      { event: { added: [], removed: folders('top/tools') } });
+    await client.waitFor(`${dir}/top/game/a.as`, (d) => d.length === 0);
+    await client.waitFor(`${dir}/top/tools/t.as`, (d) => d.length === 0);
+  });
+});
+
 // The folders a process watches: one inotify mark each.
 const watchedFolders = (pid) => fs.readdirSync(`/proc/${pid}/fdinfo`).reduce((count, fd) => {
   try {
@@ -873,6 +895,31 @@ test('a document opened without text is taken as empty, said once, and checked o
       assert.ok(!client.log.some((line) => line.includes('TypeError')), client.log.join('\n'));
     });
   }
+});
+
+test('an unsaved document is checked on its own: includes by absolute path or include paths, none beside it', async () => {
+  const dir = fixtureDir({ 'lib.as': 'void lib() {}\n', 'inc/found.as': 'void found() {}\n' });
+  const open = (client, name, text, languageId = 'angelscript') => client.connection.sendNotification(
+    'textDocument/didOpen', { textDocument: { uri: name, languageId, version: 1, text } });
+  await withServer({ settings: { includePaths: [`${dir}/inc`] } }, async (client) => {
+    await client.initialize({ folder: dir });
+    const cases = [
+      ['untitled:Untitled-1', `#include "${dir}/lib.as"\n#include "found.as"\nvoid f() { lib(); found(); nope; }\n`,
+        ["No matching symbol 'nope'"]],
+      ['untitled:Untitled-2', '#include "lib.as"\nvoid g() {}\n', [`Failed to open script file '${path.join('/:unsaved:', 'lib.as')}'`]],
+      ['untitled:Untitled-3', '', []],
+    ];
+    for (const [name, text, errors] of cases) {
+      await open(client, name, text);
+      await client.waitFor(new URL(name), (d) => errorsOf(d).join() === errors.join(), name);
+    }
+    // Another scheme shows another version of a file on disk: not checked.
+    await open(client, 'git:/x/lib.as?ref=HEAD', 'void h() { nope; }\n');
+    await client.connection.sendNotification('textDocument/didClose', { textDocument: { uri: 'untitled:Untitled-1' } });
+    await client.waitFor(new URL('untitled:Untitled-1'), (d) => d.length === 0);
+    assert.deepStrictEqual([...new Set(client.history.map((p) => p.uri))].sort(),
+      ['untitled:Untitled-1', 'untitled:Untitled-2', 'untitled:Untitled-3']);
+  });
 });
 
 test('requests before initialize are refused, and initialize after it; a URI that names no file is not checked', async () => {

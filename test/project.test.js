@@ -229,4 +229,23 @@ test('root globs: "!" leaves out, node_modules only when named, each file once, 
   fs.writeFileSync(file, JSON.stringify({ roots: ['maps/caf*.as'] }));
   assert.deepStrictEqual(loadProject(file).rootFiles, [latin1]);
   assert.ok(project);
+
+  // Below a folder whose name is not UTF-8, by bytes too; a name that is
+  // U+FFFD itself, by its name.
+  const folder = Buffer.concat([Buffer.from(`${dir}/bytes/d`), Buffer.from([0xff])]);
+  fs.mkdirSync(folder, { recursive: true });
+  const inside = Buffer.concat([folder, Buffer.from('/in.as')]);
+  fs.writeFileSync(inside, '');
+  fs.writeFileSync(path.join(dir, 'bytes', '\ufffd.as'), '');
+  fs.writeFileSync(file, JSON.stringify({ roots: ['bytes/**/*.as'] }));
+  const { roots, rootFiles } = loadProject(file);
+  assert.deepStrictEqual(roots.map((root) => path.relative(dir, root)), ['bytes/d\ufffd/in.as', 'bytes/\ufffd.as']);
+  assert.deepStrictEqual(rootFiles, [inside, path.join(dir, 'bytes', '\ufffd.as')]);
+  // A folder only links reach is found under the first link in the order
+  // of the names' bytes, where U+E000 comes before U+1F600 (in UTF-16, after).
+  fs.mkdirSync(path.join(dir, 'elsewhere'));
+  fs.writeFileSync(path.join(dir, 'elsewhere', 'x.as'), '');
+  fs.mkdirSync(path.join(dir, 'order'));
+  for (const name of ['\u{1F600}', '\ue000']) fs.symlinkSync('../elsewhere', path.join(dir, 'order', name));
+  assert.deepStrictEqual(rootsOf(['order/**/*.as']), ['order/\ue000/x.as']);
 });

@@ -59,22 +59,34 @@ function configKey(config) {
   return configKeys.get(config);
 }
 
-// The path of a file: URI; null for other schemes and for what names no
-// file (a NUL would cut the name short where the engine reads it).
+// A document not yet saved (untitled:) is checked under a name in a folder
+// that is not on disk: it has no folder of its own, so its includes find
+// what an absolute path or the include paths reach, and nothing beside it.
+// Other schemes (git:, vfs) show other versions of files on disk, which
+// would show their diagnostics twice; they are not checked.
+const UNSAVED = path.join(path.sep, ':unsaved:');
+
+// The path of a file: URI, or the name of an unsaved document; null for
+// other schemes and for what names no file (a NUL would cut the name short
+// where the engine reads it).
 function pathOf(uri) {
   try {
-    const file = uri.startsWith('file:') ? fileURLToPath(uri) : null;
+    const file = uri.startsWith('file:') ? fileURLToPath(uri)
+      : uri.startsWith('untitled:') ? path.join(UNSAVED, encodeURIComponent(uri)) : null;
     return file && !file.includes('\0') ? file : null;
   } catch {
     return null;
   }
 }
 
-// The file: URI of a path, or of a name's bytes (a Buffer) where they are
-// not UTF-8: each byte a character of its own, whose UTF-8 escape is put
-// back as the byte's, as an editor opening those bytes names them.
+// The URI of a path (an unsaved document's own URI), or the file: URI of a
+// name's bytes (a Buffer) where they are not UTF-8: each byte a character
+// of its own, whose UTF-8 escape is put back as the byte's, as an editor
+// opening those bytes names them.
 function fileUri(file) {
-  if (typeof file === 'string') return pathToFileURL(file).href;
+  if (typeof file === 'string') {
+    return path.dirname(file) === UNSAVED ? decodeURIComponent(path.basename(file)) : pathToFileURL(file).href;
+  }
   return pathToFileURL(file.toString('latin1')).href.replace(/%C([23])%([89AB][0-9A-F])/g,
     (escape, lead, low) => `%${(parseInt(low, 16) + (lead === '3' ? 0x40 : 0)).toString(16).toUpperCase()}`);
 }
@@ -368,8 +380,11 @@ class Server {
     await this.#scan(fresh);
     if (this.#shutDown) return;
     const kept = new Set([...this.#openUris.keys()].map((file) => this.#projectOf(file)));
+    for (const folder of this.#folders) kept.add(findProject(folder));
+    // The project a folder that went lies in, found above it, goes too.
+    const above = new Set(gone.map(findProject));
     for (const file of [...this.#projects.keys()]) {
-      if (inside(file, gone) && !inside(file, this.#folders) && !kept.has(file)) {
+      if ((inside(file, gone) || above.has(file)) && !inside(file, this.#folders) && !kept.has(file)) {
         this.#projects.delete(file);
         this.#publisher.delete(`project\n${file}`);
       }
