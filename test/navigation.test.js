@@ -200,6 +200,33 @@ test('rename changes every use in every file, and refuses host symbols', async (
   });
 });
 
+test('rename refuses a name that would change what the code means', async () => {
+  await withProject(async ({ dir, request }) => {
+    const shapes = uri(path.join(dir, 'lib', 'shapes.as'));
+    const forest = uri(path.join(dir, 'maps', 'forest.as'));
+    const taken = (where) => `is already declared ${where}: renaming to it could change what the code means`;
+    const own = 'has a meaning of its own in some places: choose another name';
+    // [what is renamed, new name, why it is refused]
+    const cases = [
+      ['col', 'k', taken(`in ${forest}`)], // another local of the function
+      ['col', 'Red', taken(`in ${shapes}`)], // `Color Red = Red;` reads itself
+      ['Circle c', 'Shape', taken(`in ${shapes}`)],
+      ['Circle c', 'scale', taken(`in ${shapes}`)],
+      ['col', 'print', taken('by the host application')],
+      ['col', 'this', own],
+      ['Circle c', 'final', own], // `class final` is no class
+      ['col', 'get', own],
+    ];
+    for (const [marker, newName, message] of cases) {
+      await assert.rejects(request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, marker), newName }),
+        { message: `'${newName}' ${message}` }, `${marker} -> ${newName}`);
+    }
+    // Its own name is no clash.
+    const same = await request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, 'col'), newName: 'col' });
+    assert.strictEqual(Object.values(same.changes).flat().length, 1);
+  });
+});
+
 test('renaming a method renames the methods it overrides and those overriding it, not an unrelated one', async () => {
   const files = {
     'lib/pets.as': `interface Pet { string noise(); }
