@@ -200,6 +200,50 @@ test('rename changes every use in every file, and refuses host symbols', async (
   });
 });
 
+test('a position outside the document names nothing', async () => {
+  // No line break at the end: the last line holds a name up to its end.
+  await withMain({}, 'int bb = 1;\nint cc = bb;', async ({ request }) => {
+    const hover = (position) => request('textDocument/hover', { position });
+    assert.ok(await hover({ line: 1, character: 10 }), 'the name itself');
+    const outside = [{ line: -1, character: -5 }, { line: 99, character: 10 }, { line: 2, character: 10 },
+      { line: 1, character: -1 }, { line: 1.5, character: 10 }, { line: 1, character: '10' }, null];
+    for (const position of outside) {
+      for (const method of ['textDocument/hover', 'textDocument/definition', 'textDocument/completion',
+        'textDocument/signatureHelp', 'textDocument/references', 'textDocument/prepareRename']) {
+        assert.strictEqual(await request(method, { position, context: { includeDeclaration: true } }), null,
+          `${method} at ${JSON.stringify(position)}`);
+      }
+    }
+  });
+});
+
+test('rename refuses a name that would change what the code means', async () => {
+  await withProject(async ({ dir, request }) => {
+    const shapes = uri(path.join(dir, 'lib', 'shapes.as'));
+    const forest = uri(path.join(dir, 'maps', 'forest.as'));
+    const taken = (where) => `is already declared ${where}: renaming to it could change what the code means`;
+    const own = 'has a meaning of its own in some places: choose another name';
+    // [what is renamed, new name, why it is refused]
+    const cases = [
+      ['col', 'k', taken(`in ${forest}`)], // another local of the function
+      ['col', 'Red', taken(`in ${shapes}`)], // `Color Red = Red;` reads itself
+      ['Circle c', 'Shape', taken(`in ${shapes}`)],
+      ['Circle c', 'scale', taken(`in ${shapes}`)],
+      ['col', 'print', taken('by the host application')],
+      ['col', 'this', own],
+      ['Circle c', 'final', own], // `class final` is no class
+      ['col', 'get', own],
+    ];
+    for (const [marker, newName, message] of cases) {
+      await assert.rejects(request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, marker), newName }),
+        { message: `'${newName}' ${message}` }, `${marker} -> ${newName}`);
+    }
+    // Its own name is no clash.
+    const same = await request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, 'col'), newName: 'col' });
+    assert.strictEqual(Object.values(same.changes).flat().length, 1);
+  });
+});
+
 test('renaming a method renames the methods it overrides and those overriding it, not an unrelated one', async () => {
   const files = {
     'lib/pets.as': `interface Pet { string noise(); }

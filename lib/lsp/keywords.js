@@ -6,4 +6,10 @@ const KEYWORDS = ('and auto bool break case cast catch class const continue defa
   'null or out private protected return switch true try typedef uint uint8 uint16 uint32 uint64 void while ' +
   'xor').split(' ');
 
-module.exports = { KEYWORDS };
+// Words that are names to the tokenizer but that the parser or compiler
+// reads as more in some places (`this`, modifiers, accessors): a rename never
+// chooses them.
+const CONTEXT_WORDS = ('this super from shared final override get set abstract function ' +
+  'if_handle_then_const external explicit property delete').split(' ');
+
+module.exports = { KEYWORDS, CONTEXT_WORDS };

@@ -3,7 +3,7 @@
 // compiler resolved in the last check of each root.
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
 const { describe, commentBefore } = require('./describe');
-const { KEYWORDS } = require('./keywords');
+const { KEYWORDS, CONTEXT_WORDS } = require('./keywords');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
@@ -109,6 +109,20 @@ class Navigation {
     return target;
   }
 
+  // A name some symbol already has could be shadowed by the renamed one,
+  // shadow it, or clash with it: the code would no longer mean the same, so
+  // such a rename is refused.
+  async #refuseTaken(newName) {
+    for (const index of await this.#files.allIndexes()) {
+      const taken = index.symbols.find((s) => s.name === newName);
+      if (taken) {
+        const where = taken.host ? 'by the host application' : `in ${this.#files.uriOf(taken.section)}`;
+        throw new ResponseError(ErrorCodes.InvalidParams,
+          `'${newName}' is already declared ${where}: renaming to it could change what the code means`);
+      }
+    }
+  }
+
   prepareRename(params) {
     return this.#answer(params, (found) => {
       const target = this.#renamed(found);
@@ -117,15 +131,21 @@ class Navigation {
   }
 
   rename(params) {
-    if (!IDENTIFIER.test(params.newName) || KEYWORDS.includes(params.newName)) {
-      throw new ResponseError(ErrorCodes.InvalidParams, `'${params.newName}' is not a name`);
+    const { newName } = params;
+    if (!IDENTIFIER.test(newName) || KEYWORDS.includes(newName)) {
+      throw new ResponseError(ErrorCodes.InvalidParams, `'${newName}' is not a name`);
+    }
+    if (CONTEXT_WORDS.includes(newName)) {
+      throw new ResponseError(ErrorCodes.InvalidParams,
+        `'${newName}' has a meaning of its own in some places: choose another name`);
     }
     return this.#answer(params, async (found) => {
       const target = this.#renamed(found);
+      if (newName !== target.name) await this.#refuseTaken(newName);
       const changes = {};
       for (const name of await this.#occurrences(target, { constructors: true, overrides: true })) {
         const uri = this.#files.uriOf(name.section);
-        (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: params.newName });
+        (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: newName });
       }
       return { changes };
     });

@@ -141,11 +141,13 @@ class SymbolStore {
   }
 
   // { file, row, col, line } of a client's position in an open document:
-  // the engine's row and byte column, and the engine's line there.
+  // the engine's row and byte column, and the engine's line there; null for
+  // a position that is not in the document (a character past the end of its
+  // line is at the end, as the protocol says).
   locate(uri, position) {
     const file = this.#pathOf(uri);
     const document = this.#documents.get(uri);
-    if (!file || !document) return null;
+    if (!file || !document || !inDocument(position, document.lineCount)) return null;
     return { file, ...enginePosition(this.#linesOf(file), position, this.#encoding) };
   }
 
@@ -188,5 +190,8 @@ class SymbolStore {
     return this.location({ ...symbol, col });
   }
 }
+
+const inDocument = (position, lineCount) => Boolean(position) && Number.isInteger(position.line) &&
+  position.line >= 0 && position.line < lineCount && Number.isInteger(position.character) && position.character >= 0;
 
 module.exports = { SymbolStore };
