@@ -210,6 +210,21 @@ test('a duplicate overload is refused as the engine words it among thousands of 
     [['a', 1, 48, "Multiple matching signatures to 'g(<null handle>)'"]]);
 });
 
+test('template instances of a discarded module\'s classes are made again for each new build', () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const db = new Database({ config: standard });
+  // Each build's class C is a new type: an instance of the last one found
+  // for it would name members it does not have.
+  for (let i = 0; i < 30; i++) {
+    db.reset();
+    db.loadScript('a', `class C { int v${i % 3}; } array<C@> a = { C() }; void f() { array<C@> b = a; ` +
+      `b[0].v${(i + 1) % 3} = 1; array<array<C@>> c; c.insertLast(b); c[0][0].v${i % 3} = 2; }`);
+    db.build();
+    assert.deepStrictEqual(db.messages().filter((m) => m.type === 0).map((m) => [m.row, m.col, m.message]),
+      [[1, 76, `'v${(i + 1) % 3}' is not a member of 'C'`]], String(i));
+  }
+});
+
 test('code that ends inside a template argument list', () => {
   // The parser looks for the closing '>' of a registered template's
   // arguments; at the end of the code there is none to look at.
