@@ -1,6 +1,6 @@
 'use strict';
 // The package built with the engine as it was before the patches that only
-// make it faster (0020 to 0029), for the benchmarks and the differential to
+// make it faster (0020 to 0029, 0040 to 0049), for the benchmarks and the differential to
 // compare with: build-bench/baseline, rebuilt when the patches below those
 // change. Returns its build folder.
 const { execFileSync } = require('child_process');
@@ -10,7 +10,7 @@ const path = require('path');
 
 const root = path.join(__dirname, '..');
 const patches = path.join(root, 'server', 'src', 'engine', 'patches');
-const SPEED = /^002\d-/;
+const SPEED = /^00[24]\d-/;
 
 function buildBaseline() {
   const dir = path.join(root, 'build-bench', 'baseline');

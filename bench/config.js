@@ -129,13 +129,14 @@ function growth() {
 }
 
 // Dumps that register n entries of one kind into one type or one list:
-// methods, overloads, properties and factories of one type, values of one
-// enum, funcdefs, typedefs, template instances. Configuring is linear when
+// methods, overloads, properties and factories of one type, overloads of one
+// global function, values of one enum, funcdefs, typedefs, template instances. Configuring is linear when
 // each kind's time per entry does not grow with n.
 const types = (n) => Array.from({ length: n }, (_, i) => `objtype "A${i}" 1`);
 const memberKinds = {
   methods: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m${i}(int)"`)],
   overloads: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objmthd "T" "void m(A${i}@)"`)],
+  'global overloads': (n) => [...types(n), ...Array.from({ length: n }, (_, i) => `func "void g(A${i}@)"`)],
   accessors: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objmthd "T" "int get_p${i}() const property"`)],
   properties: (n) => ['objtype "T" 1', ...Array.from({ length: n }, (_, i) => `objprop "T" "int p${i}" 0 0`)],
   factories: (n) => ['objtype "T" 1', ...types(n), ...Array.from({ length: n }, (_, i) => `objbeh "T" 3 "T@ f(A${i}@)"`)],
@@ -145,12 +146,11 @@ const memberKinds = {
   'template instances': (n) => [standard.trimEnd(), ...types(n), ...Array.from({ length: n }, (_, i) => `prop "array<A${i}@>@ g${i}"`)],
 };
 
-// Overloads of one name are still compared with each other, and template
-// instances with every instance, so those stop at 30,000; as do properties,
-// as the engine takes at most 32,767 of them in a type.
+// Properties stop at 30,000, as the engine takes at most 32,767 of them in
+// a type.
 function members() {
   const sizesOf = (kind) => (process.env.SIZES ||
-    (['overloads', 'template instances', 'properties'].includes(kind) ? '1000,10000,30000' : '1000,10000,100000')).split(',').map(Number);
+    (kind === 'properties' ? '1000,10000,30000' : '1000,10000,100000')).split(',').map(Number);
   const only = process.env.KINDS && process.env.KINDS.split(',');
   for (const [kind, dumpOf] of Object.entries(memberKinds)) {
     if (only && !only.includes(kind)) continue;

@@ -140,7 +140,7 @@ export interface ConfigRefusal extends Error {
 /** What one declaration of a declaration file registered, and where it is. */
 export interface Declared {
   kind: 'function' | 'property' | 'enum' | 'enumvalue' | 'typedef' | 'funcdef' | 'class' | 'interface' |
-    'method' | 'constructor' | 'behaviour';
+    'method' | 'constructor' | 'behaviour' | 'namespace';
   name: string;
   namespace: string;
   /** The class, interface or enum it belongs to, or ''. */

@@ -171,6 +171,60 @@ test('a duplicate member or enum value, or a mismatched accessor, is refused as 
   }
 });
 
+test('a duplicate overload is refused as the engine words it among thousands of its name; what differs is taken', () => {
+  const many = (n, line) => Array.from({ length: n }, (_, i) => line(i)).join('\n');
+  const types = many(3000, (i) => `objtype "A${i}" 1`);
+  const refused = (line, what, call, args) => `Invalid interface dump, line ${line}: Failed to register ${what}: ` +
+    `Failed in call to function '${call}' with ${args} (Code: asALREADY_REGISTERED, -13)`;
+  const global = (line, decl) => refused(line, 'global function', 'RegisterGlobalFunction', `'${decl}'`);
+  const method = (line, decl) => refused(line, 'object method', 'RegisterObjectMethod', `'T' and '${decl}'`);
+  for (const [dump, message] of [
+    // By return type only, after 3,000 overloads of the name.
+    [`${types}\n${many(3000, (i) => `func "void g(A${i}@)"`)}\nfunc "int g(A1234@)"`, global(6001, 'int g(A1234@)')],
+    // References, const and namespaces tell overloads apart; the return type does not.
+    ['func "void g(int)"\nfunc "void g(int &in)"\nfunc "void g(const int &in)"\nfunc "void g(int &out)"\n' +
+      'namespace "N"\nfunc "void g(int)"\nnamespace ""\nfunc "float g(int)"', global(8, 'float g(int)')],
+    [`objtype "T" 1\n${types}\n${many(3000, (i) => `objmthd "T" "void m(A${i}@)"`)}\n` +
+      'objmthd "T" "void m(A1234@) const"\nobjmthd "T" "void m(const A1234@)"\nobjmthd "T" "int m(A1234@)"',
+    method(6004, 'int m(A1234@)')],
+    // Conversions differ by their return type and by const.
+    [`objtype "T" 1\n${types}\n${many(3000, (i) => `objmthd "T" "A${i}@ opImplCast()"`)}\n` +
+      'objmthd "T" "A12@ opImplCast() const"\nobjmthd "T" "A12@ opImplCast()"', method(6003, 'A12@ opImplCast()')],
+  ]) {
+    assert.throws(() => new Database({ config: dump }), { message }, message);
+  }
+  for (const [text, message] of [
+    ['class T { void f(int); void f(int &in); void f(const int &in); float f(int); }', "host.d.as:1:64: Failed to " +
+      "register method: Failed in call to function 'RegisterObjectMethod' with 'T' and 'float f(int)' (Code: asALREADY_REGISTERED, -13)"],
+    ['void f(int);\nnamespace N { void f(int); }\nint f(int);', "host.d.as:3:1: Failed to register global function: " +
+      "Failed in call to function 'RegisterGlobalFunction' with 'int f(int)' (Code: asALREADY_REGISTERED, -13)"],
+  ]) {
+    assert.throws(() => new Database({ config: [{ name: 'host.d.as', text }] }), { message }, text);
+  }
+  // Scripts still tell the overloads apart (types without reference counting, so that they build).
+  const db = new Database({ config: `${many(3000, (i) => `objtype "A${i}" 262145`)}\n` +
+    many(3000, (i) => `func "int g(A${i}@)"`) });
+  db.loadScript('a', 'void f(A7@ a, A2999@ b) { int x = g(a) + g(b); g(null); }');
+  db.build();
+  assert.deepStrictEqual(db.messages().filter((m) => m.type === 0).map((m) => [m.section, m.row, m.col, m.message]),
+    [['a', 1, 48, "Multiple matching signatures to 'g(<null handle>)'"]]);
+});
+
+test('template instances of a discarded module\'s classes are made again for each new build', () => {
+  const standard = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
+  const db = new Database({ config: standard });
+  // Each build's class C is a new type: an instance of the last one found
+  // for it would name members it does not have.
+  for (let i = 0; i < 30; i++) {
+    db.reset();
+    db.loadScript('a', `class C { int v${i % 3}; } array<C@> a = { C() }; void f() { array<C@> b = a; ` +
+      `b[0].v${(i + 1) % 3} = 1; array<array<C@>> c; c.insertLast(b); c[0][0].v${i % 3} = 2; }`);
+    db.build();
+    assert.deepStrictEqual(db.messages().filter((m) => m.type === 0).map((m) => [m.row, m.col, m.message]),
+      [[1, 76, `'v${(i + 1) % 3}' is not a member of 'C'`]], String(i));
+  }
+});
+
 test('code that ends inside a template argument list', () => {
   // The parser looks for the closing '>' of a registered template's
   // arguments; at the end of the code there is none to look at.

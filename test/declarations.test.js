@@ -223,6 +223,20 @@ test('includes, and the comments kept with each declaration', () => {
   assert.throws(() => new Database({ config: [fifo] }), { message: /Failed to load declaration file '\/dev\/zero'/ });
 });
 
+test('a namespace block is listed with the comment before it, nested ones under their outer namespace', () => {
+  const text = '// The world.\nnamespace world {\n  /* Its parts. */\n  namespace parts::inner { void f(); }\n}\n' +
+    '\nnamespace world { int g(); }\n';
+  const db = new Database({ config: [api(text)] });
+  assert.deepStrictEqual(db.declarations().map((d) => [d.kind, d.name, d.namespace, d.declaration, d.row, d.col,
+    d.comment]), [
+    ['namespace', 'world', '', 'namespace world', 2, 1, 'The world.'],
+    ['namespace', 'parts::inner', 'world', 'namespace parts::inner', 4, 3, 'Its parts.'],
+    ['namespace', 'world', '', 'namespace world', 7, 1, ''],
+    ['function', 'f', 'world::parts::inner', 'void f()', 4, 28, ''],
+    ['function', 'g', 'world', 'int g()', 7, 19, ''],
+  ]);
+});
+
 test('printInterface writes every engine\'s interface as declarations that configure the same engine', () => {
   // Flags, behaviours, properties and access masks a dump can hold.
   const dump = [

@@ -239,3 +239,37 @@ void f() {
   const accesses = recorded.memberAccesses.map((a) => [a.row, a.col, recorded.symbols[a.type].name]);
   assert.deepStrictEqual(accesses, [[5, 5, 'Vector'], [6, 5, 'Vector']]);
 });
+
+test('host symbols have the same id in every check: their kind and qualified declaration', () => {
+  const config = fs.readFileSync(path.join(__dirname, 'fixtures', 'navigation', 'game.cfg'), 'utf8');
+  const code = `
+void main() {
+  game::Entity@ e = game::spawn(1);
+  e.health = game::level;
+  e.moveTo(1, 2);
+  game::log(2.5f);
+  game::Team t = game::Red;
+}`;
+  const db = new Database({ config });
+  const ids = [];
+  for (let i = 0; i < 2; i++) {
+    db.reset();
+    db.loadScript('main.as', code);
+    db.build({ symbols: true });
+    const recorded = db.symbols();
+    assert.deepStrictEqual(Database.unpackSymbols(db.symbols({ packed: true })), recorded);
+    ids.push(['health', 'level', 'moveTo', 'spawn', 'log', 'Red', 'Entity', 'Team'].map((name) =>
+      recorded.symbols.filter((s) => s.host && s.name === name).map((s) => s.id).sort()));
+  }
+  assert.deepStrictEqual(ids[0], [
+    ['property:game::Entity::health'],
+    ['global:game::level'],
+    ['method:void game::Entity::moveTo(float, float)'],
+    ['function:game::Entity@ game::spawn(int)'],
+    ['function:void game::log(float)', 'function:void game::log(int)'],
+    ['enumValue:game::Team::Red'],
+    ['class:game::Entity'],
+    ['enum:game::Team'],
+  ]);
+  assert.deepStrictEqual(ids[1], ids[0]);
+});

@@ -239,14 +239,14 @@ bool RecordsSymbols(const Napi::CallbackInfo& info) {
 }  // namespace
 
 Napi::Value Database::Build(const Napi::CallbackInfo& info) {
-  std::unique_ptr<SymbolTable> previous = std::move(symbols);
+  if (symbols) recordedSizes = symbols->Counted();
+  symbols.reset();
   if (RecordsSymbols(info)) {
     if (!hostSymbols) hostSymbols = std::make_unique<SymbolTable>(SymbolTable::ForHost(engine, declared));
     symbols = std::make_unique<SymbolTable>(*hostSymbols);
     symbols->KeepMethodDeclarations(&methodDeclarations);
-    if (previous) symbols->ReserveLike(*previous);
+    symbols->Reserve(recordedSizes);
   }
-  previous.reset();
   // Sections refused for their nesting were never compiled; the build says
   // so, or it would look like a clean one.
   messages = std::move(refusals);

@@ -67,6 +67,8 @@ class Database : public Napi::ObjectWrap<Database> {
   // What the host registered, listed once for the object's life.
   std::unique_ptr<SymbolTable> hostSymbols;
   SymbolTable::MethodDeclarations methodDeclarations;
+  // What the last recording build held, to make room for as much.
+  SymbolTable::Sizes recordedSizes;
   // What the declaration files of the config declared, where, with the
   // comment before each.
   std::vector<Declared> declared;

@@ -267,7 +267,7 @@ struct Member {
   std::string name;
 };
 
-enum class ItemKind { Function, Property, Enum, Typedef, Funcdef, Class, Interface };
+enum class ItemKind { Function, Property, Enum, Typedef, Funcdef, Class, Interface, Namespace };
 
 struct Item {
   ItemKind kind = ItemKind::Function;
@@ -491,12 +491,16 @@ class Reader {
       if (start.text == "namespace") {
         if (!metadata.empty()) Fail(metadata[0], "Metadata cannot go before a namespace");
         at++;
-        std::string inner = ns;
+        // Kept for its comment; the engine registers no namespace as such.
+        item.kind = ItemKind::Namespace;
         for (;;) {
-          inner += (inner.empty() ? "" : "::") + ExpectWord(file, at).text;
+          item.name += (item.name.empty() ? "" : "::") + ExpectWord(file, at).text;
           if (At(file, at, start).text != "::") break;
           at++;
         }
+        std::string inner = ns + (ns.empty() ? "" : "::") + item.name;
+        item.declaration = "namespace " + item.name;
+        items.push_back(item);
         const Token& brace = Expect(file, at, "{");
         Deeper(brace);
         ReadItems(file, at, inner, &brace);
@@ -743,6 +747,8 @@ class Registrar {
       : engine(engine), said(said), declared(declared) {}
 
   void Register(const std::vector<Item>& items, const std::vector<Pragma>& pragmas) {
+    for (const Item& item : items)
+      if (item.kind == ItemKind::Namespace) Record("namespace", item, item.declaration, "");
     for (const Item& item : items) {
       if (item.kind != ItemKind::Enum) continue;
       Enter(item.ns, item.access);

@@ -415,14 +415,14 @@ void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
   symbol.comment = found->comment;
 }
 
-void SymbolTable::ReserveLike(const SymbolTable& previous) {
-  symbols.reserve(previous.symbols.size());
-  byPointer.reserve(previous.symbols.size());
-  byKey.reserve(previous.byKey.size());
-  uses.reserve(previous.uses.size());
-  useAt.reserve(previous.useAt.size());
-  memberAccesses.reserve(previous.memberAccesses.size());
-  accessAt.reserve(previous.accessAt.size());
+void SymbolTable::Reserve(const Sizes& sizes) {
+  symbols.reserve(sizes.symbols);
+  byPointer.reserve(sizes.symbols);
+  byKey.reserve(sizes.keys);
+  uses.reserve(sizes.uses);
+  useAt.reserve(sizes.uses);
+  memberAccesses.reserve(sizes.accesses);
+  accessAt.reserve(sizes.accesses);
 }
 
 void SymbolTable::Finished() {

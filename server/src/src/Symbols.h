@@ -69,10 +69,14 @@ class SymbolTable : public asINameRecorder {
   using MethodDeclarations = std::unordered_map<std::string, std::vector<std::string>>;
   void KeepMethodDeclarations(MethodDeclarations* kept) { methodDeclarations = kept; }
 
-  // Makes room for as many records as `previous` holds: a root checked
-  // again records about as much, and growing as it goes rehashes and moves
-  // every record several times.
-  void ReserveLike(const SymbolTable& previous);
+  // How many records a table holds, to make room for as many in the next
+  // one: a root checked again records about as much, and growing as it goes
+  // rehashes and moves every record several times.
+  struct Sizes {
+    size_t symbols = 0, keys = 0, uses = 0, accesses = 0;
+  };
+  Sizes Counted() const { return {symbols.size(), byKey.size(), uses.size(), memberAccesses.size()}; }
+  void Reserve(const Sizes& sizes);
 
   void Record(const asSNameRecord& record) override;
   void Finished() override;
