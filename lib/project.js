@@ -58,8 +58,10 @@ function readConfig(spec, baseDir) {
 
 // The entries of a config (a spec or a list of them), in order, as
 // `new Database({ config })` takes them: { name, text }, named by path.
-const readConfigs = (specs, baseDir) => [].concat(specs)
-  .map((spec) => ({ name: configFile(spec, baseDir), text: readConfig(spec, baseDir) }));
+// An interface named twice (`standard` and its path, `a` and `./a`) is read
+// once: registering the same names again could only fail.
+const readConfigs = (specs, baseDir) => [...new Set([].concat(specs).map((spec) => configFile(spec, baseDir)))]
+  .map((name) => ({ name, text: readConfig(name, baseDir) }));
 
 // How many checks may run at once: each is a process with an engine of its
 // own, and more of them than CPUs only share the CPUs and add memory.

@@ -248,6 +248,9 @@ test('--config and --define, and a dump that cannot be used', async () => {
   });
   assert.strictEqual((await run(['host.as'], {}, dir)).code, 1);
   assert.deepStrictEqual(await run(['--config', runnerDump, 'host.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
+  // One interface named twice, by two spellings of its path, is loaded once.
+  assert.deepStrictEqual(await run(['--config', runnerDump, '--config', `${path.dirname(runnerDump)}/./${
+    path.basename(runnerDump)}`, 'host.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
   const defined = await run(['--config', runnerDump, '-D', 'TOOLS', '--define', 'OTHER', 'host.as'], {}, dir);
   assert.deepStrictEqual(lines(defined.stdout).filter((line) => line.includes('error')),
     ["host.as:2:32: error: No matching symbol 'unknown'"]);
