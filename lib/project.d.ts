@@ -45,7 +45,11 @@ export declare const PROJECT_FILE: 'tolvi.json';
 /** The nearest tolvi.json in startDir or one of its parents, or null. */
 export declare function findProject(startDir: string): string | null;
 /** Reads and checks a project file; throws ProjectError. */
-export declare function loadProject(file: string): Project;
+export interface LoadProjectOptions {
+  /** At most this many files and folders read by the root globs; past it a ProjectError. */
+  rootEntries?: number;
+}
+export declare function loadProject(file: string, options?: LoadProjectOptions): Project;
 /** The text of a dump or declaration file: 'standard' or a path relative to baseDir; throws ProjectError. */
 export declare function readConfig(spec: string, baseDir: string): string;
 /** The entries of a config, one spec or a list of them, as a Database takes them; throws ProjectError. */

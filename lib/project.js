@@ -188,7 +188,9 @@ function jsonError(text, error) {
   return { ...engineRowColumn(text, badJsonOffset(text)), reason };
 }
 
-function loadProject(file) {
+// `rootEntries` bounds the files and folders the root globs may read (a
+// language server must not be held by a glob that walks the whole disk).
+function loadProject(file, { rootEntries } = {}) {
   const projectFile = path.resolve(file);
   const dir = path.dirname(projectFile);
   const fail = (reason, row, col) => { throw new ProjectError(`${projectFile}: ${reason}`, row, col); };
@@ -247,7 +249,15 @@ function loadProject(file) {
   const find = (patterns, where) => {
     // The walker and its glob matcher load with the first project: a check
     // of files with none does without them.
-    const { files, unmatched } = require('./roots').findRoots([...patterns, NOT_ROOTS], dir);
+    const { findRoots, TooManyEntries } = require('./roots');
+    let found;
+    try {
+      found = findRoots([...patterns, NOT_ROOTS], dir, { entries: rootEntries });
+    } catch (error) {
+      if (error instanceof TooManyEntries) fail(`${where}${error.message}; narrow them`);
+      throw error;
+    }
+    const { files, unmatched } = found;
     if (unmatched.length > 0) fail(`${where}the root "${unmatched[0]}" matches no file`);
     if (files.length === 0) fail(`${where}every root is left out by a "!" glob or is a declaration file (*.d.as)`);
     return files;

@@ -69,7 +69,7 @@ function readFolder(dir) {
 // folders themselves first, then those that only links reach, so a folder
 // is found under its own path when it has one below `top`, and no web of
 // links makes the walk grow.
-function walk(top, { matches, depth, enter }, found) {
+function walk(top, { matches, depth, enter, budget }, found) {
   const seen = new Set();
   const links = []; // [path, relative, level] of linked folders, for later
   const visit = (dir, real, relative, level) => {
@@ -83,6 +83,7 @@ function walk(top, { matches, depth, enter }, found) {
     } catch {
       return;
     }
+    budget.spend(entries.length);
     for (const entry of entries) {
       const full = join(dir, entry.name);
       const name = typeof entry.name === 'string' ? entry.name : entry.name.toString('utf8');
@@ -105,10 +106,21 @@ function walk(top, { matches, depth, enter }, found) {
   }
 }
 
+// Thrown when the globs reach more entries than a caller allows.
+class TooManyEntries extends Error {}
+
 // { files: [{ name, file }] sorted by name, unmatched: the globs that match
 // no file } for `patterns` relative to `dir`. A glob starting with '!'
-// leaves out what it matches; the others must each match a file.
-function findRoots(patterns, dir) {
+// leaves out what it matches; the others must each match a file. Past
+// `entries` files and folders read, throws a TooManyEntries.
+function findRoots(patterns, dir, { entries = Infinity } = {}) {
+  let left = entries;
+  const budget = {
+    spend(count) {
+      left -= count;
+      if (left < 0) throw new TooManyEntries(`the root globs reach more than ${entries} files and folders`);
+    },
+  };
   const exclude = patterns.filter((p) => p.startsWith('!')).map((p) => picomatch(p.slice(1)));
   const byRealPath = new Map(); // real path's key -> its entry, or its entries
   const unmatched = [];
@@ -138,6 +150,7 @@ function findRoots(patterns, dir) {
         matches: picomatch(glob),
         depth: /\*\*|\{/.test(glob) ? Infinity : glob.split('/').length,
         enter: (name) => (name === 'node_modules' ? named('node_modules') : !name.startsWith('.') || named(name)),
+        budget,
       }, found);
     }
     if (!matched) unmatched.push(pattern);
@@ -154,4 +167,4 @@ function findRoots(patterns, dir) {
   return { files: files.sort(byName), unmatched };
 }
 
-module.exports = { findRoots };
+module.exports = { findRoots, TooManyEntries };

@@ -60,6 +60,18 @@ test('a project or a config that cannot be used is a ProjectError naming the fil
     { message: new RegExp(`^${path.join(dir, 'bad.cfg')}: Invalid interface dump, line 1: `) });
 });
 
+test('root globs read at most the entries a caller allows', () => {
+  // The language server bounds them, so that a glob such as "../**/*.as"
+  // cannot hold it while it walks the disk.
+  const files = Object.fromEntries(Array.from({ length: 12 }, (_, i) => [`sub/s${i}/f.as`, '']));
+  const dir = fixtureDir({ ...files, 'p/tolvi.json': '{ "roots": ["../**/*.as"] }' });
+  const file = path.join(dir, 'p', 'tolvi.json');
+  assert.strictEqual(loadProject(file).roots.length, 12);
+  assert.strictEqual(loadProject(file, { rootEntries: 100 }).roots.length, 12);
+  assert.throws(() => loadProject(file, { rootEntries: 10 }), (error) => error instanceof ProjectError &&
+    error.message === `${file}: the root globs reach more than 10 files and folders; narrow them`);
+});
+
 test('roots with settings of their own, and roots that are never roots', () => {
   const dir = fixtureDir({
     'server/a.as': '', 'server/api.d.as': '', 'client/b.as': '', 'client/ui.d.as': '', 'shared.as': '',

@@ -621,7 +621,7 @@ class Server {
     const key = `project\n${file}`;
     let entry;
     try {
-      const project = loadProject(file);
+      const project = loadProject(file, { rootEntries: SCAN_BOUNDS.entries });
       entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
     } catch (error) {
