@@ -8,7 +8,7 @@ const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
-const { readFile, FileError } = require('./files');
+const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
 const { version } = require('../package.json');
 
@@ -202,7 +202,7 @@ function includePlaces({ includePaths, includeExtension, defines }) {
         resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
-        const visit = (file) => graph.has(file) || graph.set(file, readText(file), 'read');
+        const visit = (file) => graph.has(file) || graph.set(file, readOrEmpty(file).toString(), 'read');
         files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
       }
       return graph.sites(missing, files, live).map(({ from, include }) =>
@@ -210,14 +210,6 @@ function includePlaces({ includePaths, includeExtension, defines }) {
     };
   };
 }
-
-const readText = (file) => {
-  try {
-    return readFile(file).toString();
-  } catch {
-    return '';
-  }
-};
 
 // Each check's messages, in the order of the checks. A config the engine
 // refuses (in the checkers' processes) is a ProjectError naming its file

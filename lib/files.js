@@ -58,4 +58,14 @@ function readFile(file) {
   }
 }
 
-module.exports = { readFile, FileError, MAX_FILE_SIZE };
+// The bytes of `file`, or '' where it cannot be read or is refused: for
+// texts that only help to place or show results.
+function readOrEmpty(file) {
+  try {
+    return readFile(file);
+  } catch {
+    return '';
+  }
+}
+
+module.exports = { readFile, readOrEmpty, FileError, MAX_FILE_SIZE };

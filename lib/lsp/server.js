@@ -14,7 +14,7 @@ const {
 } = require('vscode-languageserver/node');
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
-const { readFile, FileError } = require('../files');
+const { readOrEmpty, FileError } = require('../files');
 const { IncludeResolver } = require('../index');
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError,
@@ -1000,11 +1000,7 @@ class Server {
 
   // A file's bytes, which the engine's columns count.
   #diskText(file) {
-    try {
-      return readFile(file);
-    } catch {
-      return '';
-    }
+    return readOrEmpty(file);
   }
 
   // Whether a change on disk to `file` reaches the server as an event.
