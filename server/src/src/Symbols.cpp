@@ -135,13 +135,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
   symbol.declaration = declaration ? *declaration : Text(function->GetDeclaration(true, true, true));
   symbol.function = function;
   symbols.push_back(std::move(symbol));
-  asITypeInfo* owner = function->GetObjectType();
-  if (owner) {
-    int parent = TypeSymbol(owner);
-    symbols[index].parent = parent;
-  }
-  if (!function->GetModule())
-    PlaceMember(symbols[index], owner);
+  Adopt(index, function->GetObjectType(), !function->GetModule());
   return index;
 }
 
@@ -164,14 +158,17 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
     symbol.declaration = symbol.nameSpace.empty() ? symbol.name : symbol.nameSpace + "::" + symbol.name;
   symbol.type = type;
   symbols.push_back(std::move(symbol));
-  asITypeInfo* owner = type->GetParentType();
+  Adopt(index, type->GetParentType(), !type->GetModule());
+  return index;
+}
+
+void SymbolTable::Adopt(int index, asITypeInfo* owner, bool host) {
   if (owner) {
     int parent = TypeSymbol(owner);
     symbols[index].parent = parent;
   }
-  if (!type->GetModule())
+  if (host)
     PlaceMember(symbols[index], owner);
-  return index;
 }
 
 int SymbolTable::KeyedSymbol(const std::string& key, const std::string& kind) {

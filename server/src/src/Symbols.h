@@ -101,6 +101,10 @@ class SymbolTable : public asINameRecorder {
   void Place(Symbol& symbol, const std::string& parent);
   // The same for a member of `owner` (none: a global).
   void PlaceMember(Symbol& symbol, asITypeInfo* owner);
+  // Links symbol `index` to the symbol of its `owner`, and places it if
+  // the host declared it. The owner's symbol may be made here, so `index`
+  // is looked up again rather than held as a reference.
+  void Adopt(int index, asITypeInfo* owner, bool host);
   // A type as a declaration file names it in its namespace: "grid<T>".
   std::string OwnerName(asITypeInfo* type) const;
 
