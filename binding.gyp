@@ -50,7 +50,9 @@
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
-      "cflags_cc": ["-Wno-cast-function-type"],
+      # C++20 for its atomic waits, the engine thread's sleep on every
+      # system; GCC 12 then warns falsely of overlapping copies in std::string.
+      "cflags_cc": ["-std=gnu++20", "-Wno-cast-function-type", "-Wno-restrict"],
       "ldflags": ["-Wl,--exclude-libs,ALL"]
     },
     {

@@ -200,7 +200,7 @@ function includePlaces({ includePaths, includeExtension, defines }) {
     return (missing) => {
       if (!graph) {
         const { IncludeResolver } = require('./index');
-        const { IncludeGraph } = require('./lsp/include-graph');
+        const { IncludeGraph } = require('./include-graph');
         resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
