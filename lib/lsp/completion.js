@@ -144,17 +144,12 @@ class Completion {
     const items = new Map();
     for (const symbol of symbols) {
       // Operators are written as operators, constructors as the type;
-      // accessors as the property.
-      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name)) continue;
+      // accessors as their property.
+      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name) || symbol.property) continue;
       if (symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name) continue;
-      const accessor = symbol.kind === 'method' && /^[gs]et_(\w+)$/.exec(symbol.name);
-      const label = accessor ? accessor[1] : symbol.name;
+      const label = symbol.name;
       if (items.has(label)) continue;
-      items.set(label, {
-        label,
-        kind: accessor ? CompletionItemKind.Property : KINDS[symbol.kind],
-        detail: symbol.declaration || undefined,
-      });
+      items.set(label, { label, kind: KINDS[symbol.kind], detail: symbol.declaration || undefined });
     }
     if (wanted.kind === 'scope') {
       for (const name of namespacesIn(index, wanted.scope)) {

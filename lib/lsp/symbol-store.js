@@ -170,9 +170,12 @@ class SymbolStore {
     if (!symbol.section) return null;
     const line = textOf(this.#linesOf(symbol.section).lines[symbol.row - 1] || '');
     const from = indexAtColumn(line, symbol.col);
-    const match = new RegExp(`\\b${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
+    // A virtual property is declared by its accessor.
+    const accessor = symbol.getter || symbol.setter ? '(?:[gs]et_)?' : '';
+    const match = new RegExp(`\\b${accessor}${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
     const col = match ? Buffer.byteLength(line.slice(0, from + match.index)) + 1 : symbol.col;
-    return this.location({ ...symbol, col });
+    const length = match ? Buffer.byteLength(match[0]) : symbol.length;
+    return this.location({ ...symbol, col, length });
   }
 }
 
