@@ -15,6 +15,7 @@ const {
 const { TextDocument } = require('vscode-languageserver-textdocument');
 const { Checker, ConfigError } = require('../checker');
 const { readOrEmpty, FileError } = require('../files');
+const { dropNothingBuilt } = require('../diagnostics');
 const { IncludeResolver } = require('../index');
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError,
@@ -41,9 +42,6 @@ const DEBOUNCE = 150;
 // Checker processes by default: each holds an engine (about 50 MiB) and an
 // editor seldom has more roots at stake at once.
 const DEFAULT_JOBS = boundJobs(4);
-// What the engine says of a module with no declarations: a script just
-// created, with nothing typed yet, is not an error in the editor.
-const NOTHING_BUILT = 'Nothing was built in the module';
 
 const hash = (text) => crypto.createHash('sha1').update(text).digest('base64');
 const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
@@ -930,7 +928,7 @@ class Server {
     root.fingerprint = fingerprint;
     if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
     else this.#symbols.delete(key);
-    messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
+    messages = dropNothingBuilt(messages);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
   }
