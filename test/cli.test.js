@@ -349,6 +349,15 @@ test('--print-interface writes declarations that check as the config does', asyn
   assert.match(refused.stderr, /^tolvi-check: .*script\.as:\d+:\d+: /);
 });
 
+test('--print-interface of a config that kills the checker fails, saying so', async () => {
+  const dies = `--require=${path.join(__dirname, 'fixtures', 'dies-printing.js')}`;
+  const result = await run(['--print-interface', 'standard'], { NODE_OPTIONS: dies });
+  assert.deepStrictEqual(result, {
+    code: 2, stdout: '',
+    stderr: 'tolvi-check: cannot print the interface: The checker process was killed by SIGSEGV while printing the interface\n',
+  });
+});
+
 test('roots with settings of their own are checked with them', async () => {
   const dir = fixtureDir({
     'tolvi.json': JSON.stringify({
@@ -687,6 +696,18 @@ test('file names that are not UTF-8, and files reached through symlinked folders
       (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr }));
   });
   assert.deepStrictEqual(named, { code: 1, stderr: '', stdout: "src/caf\ufffd.as:1:12: error: No matching symbol 'y'\n1 error, 0 warnings\n" });
+});
+
+test('links that loop under the root globs are skipped, said once, where they matter', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["**/*.as", "src/*.as"] }', 'src/a.as': 'void a() {}\n' });
+  for (const [link, target] of [['loop.as', 'loop.as'], ['r1.as', 'r2.as'], ['r2.as', 'r1.as'], ['self', 'self']]) {
+    fs.symlinkSync(target, path.join(dir, 'src', link));
+  }
+  const said = ['src/loop.as', 'src/r1.as', 'src/r2.as'].map((link) =>
+    `tolvi-check: skipped ${link}: a symbolic link that loops\n`).join('');
+  assert.deepStrictEqual(await run([], {}, dir), { code: 0, stdout: '', stderr: said });
+  // Only the files named are checked: what the globs skip is no matter.
+  assert.deepStrictEqual(await run(['src/a.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
 });
 
 test('jobs are bounded by the machine, and a closed pipe ends the output quietly', async () => {

@@ -2,7 +2,7 @@
 // The `#include` lines of a script, found as the script builder finds them:
 // outside comments and strings, with the `#if WORD` blocks around each, and
 // resolved to the path the module names the included section by.
-const { IncludeResolver } = require('../index');
+const { IncludeResolver } = require('./index');
 
 // Comments and strings are skipped whole; of the rest only the directives
 // matter. `#include` takes one run of blanks, then a quoted path.
