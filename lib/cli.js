@@ -4,7 +4,7 @@
 const fs = require('fs');
 const path = require('path');
 const { Checker, ConfigError } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { groupDiagnostics, shareRepeats, placeFailedIncludes, dropNothingBuilt } = require('./diagnostics');
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
@@ -293,13 +293,15 @@ async function run(values, files) {
   const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
-  // several roots share is given once. What belongs to no section (nothing
-  // built, a check stopped) is named by its root.
+  // several roots, or several classes, share is given once. What belongs to
+  // no section (a check stopped) is named by its root; an empty root is no
+  // error.
   const named = perCheck.map((messages, i) => {
     const { root } = checks[i];
-    return root === null ? messages : messages.map((m) => (m.section === '' ? { ...m, section: root } : m));
+    const kept = dropNothingBuilt(messages);
+    return root === null ? kept : kept.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+  const results = shareRepeats(named.flatMap((messages, i) =>
     placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
