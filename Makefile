@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
+.PHONY: setup build demo test check test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -19,6 +19,18 @@ demo: build
 
 test: build
 	node --test --expose-gc test/*.test.js
+
+# The mechanical checks, run by CI before the tests: ESLint and TypeScript
+# over the JavaScript, shellcheck over the shell scripts, clang-tidy over the
+# binding with the build's compile database (clang-tidy's counts of what it
+# left out of the system's headers go to stderr, its findings to stdout).
+SHELL_SCRIPTS = scripts/*.sh fuzz/*.sh editors/vscode/scripts/*.sh .ci/run
+check: setup
+	node_modules/.bin/eslint .
+	node_modules/.bin/tsc -p .
+	shellcheck $(SHELL_SCRIPTS)
+	$(NODE_GYP) configure --loglevel=warn --nodedir="$(NODEDIR)" -- -f compile_commands_json
+	ls server/src/src/*.cpp | xargs -P $(JOBS) -n 1 clang-tidy -p build/Release --quiet 2>/dev/null
 
 # The suite with every build recording symbols: recording changes no
 # diagnostic. The tests of the class itself and of the option are left

@@ -4,8 +4,6 @@
 // for its own work: on a shared machine noise only ever adds time.
 const { execFileSync } = require('child_process');
 
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
-
 function once([command, ...args]) {
   const started = process.hrtime.bigint();
   const out = JSON.parse(execFileSync(command, args, { encoding: 'utf8', maxBuffer: 1 << 20 }));

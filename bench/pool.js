@@ -125,7 +125,7 @@ async function standardInterface() {
     () => { for (let i = 0; i < 500; i++) inProcess(withConfig, sections); },
     () => { for (let i = 0; i < 500; i++) inProcess(without, sections); }, 15, 1.2);
   const started = process.hrtime.bigint();
-  for (let i = 0; i < 20; i++) new Database({ config }); // eslint-disable-line no-new
+  for (let i = 0; i < 20; i++) new Database({ config });
   console.log(`pool, (f) configuring an engine from ${path.basename(file)}: ${(ms(started) / 20).toFixed(2)} ms`);
 }
 

@@ -46,7 +46,11 @@ function check(db, sections, symbols) {
 }
 
 let db = null;
-process.on('message', (request) => {
+/**
+ * What the parent sends: the engine's options first, then checks or a print.
+ * @typedef {{ engine?: object, print?: boolean, sections?: { name: string, code: Buffer }[], symbols?: boolean }} Request
+ */
+process.on('message', (/** @type {Request} */ request) => {
   try {
     if (request.engine) {
       try {

@@ -29,10 +29,8 @@ class ConfigError extends Error {
 }
 
 function abortError(signal) {
-  const error = new Error('The check was aborted', { cause: signal.reason });
-  error.name = 'AbortError';
-  error.code = 'ABORT_ERR';
-  return error;
+  return Object.assign(new Error('The check was aborted', { cause: signal.reason }),
+    { name: 'AbortError', code: 'ABORT_ERR' });
 }
 
 function validateSections(sections) {
@@ -48,6 +46,10 @@ function validateSections(sections) {
   });
 }
 
+/**
+ * @param {{ timeout?: number, config?: unknown, defines?: readonly string[], includePaths?: readonly string[],
+ *   includeExtension?: string, jobs?: number }} options
+ */
 function validateOptions({
   timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1,
 }) {
@@ -247,6 +249,10 @@ class Checker {
   // { messages, symbols }: those and what the compiler resolved, as
   // Database's symbols() gives them, or with `packed` as
   // symbols({ packed: true }) does, for Database.unpackSymbols() later.
+  /**
+   * @param {{ name: string, code: string | Uint8Array }[]} sections
+   * @param {{ signal?: AbortSignal, symbols?: boolean, packed?: boolean }} [options]
+   */
   check(sections, { signal, symbols = false, packed = false } = {}) {
     let copy;
     try {
@@ -261,6 +267,7 @@ class Checker {
 
   // Resolves with the interface of the config as one declaration file, as
   // Database's printInterface() writes it, configured in a checker's process.
+  /** @param {{ signal?: AbortSignal }} [options] */
   printInterface({ signal } = {}) {
     return this.#enqueue({ print: true }, signal);
   }

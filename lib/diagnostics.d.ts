@@ -21,6 +21,11 @@ export declare function uniqueDiagnostics<T extends Diagnostic>(list: readonly T
 export declare function shareRepeats(list: readonly Result[]): Result[];
 /** The engine's "Nothing was built in the module" left out. */
 export declare function dropNothingBuilt<T extends Diagnostic>(messages: readonly T[]): T[];
+/**
+ * Calls `each(line)` for the engine's lines of results, in order: a
+ * "Compiling …" line shared by consecutive results once, before the first.
+ */
+export declare function eachLine(results: readonly Result[], each: (line: Diagnostic) => void): void;
 /** Results back to the engine's lines, a shared "Compiling …" line once. */
 export declare function flattenDiagnostics(results: readonly Result[]): Diagnostic[];
 /** Where an `#include` line stands: its file, row and byte column. */

@@ -190,6 +190,11 @@ class IncludeGraph {
   // read, so that a caller can bring a stale file up to date; `resolve`,
   // when given, resolves the includes instead of the graph. Walked with
   // a stack of its own: include chains run to many thousands of files.
+  /**
+   * @param {string} root
+   * @param {{ defines?: Set<string> | null, visit?: (path: string) => void,
+   *   resolve?: ((include: string, from: string) => string) | null }} [options]
+   */
   closure(root, { defines = null, visit = () => {}, resolve = null } = {}) {
     const order = new Set();
     const seen = new Set([root]);

@@ -185,3 +185,13 @@ export declare class Database {
   /** Everything the engine has registered, as one declaration file. */
   printInterface(): string;
 }
+
+/**
+ * The module's include search, for this package's own tools (not
+ * enumerable on the exports): where an include from a section lands.
+ */
+export declare class IncludeResolver {
+  constructor(options?: IncludeOptions);
+  /** The absolute, folded path that `include`, written in section `from`, names. */
+  resolve(include: string, from: string): string;
+}

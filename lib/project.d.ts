@@ -63,3 +63,12 @@ export declare function readConfigs(specs: string | readonly string[], baseDir: 
 export declare function includeOptions(
   settings: { includePaths?: readonly string[]; includeExtension?: string },
   baseDir: string): { includePaths?: string[]; includeExtension?: string };
+/** How many checks may run at once for a `jobs` setting: at least 1, at most the CPUs. */
+export declare function boundJobs(jobs: number): number;
+/**
+ * The checker's settings as a project file and an editor's settings give
+ * them: for each, a test of its value and what the test wants, in words.
+ */
+export declare const SETTINGS: Readonly<Record<
+  'config' | 'defines' | 'timeout' | 'jobs' | 'includePaths' | 'includeExtension',
+  readonly [(value: unknown) => boolean, string]>>;

@@ -190,6 +190,10 @@ function jsonError(text, error) {
 
 // `rootEntries` bounds the files and folders the root globs may read (a
 // language server must not be held by a glob that walks the whole disk).
+/**
+ * @param {string} file
+ * @param {{ rootEntries?: number }} [options]
+ */
 function loadProject(file, { rootEntries } = {}) {
   const projectFile = path.resolve(file);
   const dir = path.dirname(projectFile);

@@ -11,7 +11,7 @@ flags=$2
 ldflags=${3:-}
 mkdir -p "$work"
 for item in binding.gyp package.json README.md LICENSE CHANGELOG.md lib bin test server scripts examples; do
-  rm -rf "$work/$item"
+  rm -rf "${work:?}/$item"
   cp -R "$root/$item" "$work/$item"
 done
 ln -sfn "$root/node_modules" "$work/node_modules"

@@ -39,4 +39,6 @@ if ! ls "$dest"/download/angelscript_"$version"*.orig.tar.* >/dev/null 2>&1; the
   (cd "$dest/download" && apt_private -q source --download-only angelscript >&2)
 fi
 
-ls "$dest"/download/angelscript_"$version"*.orig.tar.* | head -n 1
+# The first tarball of the release: the one the build unpacks.
+set -- "$dest"/download/angelscript_"$version"*.orig.tar.*
+echo "$1"

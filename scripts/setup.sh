@@ -23,6 +23,9 @@ need node nodejs
 need npm npm
 # The editor the language server is tested with.
 need nvim neovim
+# What make check runs beside the npm packages.
+need shellcheck shellcheck
+need clang-tidy clang-tidy
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q

@@ -9,7 +9,8 @@ flags="-fsanitize=address -fno-omit-frame-pointer -g"
 
 cd "$work"
 # Node itself is not built with the sanitizer, so its runtime is preloaded.
-export LD_PRELOAD="$(gcc -print-file-name=libasan.so)"
+LD_PRELOAD="$(gcc -print-file-name=libasan.so)"
+export LD_PRELOAD
 export ASAN_OPTIONS="detect_leaks=1:exitcode=23"
 export LSAN_OPTIONS="suppressions=$root/test/memory/lsan.supp:print_suppressions=0"
 node --test --expose-gc test/*.test.js

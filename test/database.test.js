@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { Database } = require('..');
-const { check, loadMessages, fixtureDir, errors } = require('./helpers');
+const { check, fixtureDir, errors } = require('./helpers');
 
 const STILL_IN_USE = 'The module is still in use and cannot be rebuilt. ' +
   'Discard it and request another module';

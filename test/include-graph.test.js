@@ -46,7 +46,7 @@ test('roots found for a file stay right through every change of the includes abo
 
 test('an edit resolves only the includes it brings; retargeting resolves them all', () => {
   const asked = [];
-  const graph = new IncludeGraph({ resolve: (include, from) => { asked.push(include); return `/w/${include}`; } });
+  const graph = new IncludeGraph({ resolve: (include) => { asked.push(include); return `/w/${include}`; } });
   const names = Array.from({ length: 50 }, (_, i) => `/w/lib${i}.as`);
   graph.set('/w/root.as', textOf(names), 'v1');
   assert.strictEqual(asked.length, names.length);

@@ -30,7 +30,9 @@ class Documents extends EventEmitter {
         return TextDocument.create(uri, languageId, version, '');
       },
       update: (document, changes, next) => changes.reduce((doc, change) => {
-        if (this.#client.encoding !== UTF8 || !change.range) return TextDocument.update(doc, [change], next);
+        if (this.#client.encoding !== UTF8 || !('range' in change && change.range)) {
+          return TextDocument.update(doc, [change], next);
+        }
         const text = doc.getText();
         const range = {
           start: toUtf16Position(text, change.range.start, UTF8),

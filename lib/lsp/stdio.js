@@ -80,7 +80,8 @@ class CancelGuard extends StreamMessageReader {
 
   listen(callback) {
     return super.listen((message) => {
-      if (message && message.method === '$/cancelRequest' && !isRequestId(message.params?.id)) this.#drop();
+      const { method, params } = /** @type {{ method?: string, params?: { id?: unknown } }} */ (message || {});
+      if (method === '$/cancelRequest' && !isRequestId(params?.id)) this.#drop();
       else callback(message);
     });
   }

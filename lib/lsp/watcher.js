@@ -40,6 +40,7 @@ class FolderWatcher {
 
   // Stops watching `folder` and the folders below it (they are gone, or
   // left the workspace), but for those `keeps(dir)`. Whether it was watched.
+  /** @param {(dir: string) => boolean} [keeps] */
   unwatch(folder, keeps = () => false) {
     const watched = this.#watchers.has(folder);
     for (const [dir, watcher] of this.#watchers) {

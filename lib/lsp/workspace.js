@@ -42,6 +42,11 @@ const SCAN_BOUNDS = { folders: 4096, entries: 200000 };
 // than asynchronous ones for small files, in slices of a few milliseconds
 // with the event loop let in between, so the server keeps answering
 // meanwhile. Whether the scan came to the end of the folders.
+/**
+ * @param {string[]} folders
+ * @param {{ onFolder?: (path: string) => void, onScript: (path: string, text: string, stamp: string) => void,
+ *   onProject: (path: string) => void, bounds?: { folders: number, entries: number } }} visitors
+ */
 async function scanWorkspace(folders, { onFolder = () => {}, onScript, onProject, bounds = SCAN_BOUNDS }) {
   const dirs = [...folders];
   let sliceEnd = Date.now() + SLICE_MS;

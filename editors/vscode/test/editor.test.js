@@ -231,6 +231,7 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     // `amount`, not the `;`). Read in one go in the page, and again until
     // they differ: the lines are drawn anew as the semantic tokens come.
     const tokens = { keyword: 'class', name: 'Health', comment: '//.*', number: '0x32', plain: '\\s*(?:amount)?;' };
+    /* global document, getComputedStyle -- the function runs in the page */
     const colours = () => page.evaluate((sources) => Object.fromEntries(Object.entries(sources).map(([what, source]) => {
       const pattern = new RegExp(`^${source}$`);
       const span = [...document.querySelectorAll('.view-line span span')].find((s) => pattern.test(s.textContent));

@@ -37,7 +37,8 @@ class ConstantFactory : public asIStringFactory {
                        asUINT* length) const override {
     auto* bytes = static_cast<const std::string*>(constant);
     if (length != nullptr) *length = static_cast<asUINT>(bytes->size());
-    if (data != nullptr) std::memcpy(data, bytes->data(), bytes->size());
+    // The engine takes the length; the data has no terminator.
+    if (data != nullptr) std::memcpy(data, bytes->data(), bytes->size());  // NOLINT(bugprone-not-null-terminated-result)
     return asSUCCESS;
   }
 };

@@ -21,11 +21,11 @@
 
 namespace {
 
-constexpr size_t kGuardSize = 64 * 1024;
+constexpr size_t kGuardSize = size_t{64} * 1024;
 // Twice the most any construct was seen to take per nesting level, and room
 // for everything that does not nest.
-constexpr size_t kStackPerLevel = 8 * 1024;
-constexpr size_t kCallerMargin = 1024 * 1024;
+constexpr size_t kStackPerLevel = size_t{8} * 1024;
+constexpr size_t kCallerMargin = size_t{1024} * 1024;
 // How long a side spins before it sleeps: long enough to cover the gap
 // between a build and the next check's reset, which includes loading the
 // sections (a 20-file project takes 0.4 ms), since waking a sleeping thread
