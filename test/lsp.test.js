@@ -753,6 +753,25 @@ test('roots and dumps that are not regular files are refused unread, and the ser
   });
 });
 
+test('a link that loops under a root glob is skipped, said once, and the rest is checked', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["**/*.as"] }', 'src/a.as': 'void a() { nope; }\n' });
+  fs.symlinkSync('loop.as', path.join(dir, 'src', 'loop.as'));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(`${dir}/src/a.as`, read(`${dir}/src/a.as`));
+    await client.waitFor(`${dir}/src/a.as`, hasMessage("No matching symbol 'nope'"));
+    // Read again, the project does not say it again.
+    fs.writeFileSync(path.join(dir, 'tolvi.json'), '{ "roots": ["**/*.as"], "defines": ["X"] }');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/tolvi.json`), type: 2 }] });
+    await client.change(`${dir}/src/a.as`, [{ text: 'void a() { again; }\n' }]);
+    await client.waitFor(`${dir}/src/a.as`, hasMessage("No matching symbol 'again'"));
+    assert.deepStrictEqual(client.log.filter((line) => /loop/.test(line)),
+      [`tolvi: ${dir}/tolvi.json: skipped ${dir}/src/loop.as: a symbolic link that loops`]);
+    assert.ok(!client.log.some((line) => /ELOOP|\n\s+at /.test(line)), client.log.join('\n'));
+  });
+});
+
 test('a root whose file name is not UTF-8 is checked and published under its bytes', async () => {
   const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
   fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');

@@ -58,7 +58,7 @@ class Server {
     const documents = this.#documents = new Documents(connection, client);
     const settings = this.#settings = new ClientSettings(connection, client, this.#folders);
     const publisher = this.#publisher = new Publisher({ connection, documents, client });
-    const projects = this.#projects = new Projects(publisher, settings);
+    const projects = this.#projects = new Projects(publisher, settings, connection);
     // Each file's includes resolve as the checks of its project resolve them.
     const graph = this.#graph = new IncludeGraph({
       resolve: (include, from) => projects.resolver(projects.includeOptionsOf(from)).resolve(include, from),
