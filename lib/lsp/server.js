@@ -135,7 +135,8 @@ class Server {
     connection.onWorkspaceSymbol(live((params) => outline.workspaceSymbols(params)));
     connection.onCompletion(live(cancellable((params, signal) => completion.complete(params, signal))));
     connection.onSignatureHelp(live(cancellable((params, signal) => completion.signatureHelp(params, signal))));
-    connection.languages.semanticTokens.on(live((params) => tokens.semanticTokens(params)));
+    // The whole document's tokens, whatever else the params hold.
+    connection.languages.semanticTokens.on(live(({ textDocument }) => tokens.semanticTokens({ textDocument })));
     connection.languages.semanticTokens.onRange(live((params) => tokens.semanticTokens(params)));
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
   }
