@@ -49,7 +49,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, prelude, jobs = 1,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -73,10 +73,17 @@ function validateOptions({
   if (includeExtension !== undefined && typeof includeExtension !== 'string') {
     throw new TypeError('includeExtension must be a string');
   }
+  if (prelude !== undefined) {
+    try {
+      validateSections(prelude);
+    } catch {
+      throw new TypeError('prelude must be an array of { name, code }');
+    }
+  }
   const engine = { defines };
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
-  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension, prelude })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };

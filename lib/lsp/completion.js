@@ -222,7 +222,9 @@ class Completion {
     const copy = `${text.slice(0, call.open)};${text.slice(call.open + 1, end).replace(/[^\r\n]/g, ' ')}${text.slice(end)}`;
     // The check of the text as it is knows the overload the compiler
     // picked, when the call is whole and compiles.
-    const [index, current] = await Promise.all([this.#checks.checkCopy(at.file, copy, signal), this.#files.indexesFor(at.file)]);
+    const [index, current] = await Promise.all([
+      this.#checks.checkCopy(at.file, copy, signal), this.#files.indexesFor(at.file),
+    ]);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const upTo = text.slice(0, call.nameEnd);
     const nameRow = upTo.split('\n').length;
