@@ -839,9 +839,10 @@ test('an open document is checked whole, as its file would be, past a NUL in it'
   });
 });
 
-test('workspace folders added later are checked; those removed are let go', async () => {
+test('workspace folders added later are checked; those removed are let go, with what their files showed', async () => {
   const dir = fixtureDir({
-    'a/tolvi.json': '{"roots":["*.as"]}', 'a/a.as': 'void a() { inA; }\n',
+    'a/tolvi.json': '{"roots":["*.as"]}', 'a/lib/l.as': 'void l() { inL; }\n', 'shared/s.as': 'void s() { inS; }\n',
+    'a/a.as': '#include "lib/l.as"\n#include "../shared/s.as"\nvoid a() { inA; }\n',
     'b/tolvi.json': '{"roots":["*.as"]}', 'b/b.as': 'void b() { inB; }\n',
   });
   await withServer({}, async (client) => {
@@ -850,9 +851,11 @@ test('workspace folders added later are checked; those removed are let go', asyn
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [{ uri: uri(`${dir}/b`), name: 'b' }], removed: [] } });
     await client.waitFor(`${dir}/b/b.as`, hasMessage("No matching symbol 'inB'"));
+    await client.waitFor(`${dir}/a/lib/l.as`, hasMessage("No matching symbol 'inL'"));
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: [{ uri: uri(`${dir}/a`), name: 'a' }] } });
-    await client.waitFor(`${dir}/a/a.as`, (d) => d.length === 0);
+    // The root, a file it includes from its folder and one from outside.
+    for (const file of ['a/a.as', 'a/lib/l.as', 'shared/s.as']) await client.waitFor(`${dir}/${file}`, (d) => d.length === 0);
     assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(`${dir}/b/b.as`))), ["No matching symbol 'inB'"]);
   });
 });

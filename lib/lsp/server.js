@@ -216,6 +216,13 @@ class Server {
         this.#projects.delete(file);
       }
     }
+    // The scripts the folders that went held leave the graph, but for those
+    // of another folder, of a project that stays and the open documents:
+    // resolving their includes would read their projects back.
+    const stays = [...this.#folders.paths, ...[...this.#projects.files()].map((file) => path.dirname(file))];
+    for (const file of [...this.#graph.paths()]) {
+      if (inside(file, removed) && !inside(file, stays) && !this.#documents.isOpen(file)) this.#graph.delete(file);
+    }
     this.#projects.forgetFolders();
     this.#retarget();
     this.#refreshRoots();
