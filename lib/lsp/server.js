@@ -124,6 +124,7 @@ class Server {
   #unreached = new Set(); // open documents of a project that no root of it includes
   #ownRootsFound = null; // { generation, roots }: the roots with include options of their own
   #checkers = new Map(); // settings key -> Checker
+  #notes = new WeakMap(); // Checker -> promise of its configMessages()
   #openUris = new Map(); // path -> the URI the client opened it by
   #scheduler;
   #publisher;
@@ -851,6 +852,16 @@ class Server {
     return (project && (this.#checkOf(project, root.path) || project)) || null;
   }
 
+  // What the checker's config says of its own entries, asked once.
+  #configNotes(checker, signal) {
+    if (!this.#notes.has(checker)) {
+      const asked = checker.configMessages({ signal });
+      this.#notes.set(checker, asked);
+      asked.catch(() => this.#notes.delete(checker));
+    }
+    return this.#notes.get(checker);
+  }
+
   #checker({ key, config, defines, timeout, jobs, includes }) {
     if (!this.#checkers.has(key)) this.#checkers.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
     return this.#checkers.get(key);
@@ -903,10 +914,13 @@ class Server {
     const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
     let messages;
     let symbols = null;
+    let notes = [];
     try {
       const recording = root.records === true;
-      const result = await this.#checker(settings).check(sections(), { signal, symbols: recording, packed: true });
+      const checker = this.#checker(settings);
+      const result = await checker.check(sections(), { signal, symbols: recording, packed: true });
       ({ messages, symbols } = recording ? result : { messages: result, symbols: null });
+      notes = await this.#configNotes(checker, signal);
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -914,9 +928,15 @@ class Server {
         if (signal.aborted || this.#roots.get(key) !== root) return;
         root.fingerprint = null;
         const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
-        if (path.isAbsolute(error.section)) {
-          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        // Each refused declaration on its line; what was refused only for
+        // naming one of them, as information.
+        for (const refusal of error.refusals) {
+          if (!path.isAbsolute(refusal.section)) continue;
+          if (!shown.has(refusal.section)) shown.set(refusal.section, []);
+          shown.get(refusal.section).push({ ...failure(refusal.section, refusal.message, refusal.row, refusal.col)[0],
+            type: refusal.dependent ? 2 : 0 });
         }
+        this.#symbols.refuse(key, closure, error);
         this.#publisher.set(key, shown);
         this.#publisher.flush();
         return;
@@ -931,7 +951,13 @@ class Server {
     if (symbols) this.#symbols.set(key, new SymbolIndex(symbols, { files: closure, texts }));
     else this.#symbols.delete(key);
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
+    const shown = rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve });
+    // What is said of the interface's own files, on them.
+    for (const note of notes.filter((n) => path.isAbsolute(n.section))) {
+      if (!shown.has(note.section)) shown.set(note.section, []);
+      shown.get(note.section).push({ ...note, related: [] });
+    }
+    this.#publisher.set(key, shown);
     this.#publisher.flush();
   }
 
