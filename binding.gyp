@@ -40,6 +40,7 @@
         "server/src/src/Database.cpp",
         "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp",
@@ -50,7 +51,9 @@
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
-      "cflags_cc": ["-Wno-cast-function-type"],
+      # C++20 for its atomic waits, the engine thread's sleep on every
+      # system; GCC 12 then warns falsely of overlapping copies in std::string.
+      "cflags_cc": ["-std=gnu++20", "-Wno-cast-function-type", "-Wno-restrict"],
       "ldflags": ["-Wl,--exclude-libs,ALL"]
     },
     {
@@ -74,6 +77,7 @@
         "server/src/interface/WriteStandardInterface.cpp",
         "server/src/src/Config.cpp",
         "server/src/src/Declarations.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp"
       ],
