@@ -453,6 +453,26 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     assert.match(refused.message, /shown\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
     const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
     assert.strictEqual(onRoot.severity, 1);
+    // Every refused declaration in one check, each on its line; what uses one, as information.
+    fs.writeFileSync(declarations, 'class Menu { Item@ first(); }\n[valu] class Item {}\nItem@ pick();\nvoid show(Nope);\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    const all = await client.waitFor(declarations, (d) => d.length === 4);
+    assert.deepStrictEqual(all.map((d) => [d.range.start.line, d.severity]), [[0, 3], [1, 1], [2, 3], [3, 1]]);
+    assert.match(all[2].message, /it uses 'Item', which was not registered \(.*shown\.d\.as:2:2\)/);
+    // Meanwhile hover, definition and completion in a root it keeps from being checked say so and where.
+    await client.open(menu, read(menu));
+    const position = { line: 0, character: 16 };
+    const hover = await client.connection.sendRequest('textDocument/hover', { textDocument: { uri: uri(menu) }, position });
+    assert.match(hover.contents.value, /^The interface is refused[^]*shown\.d\.as:2:2: Unknown flag 'valu' of a class/);
+    const definition = await client.connection.sendRequest('textDocument/definition',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual([definition.uri, definition.range.start.line], [uri(declarations), 1]);
+    const completion = await client.connection.sendRequest('textDocument/completion',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual(completion.map((item) => [item.label, item.insertText]), [['The interface is refused', '']]);
+    assert.match(completion[0].documentation, /shown\.d\.as:4:11: Failed to register global function: Identifier 'Nope'/);
+    await client.close(menu);
     // Mended, the roots are checked again with it.
     fs.writeFileSync(declarations, 'void show(const string &in menu);\nnamespace game { void spawn(const string &in); }\n');
     await client.connection.sendNotification('workspace/didChangeWatchedFiles',
@@ -460,6 +480,50 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     await client.waitFor(declarations, (d) => d.length === 0);
     await client.waitFor(menu, (d) => d.length === 0);
     assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(forest))), ["No matching symbol 'show'"]);
+  });
+});
+
+test('a prelude is compiled into each root: its diagnostics once on its file, navigation into it, read again when saved', async () => {
+  const base = '// What every entity is.\nclass ScriptBaseEntity {\n  int health = 1;\n  void think() { int x = 1.5; }\n}\n';
+  const orc = 'class Orc : ScriptBaseEntity { void f() { health = thisScript; } }\n';
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['scripts/*.as', { files: ['menus/*.as'], prelude: [] }],
+      prelude: ['host/base.as', 'host/consts.as'],
+    }),
+    'host/base.as': base,
+    'host/consts.as': 'const int thisScript = 7;\n',
+    'scripts/orc.as': orc,
+    'scripts/elf.as': 'class Elf : ScriptBaseEntity {}\n',
+    'menus/main.as': 'class Menu : ScriptBaseEntity {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = (name) => path.join(dir, name);
+    const [warning] = await client.waitFor(file('host/base.as'), (d) => d.length > 0);
+    assert.strictEqual(warning.message, 'Implicit conversion of value is not exact');
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('menus/main.as'), (d) => d.length > 0)),
+      ["Identifier 'ScriptBaseEntity' is not a data type in global namespace"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('scripts/orc.as'))) || [], []);
+    // Once, though two roots compile it.
+    assert.strictEqual(client.diagnostics.get(uri(file('host/base.as'))).length, 1);
+    // An open prelude is no root, nor a file that no root reaches.
+    await client.open(file('host/consts.as'), read(file('host/consts.as')));
+    await client.open(file('scripts/orc.as'), orc);
+    const position = { line: 0, character: orc.indexOf('health') };
+    const request = (method, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file('scripts/orc.as')) }, ...params });
+    const definition = await request('textDocument/definition', { position });
+    assert.deepStrictEqual([definition.uri, definition.range.start], [uri(file('host/base.as')), { line: 2, character: 6 }]);
+    const hover = await request('textDocument/hover', { position: { line: 0, character: orc.indexOf('thisScript') } });
+    assert.match(hover.contents.value, /const int thisScript/);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('host/consts.as'))) || [], []);
+    // Saved without the constant: each root that uses it says so.
+    fs.writeFileSync(file('host/consts.as'), '\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(file('host/consts.as')), type: 2 }] });
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('scripts/orc.as'), (d) => d.length > 0)),
+      ["No matching symbol 'thisScript'"]);
   });
 });
 
