@@ -453,6 +453,26 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     assert.match(refused.message, /shown\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
     const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
     assert.strictEqual(onRoot.severity, 1);
+    // Every refused declaration in one check, each on its line; what uses one, as information.
+    fs.writeFileSync(declarations, 'class Menu { Item@ first(); }\n[valu] class Item {}\nItem@ pick();\nvoid show(Nope);\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    const all = await client.waitFor(declarations, (d) => d.length === 4);
+    assert.deepStrictEqual(all.map((d) => [d.range.start.line, d.severity]), [[0, 3], [1, 1], [2, 3], [3, 1]]);
+    assert.match(all[2].message, /it uses 'Item', which was not registered \(.*shown\.d\.as:2:2\)/);
+    // Meanwhile hover, definition and completion in a root it keeps from being checked say so and where.
+    await client.open(menu, read(menu));
+    const position = { line: 0, character: 16 };
+    const hover = await client.connection.sendRequest('textDocument/hover', { textDocument: { uri: uri(menu) }, position });
+    assert.match(hover.contents.value, /^The interface is refused[^]*shown\.d\.as:2:2: Unknown flag 'valu' of a class/);
+    const definition = await client.connection.sendRequest('textDocument/definition',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual([definition.uri, definition.range.start.line], [uri(declarations), 1]);
+    const completion = await client.connection.sendRequest('textDocument/completion',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual(completion.map((item) => [item.label, item.insertText]), [['The interface is refused', '']]);
+    assert.match(completion[0].documentation, /shown\.d\.as:4:11: Failed to register global function: Identifier 'Nope'/);
+    await client.close(menu);
     // Mended, the roots are checked again with it.
     fs.writeFileSync(declarations, 'void show(const string &in menu);\nnamespace game { void spawn(const string &in); }\n');
     await client.connection.sendNotification('workspace/didChangeWatchedFiles',
