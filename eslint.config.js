@@ -21,7 +21,7 @@ module.exports = [
       eqeqeq: ['error', 'always', { null: 'ignore' }],
       'no-var': 'error',
       'prefer-const': 'error',
-      'no-unused-vars': ['error', { args: 'after-used', caughtErrors: 'none' }],
+      'no-unused-vars': ['error', { args: 'after-used', caughtErrors: 'none', ignoreRestSiblings: true }],
       // Off: the code matches control characters on purpose (those JSON
       // refuses in a string, the escapes of coloured output).
       'no-control-regex': 'off',

@@ -47,8 +47,10 @@ function check(db, sections, symbols) {
 
 let db = null;
 /**
- * What the parent sends: the engine's options first, then checks or a print.
- * @typedef {{ engine?: object, print?: boolean, sections?: { name: string, code: Buffer }[], symbols?: boolean }} Request
+ * What the parent sends (lib/checker.js): the engine's options first, then
+ * checks and the questions about the config.
+ * @typedef {{ engine?: object, sections?: { name: string, code: Buffer }[], symbols?: boolean,
+ *   [question: string]: unknown }} Request
  */
 process.on('message', (/** @type {Request} */ request) => {
   try {
@@ -56,9 +58,13 @@ process.on('message', (/** @type {Request} */ request) => {
       try {
         db = new Database(request.engine);
       } catch (error) {
-        // The engine's refusal of the config, with where it is.
-        const { section, row, col } = error;
-        reply({ error: String(error.message), refusal: typeof section === 'string' ? { section, row, col } : undefined });
+        // The engine's refusal of the config, with where each refused
+        // declaration is.
+        const { section, row, col, refusals } = error;
+        reply({
+          error: String(error.message),
+          refusal: typeof section === 'string' ? { section, row, col, refusals } : undefined,
+        });
         return;
       }
       reply({ ready: true });
@@ -68,6 +74,8 @@ process.on('message', (/** @type {Request} */ request) => {
       // this process already.
     } else if (request.print) {
       reply({ printed: db.printInterface() });
+    } else if (request.configMessages) {
+      reply({ configMessages: db.configMessages() });
     } else {
       try {
         const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));

@@ -34,6 +34,7 @@ class Tokens {
     return { file, index, names: index.namesIn(file) };
   }
 
+  /** @param {{ textDocument: { uri: string }, range?: import('vscode-languageserver').Range }} params */
   async semanticTokens({ textDocument, range }) {
     const found = await this.#names(textDocument.uri);
     if (!found) return { data: [] };
