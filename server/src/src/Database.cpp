@@ -271,7 +271,7 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   if (info.Length() < 2) throw Napi::Error::New(env, "Not enough arguments");
   std::string section = info[0].As<Napi::String>();
   std::string code;
-  size_t length;
+  size_t length = 0;
   if (!ReadCode(info[1], code, length)) code = info[1].As<Napi::String>();
   LoadSection(env, section, code, length);
   return env.Undefined();

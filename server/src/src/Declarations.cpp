@@ -1188,11 +1188,8 @@ class Registrar {
     for (const Item& item : items) {
       if (item.kind != ItemKind::Enum) continue;
       Enter(item.ns, item.access);
-      int type;
-      if (Extends(item, "enum")) {
-        type = engine->GetTypeIdByDecl(item.name.c_str());
-      } else {
-        type = Call(item, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
+      if (!Extends(item, "enum")) {
+        int type = Call(item, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
         if (type < 0) continue;
         Record("enum", item, item.name, TypeKey(type));
       }
