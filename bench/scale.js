@@ -155,12 +155,13 @@ async function rechecks(lib) {
   const name = path.join(dir, 'main.as');
   fs.writeFileSync(name, `${includes.join('\n')}\nvoid main() {}\n`);
   const sections = [{ name, code: fs.readFileSync(name, 'utf8') }];
-  const checker = new Checker();
+  const checker = new Checker({ config: fs.readFileSync(path.join(root, 'interfaces', 'standard.cfg'), 'utf8') });
   const times = [];
   for (let n = 1; n <= 152; n++) {
     const started = process.hrtime.bigint();
-    await checker.check(sections, { symbols: true, packed: true });
+    const { messages } = await checker.check(sections, { symbols: true, packed: true });
     times.push(ms(started));
+    if (messages.some((m) => m.type === 0 && !/missing/.test(m.message))) throw new Error(`(k): ${messages[0].message}`);
   }
   checker.close();
   return { second: Math.min(...times.slice(0, 3)), last: Math.min(...times.slice(148, 151)), first: times[0] };
