@@ -40,6 +40,7 @@
         "server/src/src/Database.cpp",
         "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp",
@@ -51,6 +52,9 @@
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
       "cflags_cc": ["-Wno-cast-function-type"],
+      # The engine thread sleeps by C++20's atomic wait where the system has
+      # no address wait of its own that it calls.
+      "xcode_settings": {"CLANG_CXX_LANGUAGE_STANDARD": "c++20"},
       "ldflags": ["-Wl,--exclude-libs,ALL"]
     },
     {
@@ -74,6 +78,7 @@
         "server/src/interface/WriteStandardInterface.cpp",
         "server/src/src/Config.cpp",
         "server/src/src/Declarations.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp"
       ],

@@ -25,7 +25,7 @@ objects=""
 # Each object is rebuilt when its source or any header is newer: a patch
 # that changes a class's layout must reach every file that uses it.
 for source in $(cd "$root" && node scripts/sdk.js --sources) server/src/engine/vsnprintf_once.cpp \
-    server/src/src/Budget.cpp server/src/src/Nesting.cpp server/src/src/EngineThread.cpp server/src/src/Includes.cpp fuzz/engine.cpp; do
+    server/src/src/Budget.cpp server/src/src/Nesting.cpp server/src/src/EngineThread.cpp server/src/src/Files.cpp server/src/src/Includes.cpp fuzz/engine.cpp; do
   object="$work/obj/$(basename "$source" .cpp).o"
   extra=""
   case "$source" in *angelscript/source/*|*scriptbuilder*) extra="-w -include $root/server/src/engine/vsnprintf_once.h" ;; esac

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need and is not on this machine yet:
-# Debian's build tools, the editor the tests drive, AngelScript's sources
-# and the npm packages (the VS Code extension's too).
+# Debian's build tools, the editor the tests drive and the npm packages (the
+# VS Code extension's too). AngelScript's releases are in the repository.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -23,14 +23,16 @@ need node nodejs
 need npm npm
 # The editor the language server is tested with.
 need nvim neovim
+# The other systems' prebuilds: their cross compilers, and wine and
+# qemu-user to run them on those systems' own Node.js.
+need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need wine "wine wine64"
+need qemu-aarch64 qemu-user
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
-fi
-
-if [ -z "${ANGELSCRIPT_SDK:-}" ]; then
-  scripts/fetch-angelscript.sh
 fi
 
 # The oldest Node.js the package accepts (package.json "engines"), which the
@@ -57,3 +59,6 @@ if [ ! -f editors/vscode/node_modules/.package-lock.json ] ||
    [ editors/vscode/package-lock.json -nt editors/vscode/node_modules/.package-lock.json ]; then
   (cd editors/vscode && npm ci --ignore-scripts --no-audit --no-fund)
 fi
+
+# node.exe and the arm64 Node.js of this Node's version, and a wine prefix.
+node scripts/foreign-node.js --install

@@ -2,17 +2,25 @@
 
 #include <angelscript.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#include <process.h>
+#else
+#include <sys/mman.h>
+#endif
+#ifdef __linux__
 #include <linux/futex.h>
 #include <sched.h>
-#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#include <climits>
+#endif
 
 #include <chrono>
-#include <climits>
 #include <cstdio>
 #include <new>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -50,21 +58,49 @@ double CpuQuota() {
 }
 
 bool CanSpin() {
+#ifdef __linux__
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (sched_getaffinity(0, sizeof cpus, &cpus) == 0 && CPU_COUNT(&cpus) < 2) return false;
+#else
+  if (std::thread::hardware_concurrency() < 2) return false;
+#endif
   double quota = CpuQuota();
   return quota == 0 || quota >= 2;
 }
 
-void FutexWait(std::atomic<unsigned>& word, unsigned expected) {
+// Sleeps while `word` holds `expected` (or until woken), and wakes all that
+// sleep on `word`: each system's own address wait. libstdc++'s atomic wait
+// is not used where it has no futex, since its fallback can miss a wake-up.
+void SleepWhile(std::atomic<unsigned>& word, unsigned expected) {
+#if defined(__linux__)
   syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE,
           expected, nullptr, nullptr, 0);
+#elif defined(_WIN32)
+  WaitOnAddress(&word, &expected, sizeof expected, INFINITE);
+#else
+  word.wait(expected);
+#endif
 }
 
-void FutexWake(std::atomic<unsigned>& word) {
+void WakeAll(std::atomic<unsigned>& word) {
+#if defined(__linux__)
   syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE,
           INT_MAX, nullptr, nullptr, 0);
+#elif defined(_WIN32)
+  WakeByAddressAll(&word);
+#else
+  word.notify_all();
+#endif
+}
+
+// One spin's pause: lets the other hardware thread of the core run.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__) || defined(__arm__)
+  asm volatile("yield");
+#endif
 }
 
 // Waits until `word` is no longer `from`, spinning first, then sleeping with
@@ -77,7 +113,7 @@ unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
     if (now != from) return now;
     if ((spins & 255) == 255 && std::chrono::steady_clock::now() > deadline)
       break;
-    __builtin_ia32_pause();
+    CpuRelax();
   }
   for (;;) {
     asleep.store(true);
@@ -86,7 +122,7 @@ unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
       asleep.store(false);
       return now;
     }
-    FutexWait(word, from);
+    SleepWhile(word, from);
     asleep.store(false);
   }
 }
@@ -94,11 +130,20 @@ unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
 void Publish(std::atomic<unsigned>& word, unsigned value,
              std::atomic<bool>& otherAsleep) {
   word.store(value);
-  if (otherAsleep.load()) FutexWake(word);
+  if (otherAsleep.load()) WakeAll(word);
 }
 
 // The lowest address of the calling thread's stack, or null if unknown.
 char* CallerStackLimit() {
+#if defined(_WIN32)
+  ULONG_PTR low = 0, high = 0;
+  GetCurrentThreadStackLimits(&low, &high);
+  // The lowest pages are the guard the system moves down as the stack grows.
+  return low ? reinterpret_cast<char*>(low) + 64 * 1024 : nullptr;
+#elif defined(__APPLE__)
+  pthread_t self = pthread_self();
+  return static_cast<char*>(pthread_get_stackaddr_np(self)) - pthread_get_stacksize_np(self);
+#else
   pthread_attr_t attributes;
   if (pthread_getattr_np(pthread_self(), &attributes) != 0) return nullptr;
   void* low = nullptr;
@@ -106,6 +151,7 @@ char* CallerStackLimit() {
   pthread_attr_getstack(&attributes, &low, &size);
   pthread_attr_destroy(&attributes);
   return static_cast<char*>(low);
+#endif
 }
 
 }  // namespace
@@ -122,10 +168,43 @@ bool EngineThread::FitsCallerStack(long nesting) {
   return left > kCallerMargin + static_cast<size_t>(nesting) * kStackPerLevel;
 }
 
+#ifdef _WIN32
+void EngineThread::StartThread() {
+  spin = CanSpin();
+  // The stack is reserved, not committed; Windows keeps a guard page below
+  // the committed part of every stack.
+  uintptr_t handle = _beginthreadex(nullptr, static_cast<unsigned>(kStackSize),
+                                    &EngineThread::Start, this,
+                                    STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (handle == 0)
+    throw std::system_error(errno, std::generic_category(),
+                            "cannot start the engine thread");
+  thread = reinterpret_cast<void*>(handle);
+  started = true;
+}
+
+EngineThread::~EngineThread() {
+  if (!started) return;
+  Publish(state, kStop, workerAsleep);
+  WaitForSingleObject(static_cast<HANDLE>(thread), INFINITE);
+  CloseHandle(static_cast<HANDLE>(thread));
+}
+
+unsigned __stdcall EngineThread::Start(void* self) {
+  static_cast<EngineThread*>(self)->Loop();
+  return 0;
+}
+#else
 void EngineThread::StartThread() {
   // The stack is reserved, not committed: only the pages a deep script
   // touches cost memory. A guard region below it turns an overflow into a
   // fault rather than a write into other memory.
+#ifndef MAP_NORESERVE
+#define MAP_NORESERVE 0
+#endif
+#ifndef MAP_STACK
+#define MAP_STACK 0
+#endif
   stack = mmap(nullptr, kStackSize + kGuardSize, PROT_READ | PROT_WRITE,
                MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
   if (stack == MAP_FAILED) throw std::bad_alloc();
@@ -158,6 +237,7 @@ void* EngineThread::Start(void* self) {
   static_cast<EngineThread*>(self)->Loop();
   return nullptr;
 }
+#endif
 
 void EngineThread::Loop() {
   for (;;) {

@@ -12,7 +12,9 @@
 // kUnbounded and always runs on the thread.
 #pragma once
 
+#ifndef _WIN32
 #include <pthread.h>
+#endif
 
 #include <atomic>
 #include <cstddef>
@@ -47,11 +49,19 @@ class EngineThread {
   void StartThread();
   void RunJob(void (*job)(void*), void* arg);
   void Loop();
+#ifdef _WIN32
+  static unsigned __stdcall Start(void* self);
+#else
   static void* Start(void* self);
+#endif
 
   bool started = false;
   bool spin = false;  // whether waiting spins before it sleeps
+#ifdef _WIN32
+  void* thread = nullptr;  // the thread's HANDLE
+#else
   pthread_t thread;
+#endif
   void* stack = nullptr;
   std::atomic<unsigned> state{kIdle};
   std::atomic<bool> workerAsleep{false};
