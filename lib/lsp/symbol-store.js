@@ -125,15 +125,18 @@ class SymbolStore {
     return engine;
   }
 
-  // { file, row, col, line } of a client's position in an open document:
+  // { file, row, col, line } of a client's position in a document, open or
+  // on disk (one the client shows without opening, such as a reference's):
   // the engine's row and byte column, and the engine's line there; null for
   // a position that is not in the document (a character past the end of its
   // line is at the end, as the protocol says).
   locate(uri, position) {
     const file = pathOf(uri);
+    if (!file) return null;
     const document = this.#documents.get(uri);
-    if (!file || !document || !inDocument(position, document.lineCount)) return null;
-    return { file, ...enginePosition(this.#linesOf(file), position, this.#documents.encoding) };
+    const engine = this.#linesOf(file);
+    if (!inDocument(position, document ? document.lineCount : clientLineCount(engine))) return null;
+    return { file, ...enginePosition(engine, position, this.#documents.encoding) };
   }
 
   // The client's range of a name { section, row, col, length }.
@@ -177,6 +180,13 @@ class SymbolStore {
     const length = match ? Buffer.byteLength(match[0]) : symbol.length;
     return this.location({ ...symbol, col, length });
   }
+}
+
+// How many lines the client counts in a text of engineLines(), where a
+// lone "\r" ends one too.
+function clientLineCount({ lines, first }) {
+  const last = lines.length - 1;
+  return first[last] + textOf(lines[last]).split('\r').length;
 }
 
 const inDocument = (position, lineCount) => Boolean(position) && Number.isInteger(position.line) &&
