@@ -20,6 +20,17 @@ const { logError } = require('./log');
 // created, with nothing typed yet, is not an error in the editor.
 const NOTHING_BUILT = 'Nothing was built in the module';
 
+// The rows of each section with an error.
+function errorRows(messages) {
+  const rows = new Map();
+  for (const m of messages) {
+    if (m.type !== 0) continue;
+    if (!rows.has(m.section)) rows.set(m.section, []);
+    rows.get(m.section).push(m.row);
+  }
+  return rows;
+}
+
 class RootChecks extends EventEmitter {
   #roots;
   #pools;
@@ -192,7 +203,7 @@ class RootChecks extends EventEmitter {
     }
     if (signal.aborted || this.#closed || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
-    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts }) : null);
+    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null);
     messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();

@@ -8,9 +8,13 @@ const { pathOf } = require('./uris');
 
 // How long a request waits for a check of the current text at most.
 const WAIT_LIMIT = 30000;
+// How many checks of a document are kept to answer from while it is typed
+// in: the last ones, which the code being typed seldom lets compile.
+const RECENT = 3;
 
 class SymbolStore {
   #indexes = new Map(); // root key -> SymbolIndex
+  #recent = new Map(); // open document -> the indexes of its last checks, newest first
   #waiting = [];
   #documents;
   #checks;
@@ -28,6 +32,11 @@ class SymbolStore {
 
   set(key, index) {
     this.#indexes.set(key, index);
+    for (const file of this.#recent.keys()) if (!this.#documents.isOpen(file)) this.#recent.delete(file);
+    for (const file of index.texts.keys()) {
+      const recent = (this.#recent.get(file) || []).filter((older) => older !== index);
+      this.#recent.set(file, [index, ...recent].slice(0, RECENT));
+    }
     // Files on disk are read again once a check has read them.
     this.#lines.clear();
     this.#wake();
@@ -83,6 +92,24 @@ class SymbolStore {
     await this.#checks.wantSymbols(file);
     await this.#until(() => this.#freshFor(file).length > 0);
     return this.#freshFor(file);
+  }
+
+  // Has the roots that hold `file` record what their checks resolve.
+  want(file) {
+    return this.#checks.wantSymbols(file);
+  }
+
+  // The fresh indexes of the roots that hold `file`, as they are now.
+  freshIndexesFor(file) {
+    return this.#freshFor(file);
+  }
+
+  // The indexes of the last checks of an open document, newest first,
+  // whatever it was edited since: each knows the text it was made from.
+  recentIndexes(file) {
+    const open = this.#documents.isOpen(file);
+    if (!open) this.#recent.delete(file);
+    return open ? this.#recent.get(file) || [] : [];
   }
 
   // Every index made from the current texts, once the checks to come are
