@@ -16,6 +16,8 @@ export interface CheckerOptions extends IncludeOptions {
   config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
+  /** Script code compiled into every check before its sections, as for `new Database(options)`. */
+  prelude?: readonly Section[];
   /** How many checks run at once, each in a process of its own; 1 by default. */
   jobs?: number;
 }

@@ -50,7 +50,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, prelude, jobs = 1,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -74,10 +74,17 @@ function validateOptions({
   if (includeExtension !== undefined && typeof includeExtension !== 'string') {
     throw new TypeError('includeExtension must be a string');
   }
+  if (prelude !== undefined) {
+    try {
+      validateSections(prelude);
+    } catch {
+      throw new TypeError('prelude must be an array of { name, code }');
+    }
+  }
   const engine = { defines };
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
-  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension, prelude })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };
@@ -157,8 +164,9 @@ class CheckerProcess {
       if (this.#job !== job) return;
       this.#timer = setTimeout(() => {
         this.#stopChild();
-        this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
-          'the scripts took too long to compile'));
+        this.#fail(job.request.print
+          ? `Printing the interface was stopped after ${this.#options.timeout} ms`
+          : `The check was stopped after ${this.#options.timeout} ms: the scripts took too long to compile`);
       }, this.#options.timeout);
     });
   }
@@ -187,6 +195,13 @@ class CheckerProcess {
     this.#onIdle();
   }
 
+  // A check that cannot finish resolves with one error diagnostic that says
+  // why; printing the interface, which has no diagnostics, rejects with it.
+  #fail(message) {
+    if (this.#job?.request.print) this.#finish('reject', new Error(message));
+    else this.#finish('resolve', failure(message));
+  }
+
   #ensureChild() {
     if (this.#child) return this.#child;
     const child = takeChild();
@@ -195,7 +210,7 @@ class CheckerProcess {
     child.whenReady = (start) => (ready ? start() : (onReady = start));
     const startup = setTimeout(() => {
       this.#stopChild();
-      this.#finish('resolve', failure('The checker process did not start'));
+      this.#fail('The checker process did not start');
     }, STARTUP_LIMIT);
     child.on('message', (reply) => {
       if (this.#child !== child) return; // a late word from a child let go
@@ -220,7 +235,7 @@ class CheckerProcess {
       if (this.#child !== child) return;
       this.#child = null;
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
-      this.#finish('resolve', failure(`The checker process ${how} while checking`));
+      this.#fail(`The checker process ${how} while ${this.#job?.request.print ? 'printing the interface' : 'checking'}`);
     });
     // An error is followed by 'exit', which reports it. An idle checker
     // does not keep Node running; a check's timers do.

@@ -4,9 +4,9 @@
 const fs = require('fs');
 const path = require('path');
 const { Checker, ConfigError } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { groupDiagnostics, shareRepeats, placeFailedIncludes, dropNothingBuilt } = require('./diagnostics');
 const {
-  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
 const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
@@ -30,6 +30,9 @@ options:
   --config FILE       check against this interface dump or declaration file;
                       'standard' for the one this package ships; may be
                       repeated, applied in order
+  --prelude FILE      compile the script FILE into every module, before its
+                      own sections, as the host adds its code; may be
+                      repeated, in order
   --print-interface   print the interface of the SPECs (dumps, declaration
                       files, 'standard') as one declaration file
   -D, --define WORD   define WORD for #if; may be repeated
@@ -78,6 +81,7 @@ function settings(options, project, roots) {
   const { includePaths, includeExtension } = options;
   return {
     config: options.config === undefined ? project.config : options.config,
+    prelude: options.prelude === undefined ? project.prelude : options.prelude,
     defines: [...new Set([...project.defines, ...options.defines])],
     // Folders of the command line are searched first.
     includePaths: includePaths || project.includePaths
@@ -93,11 +97,15 @@ function settings(options, project, roots) {
 // is checked with those, the others with the project's.
 function projectGroups(options, project, sections) {
   const groups = new Map(); // the root's settings -> group
-  const byConfig = new Map(); // config (read once per project) -> its number
+  const read = new Map(); // config or prelude (read once per project) -> its number
+  const number = (entries) => {
+    if (!read.has(entries)) read.set(entries, read.size);
+    return read.get(entries);
+  };
   for (const section of sections) {
     const own = project.checks.find((check) => check.root === section.name) || project;
-    if (!byConfig.has(own.config)) byConfig.set(own.config, byConfig.size);
-    const key = JSON.stringify([byConfig.get(own.config), own.defines, own.includePaths, own.includeExtension]);
+    const key = JSON.stringify([number(own.config), number(own.prelude), own.defines, own.includePaths,
+      own.includeExtension]);
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
@@ -115,7 +123,8 @@ function projectGroups(options, project, sections) {
 
 // What to check: groups of checks that share a checker's settings. A check
 // is a list of sections; `root` names what belongs to no section, `given`
-// how the command line named a file.
+// how the command line named a file, `loops` the links a project's globs
+// matched and skipped, since they loop.
 function plan(values, files) {
   const cwd = process.cwd();
   const extension = values['include-extension'];
@@ -124,6 +133,7 @@ function plan(values, files) {
   }
   const options = {
     config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd),
+    prelude: values.prelude.length === 0 ? undefined : readPrelude(values.prelude, cwd),
     defines: values.define,
     ...includeOptions({
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
@@ -139,7 +149,7 @@ function plan(values, files) {
     if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
     const project = loadProject(file);
     const sections = project.roots.map((root, i) => ({ name: root, code: readFile(project.rootFiles[i]) }));
-    return { given: new Map(), groups: projectGroups(options, project, sections) };
+    return { given: new Map(), groups: projectGroups(options, project, sections), loops: project.loops };
   }
 
   // A file's section is named by its absolute path, the path that an
@@ -159,7 +169,8 @@ function plan(values, files) {
     if (file === null) return [{ settings: settings(options, null), checks: [{ root: null, sections }] }];
     return projectGroups(options, loadProject(file), sections);
   });
-  return { given, groups };
+  // Only the files given are checked: what the globs skipped is no matter.
+  return { given, groups, loops: [] };
 }
 
 // "3/16 roots checked" on a terminal's stderr, once a check takes a second.
@@ -238,11 +249,19 @@ async function printInterface(specs) {
   try {
     process.stdout.write(await checker.printInterface());
   } catch (error) {
-    throw error instanceof ConfigError ? new ProjectError(error.message) : error;
+    // The engine's refusal names its place; a checker process that died
+    // on the config is said as it is.
+    throw new ProjectError(error instanceof ConfigError ? error.message : `cannot print the interface: ${error.message}`);
   } finally {
     checker.close();
   }
   return 0;
+}
+
+// A file as text output names it: relative to `cwd` when it lies inside.
+function shortName(cwd, file) {
+  const relative = path.relative(cwd, file);
+  return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : file;
 }
 
 // The folder that relative paths in a report start from: the top of the git
@@ -272,20 +291,27 @@ async function run(values, files) {
 
   if (values['print-interface']) return printInterface([...values.config, ...files.map(String)]);
   const work = plan(values, files);
+  const cwd = process.cwd();
+  for (const link of work.loops) {
+    process.stderr.write(`tolvi-check: skipped ${shortName(cwd, link)}: a symbolic link that loops\n`);
+  }
   const checks = work.groups.flatMap((group) => {
     const places = includePlaces(group.settings);
-    return group.checks.map((check) => ({ ...check, places: places(check.sections) }));
+    const prelude = group.settings.prelude || [];
+    return group.checks.map((check) => ({ ...check, places: places([...prelude, ...check.sections]) }));
   });
   const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
-  // several roots share is given once. What belongs to no section (nothing
-  // built, a check stopped) is named by its root.
+  // several roots, or several classes, share is given once. What belongs to
+  // no section (a check stopped) is named by its root; an empty root is no
+  // error.
   const named = perCheck.map((messages, i) => {
     const { root } = checks[i];
-    return root === null ? messages : messages.map((m) => (m.section === '' ? { ...m, section: root } : m));
+    const kept = dropNothingBuilt(messages);
+    return root === null ? kept : kept.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+  const results = shareRepeats(named.flatMap((messages, i) =>
     placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
@@ -293,13 +319,9 @@ async function run(values, files) {
   // what explains each result.
   const lines = values.format === 'text' || values.format === 'json';
   const shown = values.quiet ? results.filter(fails).map((r) => (lines ? { ...r, related: [] } : r)) : results;
-  const cwd = process.cwd();
   const names = new Map(work.given);
   const name = (section) => {
-    if (!names.has(section)) {
-      const relative = path.relative(cwd, section);
-      names.set(section, relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section);
-    }
+    if (!names.has(section)) names.set(section, shortName(cwd, section));
     return names.get(section);
   };
   const colour = Boolean(process.stdout.isTTY) && !process.env.NO_COLOR;

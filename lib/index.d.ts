@@ -50,6 +50,11 @@ export interface DatabaseOptions extends IncludeOptions {
   config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
+  /**
+   * Script code the host compiles into every module: loaded, in order,
+   * before the first section of each module, as loadScript takes sections.
+   */
+  prelude?: ReadonlyArray<{ name: string; code: string | Uint8Array }>;
 }
 
 /** What `build` is asked for. */

@@ -463,6 +463,50 @@ test('declaration files: config lists, roots with their own, a refusal on its li
   });
 });
 
+test('a prelude is compiled into each root: its diagnostics once on its file, navigation into it, read again when saved', async () => {
+  const base = '// What every entity is.\nclass ScriptBaseEntity {\n  int health = 1;\n  void think() { int x = 1.5; }\n}\n';
+  const orc = 'class Orc : ScriptBaseEntity { void f() { health = thisScript; } }\n';
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['scripts/*.as', { files: ['menus/*.as'], prelude: [] }],
+      prelude: ['host/base.as', 'host/consts.as'],
+    }),
+    'host/base.as': base,
+    'host/consts.as': 'const int thisScript = 7;\n',
+    'scripts/orc.as': orc,
+    'scripts/elf.as': 'class Elf : ScriptBaseEntity {}\n',
+    'menus/main.as': 'class Menu : ScriptBaseEntity {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = (name) => path.join(dir, name);
+    const [warning] = await client.waitFor(file('host/base.as'), (d) => d.length > 0);
+    assert.strictEqual(warning.message, 'Implicit conversion of value is not exact');
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('menus/main.as'), (d) => d.length > 0)),
+      ["Identifier 'ScriptBaseEntity' is not a data type in global namespace"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('scripts/orc.as'))) || [], []);
+    // Once, though two roots compile it.
+    assert.strictEqual(client.diagnostics.get(uri(file('host/base.as'))).length, 1);
+    // An open prelude is no root, nor a file that no root reaches.
+    await client.open(file('host/consts.as'), read(file('host/consts.as')));
+    await client.open(file('scripts/orc.as'), orc);
+    const position = { line: 0, character: orc.indexOf('health') };
+    const request = (method, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file('scripts/orc.as')) }, ...params });
+    const definition = await request('textDocument/definition', { position });
+    assert.deepStrictEqual([definition.uri, definition.range.start], [uri(file('host/base.as')), { line: 2, character: 6 }]);
+    const hover = await request('textDocument/hover', { position: { line: 0, character: orc.indexOf('thisScript') } });
+    assert.match(hover.contents.value, /const int thisScript/);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('host/consts.as'))) || [], []);
+    // Saved without the constant: each root that uses it says so.
+    fs.writeFileSync(file('host/consts.as'), '\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(file('host/consts.as')), type: 2 }] });
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('scripts/orc.as'), (d) => d.length > 0)),
+      ["No matching symbol 'thisScript'"]);
+  });
+});
+
 test('shutdown and exit end the server and its checker processes', async () => {
   const dir = fixtureDir();
   const client = new Client();
@@ -879,7 +923,7 @@ test('the folders of a workspace folder removed are no longer watched, but for t
     const settled = () => client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
     await settled();
     const start = watchedFolders(pid);
-    assert.strictEqual(start, 3, 'a, a/x, a/x/y');
+    assert.strictEqual(start, 4, 'a, a/x, a/x/y, and the folder that holds a, which follows it');
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: folders('b', 'b/inner'), removed: [] } });
     await settled();
@@ -887,7 +931,7 @@ test('the folders of a workspace folder removed are no longer watched, but for t
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: folders('b') } });
     await settled();
-    assert.strictEqual(watchedFolders(pid), start + 1, 'b/inner stays, a workspace folder of its own');
+    assert.strictEqual(watchedFolders(pid), start + 2, 'b/inner stays, a workspace folder of its own, followed through b');
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: folders('b/inner', 'a') } });
     await settled();
@@ -998,5 +1042,30 @@ test('a client that watches files is asked to, and its events are followed', asy
     await client.connection.sendNotification('workspace/didChangeWatchedFiles',
       { changes: [{ uri: uri(`${dir}/lib.as`), type: 2 }] });
     await client.waitFor(`${dir}/lib.as`, hasMessage("No matching symbol 'broken'"));
+  });
+});
+
+test('a notification with params the server cannot use ends nothing: the session goes on', async () => {
+  const dir = fixtureDir({ 'a.as': 'void a() { nope; }\n' });
+  const file = `${dir}/a.as`;
+  const cases = [
+    // A cancellation must name a request by its id, a number or a string.
+    ['$/cancelRequest', {}], ['$/cancelRequest', null], ['$/cancelRequest', 1], ['$/cancelRequest', { id: null }],
+    ['$/cancelRequest', { id: { toString: 1 } }], ['$/cancelRequest', undefined], ['$/cancelRequest', { id: 99 }],
+    ['textDocument/didOpen', {}], ['textDocument/didChange', null], ['textDocument/didClose', 1],
+    ['textDocument/didSave', { textDocument: 5 }], ['workspace/didChangeWatchedFiles', { changes: 5 }],
+    ['workspace/didChangeWorkspaceFolders', {}], ['workspace/didChangeConfiguration', null], ['$/setTrace', null],
+  ];
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    for (const [method, params] of cases) {
+      await client.connection.sendNotification(method, params);
+      // Still answering, after each.
+      assert.deepStrictEqual(await client.connection.sendRequest('workspace/symbol', { query: 'zzz' }), [],
+        `${method} ${JSON.stringify(params)}`);
+    }
+    await client.open(file, read(file));
+    await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+    assert.strictEqual(client.log.filter((line) => /cancelRequest without the id/.test(line)).length, 6);
   });
 });

@@ -33,12 +33,13 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const roots = ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root));
   // Absolute, each once, a searched tree keeping its "/**".
   const settings = {
-    config, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
+    config, prelude: undefined, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
   };
   assert.deepStrictEqual(project, {
     file, dir, roots,
     rootFiles: roots,
     checks: roots.map((root) => ({ root, file: root, ...settings })),
+    loops: [],
     ...settings, timeout: 500, jobs: 2,
   });
   assert.deepStrictEqual(readConfigs('host.cfg', dir), project.config);
@@ -72,28 +73,50 @@ test('root globs read at most the entries a caller allows', () => {
     error.message === `${file}: the root globs reach more than 10 files and folders; narrow them`);
 });
 
+test('links that loop are skipped by the root globs and named where a glob matches them', () => {
+  const dir = fixtureDir({ 's/a.as': '', 'tests/t.as': '' });
+  const links = { 's/loop.as': 'loop.as', 's/self': 'self', 's/r1.as': 'r2.as', 's/r2.as': 'r1.as', 'tests/x.as': 'x.as' };
+  for (const [link, target] of Object.entries(links)) fs.symlinkSync(target, path.join(dir, link));
+  const file = path.join(dir, 'tolvi.json');
+  const load = (roots) => {
+    fs.writeFileSync(file, JSON.stringify({ roots }));
+    const { roots: found, loops } = loadProject(file);
+    return { roots: found.map((root) => path.relative(dir, root)), loops: loops.map((link) => path.relative(dir, link)) };
+  };
+  const cases = [
+    [['**/*.as', '!tests/**'], { roots: ['s/a.as'], loops: ['s/loop.as', 's/r1.as', 's/r2.as'] }],
+    [['s/*', 'tests/t.as'], { roots: ['s/a.as', 'tests/t.as'], loops: ['s/loop.as', 's/r1.as', 's/r2.as', 's/self'] }],
+    [['**/a.as'], { roots: ['s/a.as'], loops: [] }],
+  ];
+  for (const [roots, expected] of cases) assert.deepStrictEqual(load(roots), expected, roots.join(' '));
+  // Named alone, such a link is a root that cannot be read.
+  assert.throws(() => load(['s/a.as', 's/loop.as']), (error) => error instanceof ProjectError &&
+    error.message === `${file}: the root "s/loop.as" is a symbolic link that loops`);
+});
+
 test('roots with settings of their own, and roots that are never roots', () => {
   const dir = fixtureDir({
     'server/a.as': '', 'server/api.d.as': '', 'client/b.as': '', 'client/ui.d.as': '', 'shared.as': '',
-    'server.d.as': 'void serve();', 'client.d.as': 'void draw();',
+    'server.d.as': 'void serve();', 'client.d.as': 'void draw();', 'host/base.as': 'class Base {}',
   });
   const file = path.join(dir, 'tolvi.json');
   const write = (settings) => fs.writeFileSync(file, JSON.stringify(settings));
   write({
     roots: ['**/*.as', { files: ['server/*.as'], config: ['standard', 'server.d.as'], defines: ['SERVER'] },
-      { files: ['client/*'], config: 'client.d.as' }],
-    config: 'standard', defines: ['ALL'],
+      { files: ['client/*'], config: 'client.d.as', prelude: [] }],
+    config: 'standard', defines: ['ALL'], prelude: 'host/base.as',
   });
   const project = loadProject(file);
   const standard = readConfigs('standard', dir);
-  const named = ({ root, config, defines }) => ({ root: path.relative(dir, root),
-    config: config.map((entry) => path.basename(entry.name)), defines });
-  // Declaration files are never roots, whatever the globs say.
+  const named = ({ root, config, defines, prelude }) => ({ root: path.relative(dir, root),
+    config: config.map((entry) => path.basename(entry.name)), defines, prelude: prelude.map((p) => path.relative(dir, p.name)) });
+  // Declaration files and preludes are never roots, whatever the globs say.
   assert.deepStrictEqual(project.checks.map(named), [
-    { root: 'client/b.as', config: ['client.d.as'], defines: ['ALL'] },
-    { root: 'server/a.as', config: ['standard.cfg', 'server.d.as'], defines: ['SERVER'] },
-    { root: 'shared.as', config: ['standard.cfg'], defines: ['ALL'] },
+    { root: 'client/b.as', config: ['client.d.as'], defines: ['ALL'], prelude: [] },
+    { root: 'server/a.as', config: ['standard.cfg', 'server.d.as'], defines: ['SERVER'], prelude: ['host/base.as'] },
+    { root: 'shared.as', config: ['standard.cfg'], defines: ['ALL'], prelude: ['host/base.as'] },
   ]);
+  assert.deepStrictEqual(project.prelude[0].code, Buffer.from('class Base {}'));
   assert.deepStrictEqual(project.config, standard);
   const cases = [
     [{ roots: [{ config: 'standard' }] }, /"roots"\[0\]: "files" is missing/],
@@ -103,6 +126,9 @@ test('roots with settings of their own, and roots that are never roots', () => {
     [{ roots: [{ files: ['*.as'] }, { files: ['shared.as'], defines: ['B'] }] }, /"roots"\[1\]: .*shared\.as is a root of an earlier entry/],
     [{ roots: ['*.d.as'] }, /every root is left out by a "!" glob or is a declaration file/],
     [{ roots: [3] }, /"roots" must be a non-empty array of globs$/],
+    [{ roots: ['*.as'], prelude: 'none.as' }, /"prelude": .*none\.as: cannot read the prelude: ENOENT/],
+    [{ roots: [{ files: ['shared.as'], prelude: [''] }] }, /"roots"\[0\]: "prelude" must be a path of a script, or a list of them/],
+    [{ roots: ['shared.as'], prelude: 'shared.as' }, /every root is a prelude/],
   ];
   for (const [settings, message] of cases) {
     write(settings);
@@ -129,6 +155,7 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], includePaths: ['.', '**'], includeExtension: '.as' },
     { roots: ['*.as'], includePaths: [], includeExtension: 'as' },
     { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
+    { roots: ['*.as', { files: ['a.as'], prelude: [] }], prelude: [] },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
@@ -138,6 +165,7 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], includePaths: '.' }, { roots: ['*.as'], includePaths: [''] },
     { roots: ['*.as'], includeExtension: '' }, { roots: ['*.as'], includeExtension: '.' },
     { roots: ['*.as'], includeExtension: 'a/b' }, { roots: ['*.as'], includeExtension: 1 },
+    { roots: ['*.as'], prelude: '' }, { roots: ['*.as'], prelude: [1] },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));

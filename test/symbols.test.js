@@ -6,6 +6,7 @@ const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
 const { Checker } = require('../lib/checker');
+const { sdkDir } = require('./helpers');
 
 const standard = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8');
 const root = path.join(__dirname, '..');
@@ -38,8 +39,8 @@ function corpus() {
       }
     }
   };
-  for (const dir of ['examples', 'test/fixtures', 'deps/angelscript/sdk/samples']) {
-    if (fs.existsSync(path.join(root, dir))) walk(path.join(root, dir));
+  for (const dir of [path.join(root, 'examples'), path.join(root, 'test', 'fixtures'), path.join(sdkDir(), 'samples')]) {
+    walk(dir);
   }
   const fuzz = path.join(root, 'test', 'fixtures', 'fuzz');
   for (const file of fs.readdirSync(fuzz).filter((name) => name.endsWith('.json'))) {

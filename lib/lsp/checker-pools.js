@@ -10,7 +10,8 @@ const { hash } = require('./keys');
 // editor seldom has more roots at stake at once.
 const DEFAULT_JOBS = boundJobs(4);
 
-// One key for the texts and names of a config, computed once per list.
+// One key for the texts and names of a config or a prelude, computed once
+// per list.
 const configKeys = new WeakMap();
 function configKey(config) {
   if (!config) return '';
@@ -43,17 +44,20 @@ class CheckerPools {
     const own = this.#projects.settingsOf(root);
     let config = own ? own.config : undefined;
     if (config === undefined) config = this.#settings.config();
+    let prelude = own ? own.prelude : undefined;
+    if (prelude === undefined) prelude = this.#settings.prelude();
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
     const includes = this.#projects.includeOptions(own);
-    const key = `${configKey(config)}\n${this.#declarations}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
-    return { key, config, defines, timeout, jobs, includes };
+    const key = `${configKey(config)}\n${configKey(prelude)}\n${this.#declarations}\n` +
+      JSON.stringify([defines, timeout, jobs, includes]);
+    return { key, config, prelude, defines, timeout, jobs, includes };
   }
 
   // The pool that checks with `settings` (of settingsFor).
-  poolFor({ key, config, defines, timeout, jobs, includes }) {
-    if (!this.#pools.has(key)) this.#pools.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
+  poolFor({ key, config, prelude, defines, timeout, jobs, includes }) {
+    if (!this.#pools.has(key)) this.#pools.set(key, new Checker({ timeout, config, prelude, defines, jobs, ...includes }));
     return this.#pools.get(key);
   }
 

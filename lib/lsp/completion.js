@@ -50,6 +50,16 @@ function closers(text) {
   return open.reverse().join('');
 }
 
+// The blocks `text` opens and leaves open, closed after the statement.
+function blockClosers(text) {
+  let depth = 0;
+  for (const c of text.replace(/"(?:[^"\\]|\\.)*"|'(?:[^'\\]|\\.)*'/g, '')) {
+    if (c === '{') depth++;
+    else if (c === '}' && depth > 0) depth--;
+  }
+  return '}'.repeat(depth);
+}
+
 // `text` with line `row` (from 1) replaced by `line`.
 function replaceLine(text, row, line) {
   const lines = text.split('\n');
@@ -150,7 +160,8 @@ class Completion {
     let found = scope && this.#candidates(scope, wanted, () => scope.typeOf(expressionBefore(head.replace(/\.\s*$/, ''))));
     if (!found) {
       // Else the line as far as the cursor, made a statement of its own.
-      const line = wanted.kind === 'names' && !head.trim() ? '' : `${head}${PLACEHOLDER}${closers(head)};`;
+      const line = wanted.kind === 'names' && !head.trim() ? ''
+        : `${head}${PLACEHOLDER}${closers(head)};${blockClosers(head)}`;
       const text = this.#files.textOf(at.file);
       const index = await this.#checks.checkCopy(at.file, replaceLine(text, at.row, line), signal);
       if (!index) return null;
@@ -246,10 +257,14 @@ function items({ symbols, index }, wanted) {
     if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name) || symbol.property) continue;
     if (symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name) continue;
     const callable = symbol.kind === 'function' || symbol.kind === 'method';
-    const key = callable ? `${symbol.name}\0${signatureOf(symbol)}` : symbol.name;
-    if (found.has(key) || (!callable && found.has(symbol.name))) continue;
+    // An overload is its parameters' types; the declaration that names the
+    // parameters is the one shown.
+    const key = callable ? `${symbol.name}(${parameterTypes(symbol.declaration)})` : symbol.name;
+    const known = found.get(key);
+    if ((known && !(callable && known.detail.length < symbol.declaration.length)) ||
+        (!callable && found.has(symbol.name))) continue;
     const item = { label: symbol.name, kind: KINDS[symbol.kind], detail: symbol.declaration || undefined };
-    if (callable) item.labelDetails = { detail: signatureOf(symbol) };
+    if (callable) item.labelDetails = { detail: symbol.declaration.slice(symbol.declaration.indexOf('(')) };
     found.set(key, item);
   }
   const add = (label, kind) => {
@@ -263,9 +278,16 @@ function items({ symbols, index }, wanted) {
   return [...found.values()];
 }
 
-// A function's parameter list as its declaration writes it, with what
-// follows (`const`).
-const signatureOf = (symbol) => symbol.declaration.slice(symbol.declaration.indexOf('('));
+// A parameter's type as a declaration writes it, its name and default
+// value left out.
+const parameterType = (text) => text.replace(/\s*=.*$/, '')
+  .replace(/\s+(\w+)$/, (name, word) => (/^(?:in|out|inout|const)$/.test(word) ? name : '')).trim();
+
+// The types of a declaration's parameters, and what follows them (`const`).
+function parameterTypes(declaration) {
+  const list = parameters(declaration).map(([s, e]) => parameterType(declaration.slice(s, e)));
+  return `${list.join(', ')})${declaration.slice(declaration.lastIndexOf(')') + 1)}`;
+}
 
 // What `scope::` names: a namespace's symbols, an enum's values, a class's
 // child types.
@@ -321,8 +343,7 @@ function argumentType(scope, text) {
 // argument's type is not known.
 function fit(type, parameter) {
   if (type === null) return 0;
-  const bare = bareType(parameter.replace(/\s*=.*$/, '').replace(/\s+\w+$/, (name) =>
-    (/^\s+(?:in|out|inout|const)$/.test(name) ? name : '')));
+  const bare = bareType(parameterType(parameter));
   if (typeof type === 'string') {
     if (type === bare) return 2;
     if (type === 'null') return /@/.test(parameter) ? 1 : -1;

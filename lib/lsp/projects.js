@@ -88,7 +88,9 @@ class Projects {
   using(named) {
     const found = [];
     for (const [file, { project }] of this.#entries) {
-      if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) found.push(file);
+      if (project && [project, ...project.checks].some((own) => named(own.config) || named(own.prelude))) {
+        found.push(file);
+      }
     }
     return found;
   }

@@ -4,7 +4,7 @@
 // they go away. A file is published only when every root that reports on
 // it has been checked with the texts now current, so that no root's older
 // result is shown beside a newer one's.
-const { uniqueDiagnostics } = require('../diagnostics');
+const { shareRepeats } = require('../diagnostics');
 const { engineLines, engineRange, lineRange } = require('../positions');
 
 const SOURCE = 'tolvi';
@@ -85,7 +85,7 @@ class Publisher {
         if (found) groups.push(...found);
       }
       const uri = this.#documents.uriOf(file);
-      const diagnostics = groups.length ? this.#convert(file, uniqueDiagnostics(groups)) : [];
+      const diagnostics = groups.length ? this.#convert(file, shareRepeats(groups)) : [];
       const version = this.#client.versions ? this.#documents.version(file) : undefined;
       const json = JSON.stringify([version, diagnostics]);
       const last = this.#published.get(uri);

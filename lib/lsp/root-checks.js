@@ -8,6 +8,7 @@ const EventEmitter = require('events');
 const path = require('path');
 const { ConfigError } = require('../checker');
 const { FileError } = require('../files');
+const { dropNothingBuilt } = require('../diagnostics');
 const { ProjectError } = require('../project');
 const { Scheduler } = require('./scheduler');
 const { rootResult, failure } = require('./root-result');
@@ -15,10 +16,6 @@ const { rootSections } = require('./sections');
 const { SymbolIndex } = require('./symbol-index');
 const { hash } = require('./keys');
 const { logError } = require('./log');
-
-// What the engine says of a module with no declarations: a script just
-// created, with nothing typed yet, is not an error in the editor.
-const NOTHING_BUILT = 'Nothing was built in the module';
 
 // The rows of each section with an error.
 function errorRows(messages) {
@@ -204,7 +201,7 @@ class RootChecks extends EventEmitter {
     if (signal.aborted || this.#closed || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
     this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null);
-    messages = messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
+    messages = dropNothingBuilt(messages);
     this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
     this.#publisher.flush();
   }

@@ -42,6 +42,11 @@ class Database : public Napi::ObjectWrap<Database> {
   template <typename Work>
   void RunEngine(Napi::Env env, long nesting, Work work);
 
+  // Adds a section, unless one of its name was added since the last reset,
+  // the prelude first when it is the module's first.
+  void LoadSection(Napi::Env env, const std::string& name, const std::string& code,
+                   size_t length);
+
   // Adds a section whose nesting was checked, or refuses it for its nesting.
   int AddCheckedSection(const std::string& name, const char* code,
                         size_t length, const NestingReport& nesting);
@@ -80,6 +85,15 @@ class Database : public Napi::ObjectWrap<Database> {
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
+  // Script code the host compiles into each module before its own
+  // sections, and whether the module has it yet.
+  struct PreludeSection {
+    std::string name;
+    std::string code;
+    size_t length;
+  };
+  std::vector<PreludeSection> prelude;
+  bool preludeLoaded = false;
   // Where includes are looked for; the trees it lists are listed afresh
   // after each reset.
   IncludeSearch includes;
