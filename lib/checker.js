@@ -19,13 +19,16 @@ const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
-// The engine refused the config: the message, and where (`section`, `row`,
-// `col` as in a diagnostic; row 0 when there is no line).
+// The engine refused the config: the message (each refusal on a line of
+// its own), and where the first is (`section`, `row`, `col` as in a
+// diagnostic; row 0 when there is no line); `refusals` lists each as
+// { section, row, col, reason, message, dependent }.
 class ConfigError extends Error {
-  constructor(message, { section, row, col }) {
+  constructor(message, { section, row, col, refusals }) {
     super(message);
     this.name = 'ConfigError';
     Object.assign(this, { section, row, col });
+    this.refusals = refusals || [{ section, row, col, reason: message, message, dependent: false }];
   }
 }
 
@@ -224,6 +227,8 @@ class CheckerProcess {
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
       } else if (reply.printed !== undefined) {
         this.#finish('resolve', reply.printed);
+      } else if (reply.configMessages !== undefined) {
+        this.#finish('resolve', reply.configMessages);
       } else {
         const unpack = reply.symbols && this.#job && !this.#job.request.packed;
         this.#finish('resolve', decodeDiagnostics(reply.messages),
@@ -286,6 +291,13 @@ class Checker {
   // Database's printInterface() writes it, configured in a checker's process.
   printInterface({ signal } = {}) {
     return this.#enqueue({ print: true }, signal);
+  }
+
+  // Resolves with what is worth saying of the config the engine took, as
+  // Database's configMessages() gives it: warnings and information on its
+  // entries, each as a diagnostic.
+  configMessages({ signal } = {}) {
+    return this.#enqueue({ configMessages: true }, signal);
   }
 
   #enqueue(request, signal) {

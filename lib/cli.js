@@ -222,17 +222,20 @@ function includePlaces({ includePaths, includeExtension, defines }) {
   };
 }
 
-// Each check's messages, in the order of the checks. A config the engine
-// refuses (in the checkers' processes) is a ProjectError naming its file
-// and line.
+// Each check's messages, in the order of the checks, and what the configs
+// say of their own entries. A config the engine refuses (in the checkers'
+// processes) is a ProjectError naming its file and line.
 async function checkAll(groups, progress) {
   const checkers = groups.map(({ settings: s }) => new Checker(s));
   try {
-    return await Promise.all(groups.flatMap((group, g) => group.checks.map(async ({ sections }) => {
+    const perCheck = await Promise.all(groups.flatMap((group, g) => group.checks.map(async ({ sections }) => {
       const messages = await checkers[g].check(sections);
       progress.step();
       return messages;
     })));
+    const notes = await Promise.all(checkers.map((checker, g) =>
+      (groups[g].settings.config === undefined ? [] : checker.configMessages())));
+    return { perCheck, notes: notes.flat() };
   } catch (error) {
     throw error instanceof ConfigError ? new ProjectError(error.message) : error;
   } finally {
@@ -300,7 +303,8 @@ async function run(values, files) {
     const prelude = group.settings.prelude || [];
     return group.checks.map((check) => ({ ...check, places: places([...prelude, ...check.sections]) }));
   });
-  const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
+  const { perCheck, notes } = await checkAll(work.groups,
+    progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
   // several roots, or several classes, share is given once. What belongs to
@@ -311,8 +315,8 @@ async function run(values, files) {
     const kept = dropNothingBuilt(messages);
     return root === null ? kept : kept.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = shareRepeats(named.flatMap((messages, i) =>
-    placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
+  const results = shareRepeats([...notes.map((note) => ({ ...note, related: [] })), ...named.flatMap((messages, i) =>
+    placeFailedIncludes(groupDiagnostics(messages), checks[i].places))]);
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps

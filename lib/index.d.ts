@@ -187,6 +187,8 @@ export declare class Database {
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
   /** What the config's declaration files declared, in the order registered. */
   declarations(): Declared[];
+  /** Warnings and information on the config's entries, such as a file that declares nothing. */
+  configMessages(): Diagnostic[];
   /** Everything the engine has registered, as one declaration file. */
   printInterface(): string;
 }

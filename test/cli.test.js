@@ -349,8 +349,20 @@ test('declaration files: a list of configs, a refused declaration, a text that i
     const refused = await run([...args, 'game.as'], {}, dir);
     assert.strictEqual(refused.code, 2, args.join(' '));
     assert.strictEqual(refused.stdout, '');
-    assert.ok(refused.stderr.startsWith(`tolvi-check: ${message}`), refused.stderr);
+    assert.ok(refused.stderr.startsWith('tolvi-check: ') && refused.stderr.includes(message), refused.stderr);
   }
+  // Every refusal in one run, each on a line of its own; a file that declares nothing is a warning.
+  fs.writeFileSync(path.join(dir, 'twice.d.as'), 'namespace game {\n  class E {}\n  class E {}\n  Nope@ f();\n}\n');
+  const twice = await run(['--config', 'standard', '--config', 'twice.d.as', 'game.as'], {}, dir);
+  assert.deepStrictEqual(twice.stderr.split('\n').slice(0, 2), [
+    `tolvi-check: ${path.join(dir, 'twice.d.as')}:3:3: Failed to register class E: 'E' is already declared as a class ` +
+      `at ${path.join(dir, 'twice.d.as')}:2:3`,
+    `${path.join(dir, 'twice.d.as')}:4:3: Failed to register global function: Identifier 'Nope' is not a data type ` +
+      "in namespace 'game' or parent"]);
+  fs.writeFileSync(path.join(dir, 'empty.d.as'), '// to be written\n');
+  const empty = await run(['--config', 'standard', '--config', 'api/game.d.as', '--config', 'empty.d.as', 'game.as'],
+    {}, dir);
+  assert.deepStrictEqual([empty.code, empty.stdout.split('\n')[0]], [1, 'empty.d.as:1:1: warning: This file declares nothing']);
 });
 
 test('--print-interface writes declarations that check as the config does', async () => {

@@ -23,6 +23,7 @@ class CheckerPools {
   #projects;
   #settings;
   #pools = new Map(); // settings key -> Checker
+  #notes = new WeakMap(); // Checker -> promise of its configMessages()
   // Counts the changes of declaration files, which configs may include: a
   // checker's engine holds what they said when it was configured.
   #declarations = 0;
@@ -53,6 +54,17 @@ class CheckerPools {
     const key = `${configKey(config)}\n${configKey(prelude)}\n${this.#declarations}\n` +
       JSON.stringify([defines, timeout, jobs, includes]);
     return { key, config, prelude, defines, timeout, jobs, includes };
+  }
+
+  // What the pool's config says of its own entries (Checker's
+  // configMessages()), asked once.
+  configNotes(pool, signal) {
+    if (!this.#notes.has(pool)) {
+      const asked = pool.configMessages({ signal });
+      this.#notes.set(pool, asked);
+      asked.catch(() => this.#notes.delete(pool));
+    }
+    return this.#notes.get(pool);
   }
 
   // The pool that checks with `settings` (of settingsFor).

@@ -15,6 +15,7 @@ const RECENT = 3;
 class SymbolStore {
   #indexes = new Map(); // root key -> SymbolIndex
   #recent = new Map(); // open document -> the indexes of its last checks, newest first
+  #refused = new Map(); // root key -> { files, error } of a root whose interface was refused
   #waiting = [];
   #documents;
   #checks;
@@ -27,10 +28,12 @@ class SymbolStore {
     this.#documents = documents;
     this.#checks = checks;
     checks.on('symbols', (key, index) => (index ? this.set(key, index) : this.delete(key)));
+    checks.on('refused', (key, files, error) => this.#refuse(key, files, error));
     checks.on('settled', () => this.#wake());
   }
 
   set(key, index) {
+    this.#refused.delete(key);
     this.#indexes.set(key, index);
     for (const file of this.#recent.keys()) if (!this.#documents.isOpen(file)) this.#recent.delete(file);
     for (const file of index.texts.keys()) {
@@ -43,8 +46,24 @@ class SymbolStore {
   }
 
   delete(key) {
+    this.#refused.delete(key);
     this.#indexes.delete(key);
     this.#wake();
+  }
+
+  // The root `key`, holding `files`, has no symbols: its interface was
+  // refused with `error` (a ConfigError).
+  #refuse(key, files, error) {
+    this.#indexes.delete(key);
+    this.#refused.set(key, { files, error });
+    this.#lines.clear();
+    this.#wake();
+  }
+
+  // The refusal of the interface of a root that holds `file`, or null.
+  refusalFor(file) {
+    for (const { files, error } of this.#refused.values()) if (files.has(file)) return error;
+    return null;
   }
 
   // Lets waiting requests look again.

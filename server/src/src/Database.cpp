@@ -139,6 +139,7 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("symbols", &Database::GetSymbols),
                       StaticMethod("unpackSymbols", &Database::UnpackSymbols),
                       InstanceMethod("declarations", &Database::GetDeclarations),
+                      InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
@@ -174,18 +175,41 @@ Database::Database(const Napi::CallbackInfo& info)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
     // Declarations are parsed by the engine, which recurses as deep as they nest.
-    Refusal refusal;
-    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    std::vector<Refusal> refused;
+    auto work = [&] { refused = ConfigureEngine(engine, options.config, declared, configMessages); };
     engineThread->Run(work, EngineThread::kUnbounded);
-    if (!refusal.reason.empty()) {
+    if (!refused.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
-      // Where, for a tool to show the refusal at its line.
-      Napi::Error error = Napi::Error::New(env, refusal.text);
-      error.Set("section", Napi::String::New(env, refusal.section));
-      error.Set("row", Napi::Number::New(env, refusal.row));
-      error.Set("col", Napi::Number::New(env, refusal.col));
-      error.Set("reason", Napi::String::New(env, refusal.reason));
+      // Every refusal, one a line; where the first is, for a tool to show
+      // it at its line, and each with its place in `refusals`.
+      std::string text;
+      Napi::Array list = Napi::Array::New(env, refused.size());
+      for (size_t i = 0; i < refused.size(); i++) {
+        const Refusal& refusal = refused[i];
+        text += (i ? "\n" : "") + refusal.text;
+        Napi::Object each = Napi::Object::New(env);
+        each.Set("section", refusal.section);
+        each.Set("row", refusal.row);
+        each.Set("col", refusal.col);
+        each.Set("reason", refusal.reason);
+        each.Set("message", refusal.text);
+        each.Set("dependent", refusal.dependent);
+        list.Set(static_cast<uint32_t>(i), each);
+      }
+      // The place of the error is the first cause, not what depends on one.
+      const Refusal* first = &refused[0];
+      for (const Refusal& refusal : refused) {
+        if (refusal.dependent) continue;
+        first = &refusal;
+        break;
+      }
+      Napi::Error error = Napi::Error::New(env, text);
+      error.Set("section", Napi::String::New(env, first->section));
+      error.Set("row", Napi::Number::New(env, first->row));
+      error.Set("col", Napi::Number::New(env, first->col));
+      error.Set("reason", Napi::String::New(env, first->reason));
+      error.Set("refusals", list);
       throw error;
     }
   }
@@ -356,6 +380,11 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
+}
+
+Napi::Value Database::GetConfigMessages(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  return ToJavaScript(env, env.GetInstanceData<AddonData>()->messageBuilder.Value(), configMessages);
 }
 
 Napi::Value Database::PrintInterface(const Napi::CallbackInfo& info) {

@@ -34,6 +34,7 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value GetSymbols(const Napi::CallbackInfo& info);
   static Napi::Value UnpackSymbols(const Napi::CallbackInfo& info);
   Napi::Value GetDeclarations(const Napi::CallbackInfo& info);
+  Napi::Value GetConfigMessages(const Napi::CallbackInfo& info);
   Napi::Value PrintInterface(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
@@ -77,6 +78,9 @@ class Database : public Napi::ObjectWrap<Database> {
   // What the declaration files of the config declared, where, with the
   // comment before each.
   std::vector<Declared> declared;
+  // What is worth saying of the config the engine took: warnings and
+  // information on its entries.
+  std::vector<Message> configMessages;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;

@@ -1,5 +1,6 @@
 #include "Symbols.h"
 
+#include "InterfaceWriter.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
   symbol.kind = function->GetObjectType() ? "method" : "function";
   symbol.name = Text(function->GetName());
   symbol.nameSpace = Text(function->GetNamespace());
-  symbol.declaration = declaration ? *declaration : Text(function->GetDeclaration(true, true, true));
+  symbol.declaration = declaration ? *declaration : TidyDefaultArguments(Text(function->GetDeclaration(true, true, true)));
   symbol.function = function;
   symbol.isPrivate = function->IsPrivate();
   symbol.isProtected = function->IsProtected();
@@ -160,7 +161,7 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
   symbol.name = Text(type->GetName());
   symbol.nameSpace = Text(type->GetNamespace());
   if (type->GetFuncdefSignature())
-    symbol.declaration = Text(type->GetFuncdefSignature()->GetDeclaration(true, true, true));
+    symbol.declaration = TidyDefaultArguments(Text(type->GetFuncdefSignature()->GetDeclaration(true, true, true)));
   else if (symbol.kind == "typeParameter")
     symbol.declaration = symbol.name;
   else
