@@ -75,18 +75,20 @@ fuzz-grid: build
 fuzz-coverage: setup
 	fuzz/coverage.sh $$(( $(FUZZ_MINUTES) * 60 ))
 
-# dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
-package: build
-	rm -rf prebuilds dist
+# dist/tolvi-<version>.tgz, with prebuilt binaries for linux-x64 (built
+# here), linux-arm64 and win32-x64 (cross-compiled).
+package: build cross
+	rm -rf prebuilds/linux-x64 dist
 	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
 	mkdir -p dist
 	npm pack --pack-destination dist --loglevel=warn
 
-# dist/tolvi-vscode-<version>-linux-x64.vsix, the VS Code extension with the
+# dist/tolvi-vscode-<version>-<target>.vsix for linux-x64, linux-arm64 and
+# win32-x64, the VS Code extension with the
 # language server and the native module in it; installs a Node 24 and vsce
 # into build-editor/ when missing.
-vsix: build
-	editors/vscode/scripts/vsix.sh
+vsix: build cross
+	editors/vscode/scripts/vsix.sh linux-x64 linux-arm64 win32-x64
 
 # The extension in a real VS Code workbench (code-server, driven in
 # chromium); installs them when missing (minutes, about 1.1 GB). Not part of
