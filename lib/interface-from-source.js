@@ -36,7 +36,9 @@ class Unreadable extends Error {}
 // text, line }; a string's `value` is what it spells, a directive's text
 // its whole logical line. A macro's body has no directives: its '#' makes
 // a string of a parameter.
+/** @typedef {{ kind: string, text: string, line: number, value?: string }} Token */
 function tokenize(text, { directives = true } = {}) {
+  /** @type {Token[]} */
   const tokens = [];
   let line = 1;
   let at = 0;
@@ -783,7 +785,7 @@ function interfaceFromSource(files, { defines = [] } = {}) {
   iface.unread.sort((a, b) => {
     const [, fileA, lineA] = place(a);
     const [, fileB, lineB] = place(b);
-    return fileA === fileB ? lineA - lineB : 0;
+    return fileA === fileB ? Number(lineA) - Number(lineB) : 0;
   });
   const out = [`// Read from the registration calls in ${files.map((f) => f.name).join(', ')}.`];
   if (iface.unread.length) {
