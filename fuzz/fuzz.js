@@ -3,11 +3,12 @@
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
-//   node fuzz/fuzz.js --grid [--out DIR] [--module DIR]
+//   node fuzz/fuzz.js --grid [--forms] [--out DIR] [--module DIR]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
-// --grid runs the whole expression grid of fuzz/grid.js and saves every
-// line that crashes or hangs the module; --module names another build of
-// the package to run it against (the one here by default).
+// --grid runs the whole expression grid of fuzz/grid.js and the forms grid
+// of fuzz/forms.js (with --forms, that alone) and saves every line that
+// crashes or hangs the module; --module names another build of the package
+// to run it against (the one here by default).
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
@@ -15,6 +16,7 @@ const path = require('path');
 const { driverFile, fromCoverageInput, includeDir, toSaved, fromSaved } = require('./calls');
 const { random, loadSeeds, makeCase } = require('./mutate');
 const { gridLines, lineCalls } = require('./grid');
+const { formLines } = require('./forms');
 const { buildDriver } = require('../bench/driver');
 
 const root = path.join(__dirname, '..');
@@ -188,8 +190,8 @@ function save(outDir, finding, calls, seed, config) {
 // alone is saved whole: a line there harmed what came after it.
 const GRID_BATCH = 200;
 
-async function runGrid(outDir) {
-  const lines = gridLines();
+async function runGrid(outDir, formsOnly) {
+  const lines = [...(formsOnly ? [] : gridLines()), ...formLines()];
   const started = Date.now();
   const stats = { lines: lines.length, crash: 0, hang: 0, batches: 0, saved: [] };
   const batchCalls = (batch) => batch.flatMap(({ code }) => [['reset'], ...lineCalls(code)]);
@@ -246,7 +248,7 @@ async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   if (args.includes('--grid')) {
     modulePath = path.resolve(option('--module', root));
-    await runGrid(outDir);
+    await runGrid(outDir, args.includes('--forms'));
     return;
   }
   fs.mkdirSync(path.dirname(driverCase), { recursive: true });

@@ -222,7 +222,8 @@ void Tokenize(asIScriptEngine* engine, File& file) {
     }
     asUINT length = 0;
     asETokenClass kind = engine->ParseToken(&text[pos], text.size() - pos, &length);
-    if (length == 0) length = 1;
+    // Every token is at least one character, and none runs past the text.
+    length = std::min<asUINT>(std::max<asUINT>(length, 1), static_cast<asUINT>(text.size() - pos));
     std::string token = text.substr(pos, length);
     if (kind == asTC_WHITESPACE) {
       for (char c : token) breaks += c == '\n';
@@ -529,6 +530,7 @@ class Reader {
             item.declaration = Span(file, at + 1, end - 1);
           } else {
             size_t paren = OpenParen(file, at, end);
+            if (paren == at) Fail(start, "Expected a declaration before '('");
             item.kind = paren < end ? ItemKind::Function : ItemKind::Property;
             item.declaration = Span(file, at, end - 1);
             item.name = file.tokens[paren < end ? paren - 1 : end - 1].text;
@@ -583,13 +585,15 @@ class Reader {
       if (Between(file, at)) continue;
       const Token& first = file.tokens[at];
       size_t end = StatementEnd(file, at);
-      if (OpenParen(file, at, end) == end) Fail(first, "An interface declares methods only");
+      size_t paren = OpenParen(file, at, end);
+      if (paren == end) Fail(first, "An interface declares methods only");
+      if (paren == at) Fail(first, "Expected a declaration before '('");
       Member member;
       member.declaration = Span(file, at, end - 1);
       member.access = access;
       member.place = first.place;
       member.comment = first.comment;
-      member.name = file.tokens[OpenParen(file, at, end) - 1].text;
+      member.name = file.tokens[paren - 1].text;
       item.members.push_back(std::move(member));
       at = end + 1;
     }
@@ -631,6 +635,7 @@ class Reader {
       std::vector<Token> flags = ReadMetadata(file, at);
       const Token& start = At(file, at, first);
       size_t end = StatementEnd(file, at);
+      if (end == at) Fail(start, "Expected a declaration before ';'");
       Member member;
       member.access = access;
       member.place = start.place;
@@ -649,6 +654,7 @@ class Reader {
         if (!known) Fail(flag, "Unknown flag '" + flag.text + "' of a member");
       }
       size_t paren = OpenParen(file, at, end);
+      if (paren == at) Fail(start, "Expected a declaration before '('");
       bool constructor = paren == at + 1 && start.text == name;
       bool destructor = start.text == "~";
       if (member.kind == MemberKind::Behaviour) {
@@ -822,6 +828,10 @@ class Registrar {
       int result = pragma.what == "stringfactory"
                        ? engine->RegisterStringFactory(pragma.type.c_str(), &StringConstants())
                        : engine->RegisterDefaultArrayType(pragma.type.c_str());
+      // The engine says nothing when the type is not a template of its own.
+      if (pragma.what == "defaultarray" && result == asINVALID_TYPE)
+        throw RefusedAt{RefusalAt(pragma.place, "Failed to register default array type: '" + pragma.type +
+                                                    "' is not a template type itself, such as array<T>")};
       Call(pragma.place, pragma.what == "stringfactory" ? "string factory" : "default array type",
            result);
     }
