@@ -40,6 +40,7 @@
         "server/src/src/Database.cpp",
         "server/src/src/Declarations.cpp",
         "server/src/src/EngineThread.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/IncludeResolver.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp",
@@ -76,6 +77,7 @@
         "server/src/interface/WriteStandardInterface.cpp",
         "server/src/src/Config.cpp",
         "server/src/src/Declarations.cpp",
+        "server/src/src/Files.cpp",
         "server/src/src/Includes.cpp",
         "server/src/src/InterfaceWriter.cpp"
       ],

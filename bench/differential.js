@@ -3,8 +3,8 @@
 // the same calls through bench/driver.cpp linked with each, and every
 // diagnostic compared. Run by hand after changing the engine:
 //   node bench/differential.js [--cases N] [--seed S]
-// The engine without them is built from build-bench/sdk-base, a copy of
-// the SDK with the patches up to 0019 (see bench/README.md).
+// The engine without them is bench/baseline.js's: the release with every
+// patch but those of Kind speed (see bench/README.md).
 const { execFile } = require('child_process');
 const fs = require('fs');
 const os = require('os');

@@ -18,7 +18,7 @@ const { Database } = require('..');
 const { Client, uri } = require('../test/lsp-client');
 const { descendants } = require('./processes');
 const { scanWorkspace } = require('../lib/lsp/workspace');
-const { IncludeGraph } = require('../lib/lsp/include-graph');
+const { IncludeGraph } = require('../lib/include-graph');
 const { DEBOUNCE } = require('../lib/lsp/server');
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];

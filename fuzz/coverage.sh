@@ -19,13 +19,13 @@ if ! "$cxx" -fsanitize=fuzzer "$probe.cpp" -o "$probe" 2>/dev/null; then
 fi
 
 sdk=$(node "$root/scripts/sdk.js")
-flags="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -DNDEBUG -std=gnu++17 \
+flags="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -DNDEBUG -std=gnu++20 \
   -I$sdk/angelscript/include -I$sdk/add_on/scriptbuilder -I$root/server/src/src"
 objects=""
 # Each object is rebuilt when its source or any header is newer: a patch
 # that changes a class's layout must reach every file that uses it.
 for source in $(cd "$root" && node scripts/sdk.js --sources) server/src/engine/vsnprintf_once.cpp \
-    server/src/src/Budget.cpp server/src/src/Nesting.cpp server/src/src/EngineThread.cpp server/src/src/Includes.cpp fuzz/engine.cpp; do
+    server/src/src/Budget.cpp server/src/src/Nesting.cpp server/src/src/EngineThread.cpp server/src/src/Files.cpp server/src/src/Includes.cpp fuzz/engine.cpp; do
   object="$work/obj/$(basename "$source" .cpp).o"
   extra=""
   case "$source" in *angelscript/source/*|*scriptbuilder*) extra="-w -include $root/server/src/engine/vsnprintf_once.h" ;; esac

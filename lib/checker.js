@@ -141,8 +141,9 @@ class CheckerProcess {
       if (this.#job !== job) return;
       this.#timer = setTimeout(() => {
         this.#stopChild();
-        this.#finish('resolve', failure(`The check was stopped after ${this.#options.timeout} ms: ` +
-          'the scripts took too long to compile'));
+        this.#fail(job.request.print
+          ? `Printing the interface was stopped after ${this.#options.timeout} ms`
+          : `The check was stopped after ${this.#options.timeout} ms: the scripts took too long to compile`);
       }, this.#options.timeout);
     });
   }
@@ -171,6 +172,13 @@ class CheckerProcess {
     this.#onIdle();
   }
 
+  // A check that cannot finish resolves with one error diagnostic that says
+  // why; printing the interface, which has no diagnostics, rejects with it.
+  #fail(message) {
+    if (this.#job?.request.print) this.#finish('reject', new Error(message));
+    else this.#finish('resolve', failure(message));
+  }
+
   #ensureChild() {
     if (this.#child) return this.#child;
     const child = takeChild();
@@ -179,7 +187,7 @@ class CheckerProcess {
     child.whenReady = (start) => (ready ? start() : (onReady = start));
     const startup = setTimeout(() => {
       this.#stopChild();
-      this.#finish('resolve', failure('The checker process did not start'));
+      this.#fail('The checker process did not start');
     }, STARTUP_LIMIT);
     child.on('message', (reply) => {
       if (this.#child !== child) return; // a late word from a child let go
@@ -204,7 +212,7 @@ class CheckerProcess {
       if (this.#child !== child) return;
       this.#child = null;
       const how = signal ? `was killed by ${signal}` : `exited with code ${code}`;
-      this.#finish('resolve', failure(`The checker process ${how} while checking`));
+      this.#fail(`The checker process ${how} while ${this.#job?.request.print ? 'printing the interface' : 'checking'}`);
     });
     // An error is followed by 'exit', which reports it. An idle checker
     // does not keep Node running; a check's timers do.

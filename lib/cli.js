@@ -4,7 +4,7 @@
 const fs = require('fs');
 const path = require('path');
 const { Checker, ConfigError } = require('./checker');
-const { groupDiagnostics, uniqueDiagnostics, placeFailedIncludes } = require('./diagnostics');
+const { groupDiagnostics, shareRepeats, placeFailedIncludes, dropNothingBuilt } = require('./diagnostics');
 const {
   findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
@@ -115,7 +115,8 @@ function projectGroups(options, project, sections) {
 
 // What to check: groups of checks that share a checker's settings. A check
 // is a list of sections; `root` names what belongs to no section, `given`
-// how the command line named a file.
+// how the command line named a file, `loops` the links a project's globs
+// matched and skipped, since they loop.
 function plan(values, files) {
   const cwd = process.cwd();
   const extension = values['include-extension'];
@@ -139,7 +140,7 @@ function plan(values, files) {
     if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
     const project = loadProject(file);
     const sections = project.roots.map((root, i) => ({ name: root, code: readFile(project.rootFiles[i]) }));
-    return { given: new Map(), groups: projectGroups(options, project, sections) };
+    return { given: new Map(), groups: projectGroups(options, project, sections), loops: project.loops };
   }
 
   // A file's section is named by its absolute path, the path that an
@@ -159,7 +160,8 @@ function plan(values, files) {
     if (file === null) return [{ settings: settings(options, null), checks: [{ root: null, sections }] }];
     return projectGroups(options, loadProject(file), sections);
   });
-  return { given, groups };
+  // Only the files given are checked: what the globs skipped is no matter.
+  return { given, groups, loops: [] };
 }
 
 // "3/16 roots checked" on a terminal's stderr, once a check takes a second.
@@ -198,7 +200,7 @@ function includePlaces({ includePaths, includeExtension, defines }) {
     return (missing) => {
       if (!graph) {
         const { IncludeResolver } = require('./index');
-        const { IncludeGraph } = require('./lsp/include-graph');
+        const { IncludeGraph } = require('./include-graph');
         resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
@@ -238,11 +240,19 @@ async function printInterface(specs) {
   try {
     process.stdout.write(await checker.printInterface());
   } catch (error) {
-    throw error instanceof ConfigError ? new ProjectError(error.message) : error;
+    // The engine's refusal names its place; a checker process that died
+    // on the config is said as it is.
+    throw new ProjectError(error instanceof ConfigError ? error.message : `cannot print the interface: ${error.message}`);
   } finally {
     checker.close();
   }
   return 0;
+}
+
+// A file as text output names it: relative to `cwd` when it lies inside.
+function shortName(cwd, file) {
+  const relative = path.relative(cwd, file);
+  return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : file;
 }
 
 // The folder that relative paths in a report start from: the top of the git
@@ -272,6 +282,10 @@ async function run(values, files) {
 
   if (values['print-interface']) return printInterface([...values.config, ...files.map(String)]);
   const work = plan(values, files);
+  const cwd = process.cwd();
+  for (const link of work.loops) {
+    process.stderr.write(`tolvi-check: skipped ${shortName(cwd, link)}: a symbolic link that loops\n`);
+  }
   const checks = work.groups.flatMap((group) => {
     const places = includePlaces(group.settings);
     return group.checks.map((check) => ({ ...check, places: places(check.sections) }));
@@ -279,13 +293,15 @@ async function run(values, files) {
   const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
-  // several roots share is given once. What belongs to no section (nothing
-  // built, a check stopped) is named by its root.
+  // several roots, or several classes, share is given once. What belongs to
+  // no section (a check stopped) is named by its root; an empty root is no
+  // error.
   const named = perCheck.map((messages, i) => {
     const { root } = checks[i];
-    return root === null ? messages : messages.map((m) => (m.section === '' ? { ...m, section: root } : m));
+    const kept = dropNothingBuilt(messages);
+    return root === null ? kept : kept.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = uniqueDiagnostics(named.flatMap((messages, i) =>
+  const results = shareRepeats(named.flatMap((messages, i) =>
     placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
@@ -293,13 +309,9 @@ async function run(values, files) {
   // what explains each result.
   const lines = values.format === 'text' || values.format === 'json';
   const shown = values.quiet ? results.filter(fails).map((r) => (lines ? { ...r, related: [] } : r)) : results;
-  const cwd = process.cwd();
   const names = new Map(work.given);
   const name = (section) => {
-    if (!names.has(section)) {
-      const relative = path.relative(cwd, section);
-      names.set(section, relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : section);
-    }
+    if (!names.has(section)) names.set(section, shortName(cwd, section));
     return names.get(section);
   };
   const colour = Boolean(process.stdout.isTTY) && !process.env.NO_COLOR;

@@ -12,6 +12,15 @@ export interface Result extends Diagnostic {
 export declare function groupDiagnostics(messages: readonly Diagnostic[]): Result[];
 /** Exact repeats removed, first ones kept, order unchanged. */
 export declare function uniqueDiagnostics<T extends Diagnostic>(list: readonly T[]): T[];
+/**
+ * Exact repeats removed, and a result that code compiled in several places
+ * (a mixin class's, in each class that includes it) gives under a
+ * "Compiling …" line of each given once, with an information line naming
+ * the classes; its other "Compiling …" lines that introduce nothing else go.
+ */
+export declare function shareRepeats(list: readonly Result[]): Result[];
+/** The engine's "Nothing was built in the module" left out. */
+export declare function dropNothingBuilt<T extends Diagnostic>(messages: readonly T[]): T[];
 /** Results back to the engine's lines, a shared "Compiling …" line once. */
 export declare function flattenDiagnostics(results: readonly Result[]): Diagnostic[];
 /** Where an `#include` line stands: its file, row and byte column. */

@@ -85,11 +85,13 @@ function own(m) {
 const sameLine = (a, b) => a.section === b.section && a.row === b.row && a.col === b.col &&
   a.type === b.type && a.message === b.message;
 
-function sameResult(a, b) {
-  const ra = a.related || [];
-  const rb = b.related || [];
-  return sameLine(a, b) && ra.length === rb.length && ra.every((r, i) => sameLine(r, rb[i]));
-}
+const sameLines = (a, b) => a.length === b.length && a.every((line, i) => sameLine(line, b[i]));
+const sameResult = (a, b) => sameLine(a, b) && sameLines(a.related || [], b.related || []);
+
+// What the engine says of a module that holds no code: an empty root file,
+// which hosts ship, or a script just created, is not an error.
+const NOTHING_BUILT = 'Nothing was built in the module';
+const dropNothingBuilt = (messages) => messages.filter((m) => m.section !== '' || m.message !== NOTHING_BUILT);
 
 // The builder names a file it cannot open or read, at no position.
 const UNREADABLE = /^Failed to (?:open|load) script file '/;
@@ -108,23 +110,78 @@ function placeFailedIncludes(results, placesOf) {
   });
 }
 
-// The list without exact repeats (related lines included), first ones kept.
-// Looked up by section and position, which seldom hold more than one
-// diagnostic, so that no key string is built for each.
-function uniqueDiagnostics(list) {
+// The results kept so far at a diagnostic's section and position, which
+// seldom hold more than one: looked up by those, so that no key string is
+// built for each.
+function byPlace() {
   const bySection = new Map();
-  return list.filter((d) => {
+  return (d) => {
     let byPosition = bySection.get(d.section);
     if (!byPosition) bySection.set(d.section, byPosition = new Map());
     const position = d.row * 2 ** 26 + d.col;
-    const here = byPosition.get(position);
-    if (!here) {
-      byPosition.set(position, [d]);
-      return true;
-    }
+    let here = byPosition.get(position);
+    if (!here) byPosition.set(position, here = []);
+    return here;
+  };
+}
+
+// The list without exact repeats (related lines included), first ones kept.
+function uniqueDiagnostics(list) {
+  const kept = byPlace();
+  return list.filter((d) => {
+    const here = kept(d);
     if (here.some((seen) => sameResult(seen, d))) return false;
     here.push(d);
     return true;
+  });
+}
+
+// The class a "Compiling …" line names a method of, or null.
+const classOf = (heading) => /([\w:]+)::~?\w+\(/.exec(heading.message)?.[1] ?? null;
+
+// Code compiled in several places, a mixin class's in each class that
+// includes it, reports the same line under a "Compiling …" heading of each
+// place: the heading is the result's related line, or, when the code lies in
+// another file than the heading, a result of its own right before it. Such
+// results become one: the first heading is kept, a heading that introduces
+// nothing else goes, and a line after the result names every class that
+// shares the code (or, for code of another kind, every other heading).
+// Exact repeats are dropped too.
+function shareRepeats(list) {
+  const kept = byPlace();
+  const sharers = new Map(); // kept result -> the headings it stands for
+  const introduces = new Map(); // a heading of its own -> whether a result it introduces is kept
+  let lone = null;
+  const results = list.filter((d) => {
+    const isLone = isHeading(d) && d.related.length === 0;
+    const related = d.related.filter(isHeading);
+    const headings = isLone ? [] : related.length ? related : lone ? [lone] : [];
+    if (isLone) lone = d;
+    else if (related.length) lone = null;
+    const here = kept(d);
+    const rest = d.related.filter((line) => !isHeading(line));
+    const same = here.find((seen) => (headings.length && sharers.has(seen)
+      ? sameLine(seen, d) && sameLines(seen.related.filter((line) => !isHeading(line)), rest)
+      : sameResult(seen, d)));
+    if (!same) {
+      here.push(d);
+      if (isLone) introduces.set(d, false);
+      if (headings.length) sharers.set(d, [...headings]);
+      if (headings[0] === lone && lone) introduces.set(lone, true);
+      return true;
+    }
+    const known = sharers.get(same);
+    if (known) for (const h of headings) if (!known.some((k) => sameLine(k, h))) known.push(h);
+    return false;
+  });
+  return results.filter((d) => introduces.get(d) !== false).map((d) => {
+    const headings = sharers.get(d);
+    if (!headings || headings.length < 2) return d;
+    const classes = headings.map(classOf);
+    const message = classes.every(Boolean)
+      ? `In the classes ${[...new Set(classes)].join(', ')}: the code of a mixin class is compiled in each class that includes it`
+      : `Also while ${headings.slice(1).map((h) => h.message.replace(/^C/, 'c')).join('; ')}`;
+    return { ...d, related: [...d.related, { section: d.section, row: d.row, col: d.col, type: 2, message }] };
   });
 }
 
@@ -155,5 +212,5 @@ function flattenDiagnostics(results) {
 }
 
 module.exports = {
-  groupDiagnostics, uniqueDiagnostics, flattenDiagnostics, eachLine, placeFailedIncludes,
+  groupDiagnostics, uniqueDiagnostics, shareRepeats, dropNothingBuilt, flattenDiagnostics, eachLine, placeFailedIncludes,
 };

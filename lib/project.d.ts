@@ -30,6 +30,8 @@ export interface Project {
   rootFiles: Array<string | Uint8Array>;
   /** Each root with its settings, in the order of `roots`. */
   checks: RootCheck[];
+  /** Paths the root globs match that are symbolic links that loop: skipped, sorted. */
+  loops: string[];
   /** The project's interface, its entries named by their absolute paths. */
   config: ConfigEntry[] | undefined;
   defines: string[];

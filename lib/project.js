@@ -246,6 +246,7 @@ function loadProject(file, { rootEntries } = {}) {
   });
   const checks = new Map(); // root -> { root, file, ...settings }
   const byObject = new Set();
+  const loops = new Set(); // links the globs match that loop, skipped
   const find = (patterns, where) => {
     // The walker and its glob matcher load with the first project: a check
     // of files with none does without them.
@@ -258,7 +259,11 @@ function loadProject(file, { rootEntries } = {}) {
       throw error;
     }
     const { files, unmatched } = found;
-    if (unmatched.length > 0) fail(`${where}the root "${unmatched[0]}" matches no file`);
+    for (const name of found.loops) loops.add(name);
+    if (unmatched.length > 0) {
+      const named = path.resolve(dir, unmatched[0]);
+      fail(`${where}the root "${unmatched[0]}" ${loops.has(named) ? 'is a symbolic link that loops' : 'matches no file'}`);
+    }
     if (files.length === 0) fail(`${where}every root is left out by a "!" glob or is a declaration file (*.d.as)`);
     return files;
   };
@@ -289,6 +294,7 @@ function loadProject(file, { rootEntries } = {}) {
     roots: sorted.map((check) => check.root),
     rootFiles: sorted.map((check) => check.file),
     checks: sorted,
+    loops: [...loops].sort(),
     config: project.config,
     defines: project.defines,
     timeout: settings.timeout,

@@ -3,7 +3,9 @@
 // UTF-8 can still be read: paths are strings while every name on the way is
 // UTF-8, which is nearly always and far cheaper, and a folder holding a
 // name that is not is read by its bytes, with Buffer paths below it. A file
-// reached by several paths (symlinked folders) is found once.
+// reached by several paths (symlinked folders) is found once. A link that
+// leads back to itself, or into a ring of links, leads nowhere: it is
+// skipped, and named to the caller when a glob matches it.
 const fs = require('fs');
 const path = require('path');
 const picomatch = require('picomatch');
@@ -33,7 +35,16 @@ function entryOf(file) {
 const join = (dir, name) => (typeof dir === 'string' && typeof name === 'string'
   ? `${dir}/${name}` : Buffer.concat([Buffer.from(dir), SLASH, Buffer.from(name)]));
 
-const statOf = (file) => fs.statSync(file, { throwIfNoEntry: false });
+// What a path leads to: its stats, LOOP for a link that loops, or
+// undefined when nothing is there (no entry, a dangling link).
+const LOOP = Symbol('loop');
+function statOf(file) {
+  try {
+    return fs.statSync(file, { throwIfNoEntry: false });
+  } catch (error) {
+    return error.code === 'ELOOP' ? LOOP : undefined;
+  }
+}
 
 // The real path of `file`, or null when it has none.
 function realPath(file) {
@@ -64,12 +75,13 @@ function readFolder(dir) {
 
 // Calls found(file, real, relative) for each file below `top` that
 // `matches` its path relative to `top`, at most `depth` folders down, with
-// its real path and that relative path; node_modules and hidden folders
+// its real path and that relative path, and loop(file) for each link that
+// it matches and that loops; node_modules and hidden folders
 // only when the pattern names them. Each real folder is read once: the
 // folders themselves first, then those that only links reach, so a folder
 // is found under its own path when it has one below `top`, and no web of
 // links makes the walk grow.
-function walk(top, { matches, depth, enter, budget }, found) {
+function walk(top, { matches, depth, enter, budget }, found, loop) {
   const seen = new Set();
   const links = []; // [path, relative, level] of linked folders, for later
   const visit = (dir, real, relative, level) => {
@@ -89,13 +101,15 @@ function walk(top, { matches, depth, enter, budget }, found) {
       const name = typeof entry.name === 'string' ? entry.name : entry.name.toString('utf8');
       const rel = relative ? `${relative}/${name}` : name;
       const link = entry.isSymbolicLink();
-      const isDirectory = link ? statOf(full)?.isDirectory() : entry.isDirectory();
+      const end = link ? statOf(full) : undefined;
+      const isDirectory = link ? end !== LOOP && end?.isDirectory() : entry.isDirectory();
       if (isDirectory) {
         if (level >= depth || !enter(name)) continue;
         if (link) links.push([full, rel, level + 1]);
         else visit(full, join(real, entry.name), rel, level + 1);
-      } else if ((!link || statOf(full)) && matches(rel)) {
-        found(full, link ? realPath(full) : join(real, entry.name), rel);
+      } else if ((!link || end) && matches(rel)) {
+        if (end === LOOP) loop(full);
+        else found(full, link ? realPath(full) : join(real, entry.name), rel);
       }
     }
   };
@@ -110,7 +124,8 @@ function walk(top, { matches, depth, enter, budget }, found) {
 class TooManyEntries extends Error {}
 
 // { files: [{ name, file }] sorted by name, unmatched: the globs that match
-// no file } for `patterns` relative to `dir`. A glob starting with '!'
+// no file, loops: the names of the links matched that loop, sorted } for
+// `patterns` relative to `dir`. A glob starting with '!'
 // leaves out what it matches; the others must each match a file. Past
 // `entries` files and folders read, throws a TooManyEntries.
 function findRoots(patterns, dir, { entries = Infinity } = {}) {
@@ -124,6 +139,7 @@ function findRoots(patterns, dir, { entries = Infinity } = {}) {
   const exclude = patterns.filter((p) => p.startsWith('!')).map((p) => picomatch(p.slice(1)));
   const byRealPath = new Map(); // real path's key -> its entry, or its entries
   const unmatched = [];
+  const loops = new Set();
   for (const pattern of patterns.filter((p) => !p.startsWith('!'))) {
     const { base, glob, isGlob } = picomatch.scan(pattern);
     // As its bytes name it: a lone surrogate is the U+FFFD it reads as.
@@ -141,9 +157,14 @@ function findRoots(patterns, dir, { entries = Infinity } = {}) {
       else if (Array.isArray(before)) before.push(entry);
       else byRealPath.set(key, [before, entry]);
     };
+    const loop = (file) => {
+      const fromDir = toPosix(path.relative(dir, entryOf(file).name));
+      if (!exclude.some((matches) => matches(fromDir))) loops.add(entryOf(file).name);
+    };
     if (!isGlob) {
       const stats = statOf(top);
-      if (stats && !stats.isDirectory()) found(top, realPath(top), '');
+      if (stats === LOOP) loop(top);
+      else if (stats && !stats.isDirectory()) found(top, realPath(top), '');
     } else {
       const named = (word) => pattern.includes(word);
       walk(top, {
@@ -151,7 +172,7 @@ function findRoots(patterns, dir, { entries = Infinity } = {}) {
         depth: /\*\*|\{/.test(glob) ? Infinity : glob.split('/').length,
         enter: (name) => (name === 'node_modules' ? named('node_modules') : !name.startsWith('.') || named(name)),
         budget,
-      }, found);
+      }, found, loop);
     }
     if (!matched) unmatched.push(pattern);
   }
@@ -164,7 +185,7 @@ function findRoots(patterns, dir, { entries = Infinity } = {}) {
     const { name, file } = entries.find((e) => e.key === real) || entries.sort(byName)[0];
     files.push({ name, file });
   }
-  return { files: files.sort(byName), unmatched };
+  return { files: files.sort(byName), unmatched, loops: [...loops].sort() };
 }
 
 module.exports = { findRoots, TooManyEntries };

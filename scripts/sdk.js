@@ -1,43 +1,29 @@
 'use strict';
-// Tells the build where AngelScript's SDK is: the copy that
-// scripts/fetch-angelscript.sh unpacks under deps/, or, with ANGELSCRIPT_SDK
-// set, a copy of that SDK with our patches applied (or it as it is, when it
-// holds them already; one that does not take them is refused).
-// With --sources it lists the sources of the engine and of the add-ons
-// compiled into it; with --addons, those of the standard add-ons that the
-// package's standard interface is made of.
-const { execFileSync } = require('child_process');
+// Tells the build where an engine's sources are: the AngelScript release
+// vendored under server/src/engine/releases with its series of patches
+// applied, under deps/angelscript/VERSION/sdk (made again when the release
+// or its series change; see scripts/patches.js).
+//   node scripts/sdk.js [VERSION]            the SDK folder (VERSION: the default engine's when left out)
+//   node scripts/sdk.js [VERSION] --sources  the engine's sources and the add-ons compiled into it
+//   node scripts/sdk.js [VERSION] --addons   the standard add-ons the standard interface is made of
 const fs = require('fs');
 const path = require('path');
+const { prepare } = require('./patches');
+const { DEFAULT_ENGINE } = require('../lib/engines');
 
-const hasHeader = (dir) => fs.existsSync(path.join(dir, 'angelscript', 'include', 'angelscript.h'));
-
-function findSdk() {
-  const given = process.env.ANGELSCRIPT_SDK;
-  if (!given) return path.join(__dirname, '..', 'deps', 'angelscript', 'sdk');
-  if (!hasHeader(path.resolve(given))) {
-    console.error(`tolvi: ANGELSCRIPT_SDK=${given} is not an AngelScript SDK ` +
-      '(the folder that holds angelscript/include/angelscript.h)');
-    process.exit(1);
-  }
-  try {
-    // Its messages go to stderr: gyp reads what this prints.
-    return execFileSync(path.join(__dirname, 'fetch-angelscript.sh'), ['--sdk', path.resolve(given)],
-      { encoding: 'utf8', stdio: ['ignore', 'pipe', 'inherit'] }).trim();
-  } catch {
-    return process.exit(1);
-  }
-}
-
-const sdk = findSdk();
-const engineSource = path.join(sdk, 'angelscript', 'source');
-
-if (!hasHeader(sdk)) {
-  console.error(`tolvi: no AngelScript SDK at ${sdk} ` +
-    '(run scripts/fetch-angelscript.sh or set ANGELSCRIPT_SDK)');
+const version = process.argv.slice(2).find((arg) => !arg.startsWith('--')) || DEFAULT_ENGINE;
+// ENGINE_PATCH_KINDS, a list such as "crash,recording", builds the engine
+// with only the patches of those kinds (the benchmarks' baseline).
+const kinds = process.env.ENGINE_PATCH_KINDS && process.env.ENGINE_PATCH_KINDS.split(',');
+let sdk;
+try {
+  sdk = kinds ? prepare(version, { name: `${version}-${kinds.join('-')}`, filter: ({ Kind }) => kinds.includes(Kind) })
+    : prepare(version);
+} catch (error) {
+  console.error(`tolvi: ${error.message}`);
   process.exit(1);
 }
-
+const engineSource = path.join(sdk, 'angelscript', 'source');
 const addOn = (...parts) => path.join(sdk, 'add_on', ...parts);
 // gyp wants sources relative to binding.gyp.
 const list = (sources) => console.log(
@@ -67,7 +53,7 @@ if (process.argv.includes('--sources')) {
     addOn('scriptgrid', 'scriptgrid.cpp'),
     addOn('scriptfile', 'scriptfile.cpp'),
     addOn('scriptfile', 'scriptfilesystem.cpp'),
-  ]);
+  ].filter((file) => fs.existsSync(file)));
 } else {
   console.log(sdk);
 }

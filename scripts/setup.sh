@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs what building and testing need and is not on this machine yet:
-# Debian's build tools, the editor the tests drive, AngelScript's sources
-# and the npm packages (the VS Code extension's too).
+# Debian's build tools, the editor the tests drive and the npm packages (the
+# VS Code extension's too). AngelScript's releases are in the repository.
 set -eu
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -27,10 +27,6 @@ if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q
   as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $missing
-fi
-
-if [ -z "${ANGELSCRIPT_SDK:-}" ]; then
-  scripts/fetch-angelscript.sh
 fi
 
 # The oldest Node.js the package accepts (package.json "engines"), which the

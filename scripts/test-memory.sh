@@ -8,8 +8,6 @@ flags="-fsanitize=address -fno-omit-frame-pointer -g"
 "$root/scripts/build-variant.sh" "$work" "$flags" "-fsanitize=address"
 
 cd "$work"
-# The tests find the SDK's samples and headers where the build found them.
-export ANGELSCRIPT_SDK="$(node "$root/scripts/sdk.js")"
 # Node itself is not built with the sanitizer, so its runtime is preloaded.
 export LD_PRELOAD="$(gcc -print-file-name=libasan.so)"
 export ASAN_OPTIONS="detect_leaks=1:exitcode=23"

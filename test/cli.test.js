@@ -51,7 +51,8 @@ test('text output is gcc-style, and the exit code says whether there were errors
       `${fixtures}/warning.as:3:13: warning: Float value truncated in implicit conversion to integer`,
       '1 error, 2 warnings; with --werror, warnings fail the check',
     ]],
-    [[`${fixtures}/empty.as`], 1, ['tolvi-check: error: Nothing was built in the module', '1 error, 0 warnings']],
+    // An empty root holds nothing to build, which is no error.
+    [[`${fixtures}/empty.as`], 0, []],
     [[`${fixtures}/clean.as`, `${fixtures}/clean.as`], 0, []],
   ];
   for (const [args, code, lines] of cases) {
@@ -68,6 +69,41 @@ test('--format json prints the diagnostics as messages returns them', async () =
   const messages = JSON.parse(stdout);
   assert.deepStrictEqual(messages[2], { section: report, row: 5, col: 19, type: 0, message: "No matching symbol 'limit'" });
   assert.deepStrictEqual(JSON.parse((await run(['--format', 'json', '--quiet', `${fixtures}/warning.as`])).stdout), []);
+});
+
+test('the code of a mixin class is reported once, with the classes that share it, in every format', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': '{"roots": ["maps/*.as"]}',
+    'lib/mixin.as': 'mixin class Base {\n  int hp = undefinedHp;\n  void hit() { undefinedHit(); }\n}\n',
+    'maps/a.as': '#include "../lib/mixin.as"\nclass Orc : Base {}\nclass Elf : Base {}\n',
+    'maps/b.as': '#include "../lib/mixin.as"\nclass Imp : Base {}\n',
+  });
+  const shared = (classes) => `In the classes ${classes}: the code of a mixin class is compiled in each class that includes it`;
+  const text = await run([], {}, dir);
+  assert.strictEqual(text.code, 1);
+  assert.deepStrictEqual(lines(text.stdout), [
+    'maps/a.as:2:7: info: Compiling Orc::Orc()',
+    "lib/mixin.as:2:12: error: No matching symbol 'undefinedHp'",
+    `lib/mixin.as:2:12: info: ${shared('Orc, Elf, Imp')}`,
+    'lib/mixin.as:3:3: info: Compiling void Orc::hit()',
+    "lib/mixin.as:3:16: error: No matching symbol 'undefinedHit'",
+    `lib/mixin.as:3:16: info: ${shared('Orc, Elf, Imp')}`,
+  ]);
+  assert.match(text.stdout, /\n2 errors, 0 warnings\n$/);
+  const json = JSON.parse((await run(['--format', 'json'], {}, dir)).stdout);
+  assert.deepStrictEqual(json.map((m) => m.message), lines(text.stdout).map((l) => l.replace(/^.*?: \w+: /, '')));
+  const github = lines((await run(['--format', 'github'], {}, dir)).stdout).filter((line) => line.startsWith('::error'));
+  assert.strictEqual(github.length, 2);
+  assert.ok(github.every((line) => line.endsWith(shared('Orc, Elf, Imp'))), github.join('\n'));
+  const sarif = JSON.parse((await run(['--format', 'sarif'], {}, dir)).stdout).runs[0].results;
+  assert.deepStrictEqual(sarif.filter((r) => r.level === 'error').map((r) => [r.message.text,
+    r.relatedLocations.map((l) => l.message.text)]), [
+    ["No matching symbol 'undefinedHp'", [shared('Orc, Elf, Imp')]],
+    ["No matching symbol 'undefinedHit'", ['Compiling void Orc::hit()', shared('Orc, Elf, Imp')]],
+  ]);
+  // Only the code one class compiles keeps its own lines.
+  const one = await run(['maps/b.as'], {}, dir);
+  assert.ok(!one.stdout.includes('In the classes'), one.stdout);
 });
 
 test('bad usage and unreadable files exit with 2 and say why in one line', async () => {
@@ -313,6 +349,15 @@ test('--print-interface writes declarations that check as the config does', asyn
   assert.match(refused.stderr, /^tolvi-check: .*script\.as:\d+:\d+: /);
 });
 
+test('--print-interface of a config that kills the checker fails, saying so', async () => {
+  const dies = `--require=${path.join(__dirname, 'fixtures', 'dies-printing.js')}`;
+  const result = await run(['--print-interface', 'standard'], { NODE_OPTIONS: dies });
+  assert.deepStrictEqual(result, {
+    code: 2, stdout: '',
+    stderr: 'tolvi-check: cannot print the interface: The checker process was killed by SIGSEGV while printing the interface\n',
+  });
+});
+
 test('roots with settings of their own are checked with them', async () => {
   const dir = fixtureDir({
     'tolvi.json': JSON.stringify({
@@ -360,12 +405,12 @@ test('--format github writes workflow commands, escaped', async () => {
     "::error file=maps/b.as,line=2,col=12::No matching symbol 'onlyB'%0Amaps/b.as:2:1: info: Compiling void b()",
   ]);
   // A file name with the characters that commands reserve; a result without a section.
-  const odd = fixtureDir({ 'a,b:c%d.as': 'void f() { x; }', 'empty.as': '' });
+  const odd = fixtureDir({ 'a,b:c%d.as': 'void f() { x; }', 'slow.as': `int a = 1; int f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }` });
   assert.deepStrictEqual(lines((await run(['--format', 'github', 'a,b:c%d.as'], {}, odd)).stdout), [
     "::error file=a%2Cb%3Ac%25d.as,line=1,col=12::No matching symbol 'x'%0Aa,b:c%25d.as:1:1: info: Compiling void f()",
   ]);
-  assert.deepStrictEqual(lines((await run(['--format', 'github', 'empty.as'], {}, odd)).stdout),
-    ['::error::Nothing was built in the module']);
+  assert.deepStrictEqual(lines((await run(['--format', 'github', '--timeout', '200', 'slow.as'], {}, odd)).stdout),
+    ['::error::The check was stopped after 200 ms: the scripts took too long to compile']);
 });
 
 test('--format github places results as SARIF does: a lone CR ends a line, columns in UTF-16', async () => {
@@ -427,7 +472,8 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
       path.join(odd, file));
   }
   // A clean run and one with results that have no position are valid too.
-  const other = fixtureDir({ 'clean.as': 'void f() {}', 'empty.as': '', 'tolvi.json': '{"roots": ["*.as"]}' });
+  const other = fixtureDir({ 'clean.as': 'void f() {}', 'empty.as': '', 'tolvi.json': '{"roots": ["*.as"], "timeout": 200}',
+    'slow.as': `int a = 1; int f() { return ${'a == 1 ? 1 : '.repeat(3000)}0; }` });
   const mixed = JSON.parse((await run(['--format', 'sarif'], {}, other)).stdout);
   assert.ok(validate(mixed), JSON.stringify(validate.errors));
   // SARIF counts columns in UTF-16 code units, and lines as an editor does, a
@@ -444,8 +490,8 @@ test('--format sarif writes a SARIF 2.1.0 log that the schema accepts', async ()
     ["No matching symbol 'w'", { startLine: 3, startColumn: 20 }],
   ]);
   assert.deepStrictEqual(mixed.runs[0].results, [{ ruleId: 'error', ruleIndex: 0, level: 'error',
-    message: { text: 'Nothing was built in the module' },
-    locations: [{ physicalLocation: { artifactLocation: { uri: 'empty.as', uriBaseId: 'SRCROOT' } } }] }]);
+    message: { text: 'The check was stopped after 200 ms: the scripts took too long to compile' },
+    locations: [{ physicalLocation: { artifactLocation: { uri: 'slow.as', uriBaseId: 'SRCROOT' } } }] }]);
 });
 
 test('progress on a terminal only, once a project check takes a second', async () => {
@@ -650,6 +696,18 @@ test('file names that are not UTF-8, and files reached through symlinked folders
       (error, stdout, stderr) => resolve({ code: error ? error.code : 0, stdout, stderr }));
   });
   assert.deepStrictEqual(named, { code: 1, stderr: '', stdout: "src/caf\ufffd.as:1:12: error: No matching symbol 'y'\n1 error, 0 warnings\n" });
+});
+
+test('links that loop under the root globs are skipped, said once, where they matter', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["**/*.as", "src/*.as"] }', 'src/a.as': 'void a() {}\n' });
+  for (const [link, target] of [['loop.as', 'loop.as'], ['r1.as', 'r2.as'], ['r2.as', 'r1.as'], ['self', 'self']]) {
+    fs.symlinkSync(target, path.join(dir, 'src', link));
+  }
+  const said = ['src/loop.as', 'src/r1.as', 'src/r2.as'].map((link) =>
+    `tolvi-check: skipped ${link}: a symbolic link that loops\n`).join('');
+  assert.deepStrictEqual(await run([], {}, dir), { code: 0, stdout: '', stderr: said });
+  // Only the files named are checked: what the globs skip is no matter.
+  assert.deepStrictEqual(await run(['src/a.as'], {}, dir), { code: 0, stdout: '', stderr: '' });
 });
 
 test('jobs are bounded by the machine, and a closed pipe ends the output quietly', async () => {

@@ -3,7 +3,7 @@
 // be what a graph built afresh finds.
 const test = require('node:test');
 const assert = require('node:assert');
-const { IncludeGraph } = require('../lib/lsp/include-graph');
+const { IncludeGraph } = require('../lib/include-graph');
 
 const FILES = ['a', 'b', 'c', 'd', 'e', 'f'].map((name) => `/w/${name}.as`);
 

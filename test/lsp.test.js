@@ -959,3 +959,28 @@ test('a client that watches files is asked to, and its events are followed', asy
     await client.waitFor(`${dir}/lib.as`, hasMessage("No matching symbol 'broken'"));
   });
 });
+
+test('a notification with params the server cannot use ends nothing: the session goes on', async () => {
+  const dir = fixtureDir({ 'a.as': 'void a() { nope; }\n' });
+  const file = `${dir}/a.as`;
+  const cases = [
+    // A cancellation must name a request by its id, a number or a string.
+    ['$/cancelRequest', {}], ['$/cancelRequest', null], ['$/cancelRequest', 1], ['$/cancelRequest', { id: null }],
+    ['$/cancelRequest', { id: { toString: 1 } }], ['$/cancelRequest', undefined], ['$/cancelRequest', { id: 99 }],
+    ['textDocument/didOpen', {}], ['textDocument/didChange', null], ['textDocument/didClose', 1],
+    ['textDocument/didSave', { textDocument: 5 }], ['workspace/didChangeWatchedFiles', { changes: 5 }],
+    ['workspace/didChangeWorkspaceFolders', {}], ['workspace/didChangeConfiguration', null], ['$/setTrace', null],
+  ];
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    for (const [method, params] of cases) {
+      await client.connection.sendNotification(method, params);
+      // Still answering, after each.
+      assert.deepStrictEqual(await client.connection.sendRequest('workspace/symbol', { query: 'zzz' }), [],
+        `${method} ${JSON.stringify(params)}`);
+    }
+    await client.open(file, read(file));
+    await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
+    assert.strictEqual(client.log.filter((line) => /cancelRequest without the id/.test(line)).length, 6);
+  });
+});

@@ -464,3 +464,77 @@ test('a construct call goes to the constructor the compiler chose, and names its
       [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
   });
 });
+
+test('a virtual property is one symbol: hover, definition, references, rename, completion and tokens', async () => {
+  const api = `class Image {
+  // Its width in pixels.
+  int get_Width() const property;
+  void set_Width(int) property;
+  int get_Height() const property;
+}
+`;
+  const main = `namespace ui { funcdef void Handler(int code); }
+class Manager {}
+class Panel {
+  Manager@ Owner { get final { return null; } }
+  int Size { get { return 1; } set { } }
+  int twice() { return Size + Size; }
+}
+void main(Image@ im, Panel@ p) {
+  im.Width = im.Height;
+  p.Size = p.Size + 1;
+  Manager@ m = p.Owner;
+  ui::Handler@ h;
+}
+`;
+  const files = {
+    'api/image.d.as': api,
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/image.d.as'] }),
+  };
+  await withMain(files, main, async ({ client, dir, file, request }) => {
+    const hover = async (marker, options) => (await request('textDocument/hover',
+      { position: at(main, marker, options) })).contents.value;
+    const block = (code, comment) => `\`\`\`angelscript\n${code}\n\`\`\`${comment ? `\n\n${comment}` : ''}`;
+    assert.strictEqual(await hover('Width'), block('int Image::Width { get; set; }', 'Its width in pixels.'));
+    assert.strictEqual(await hover('Height'), block('int Image::Height { get; }'));
+    assert.strictEqual(await hover('Size', { n: 4 }), block('int Panel::Size { get; set; }'));
+    assert.strictEqual(await hover('Owner', { n: 2 }), block('Manager@ Panel::Owner { get; }'));
+    // A funcdef prints as it is declared.
+    assert.strictEqual(await hover('Handler@'), block('funcdef void ui::Handler(int code)'));
+
+    // The host's goes to its accessor, the script's to its name.
+    assert.deepStrictEqual(await request('textDocument/definition', { position: at(main, 'Width') }),
+      { uri: uri(path.join(dir, 'api', 'image.d.as')), range: rangeOf(api, 'get_Width') });
+    assert.deepStrictEqual(await request('textDocument/definition', { position: at(main, 'Size', { n: 5 }) }),
+      { uri: uri(file), range: rangeOf(main, 'Size') });
+
+    const references = await request('textDocument/references',
+      { position: at(main, 'Size'), context: { includeDeclaration: true } });
+    const size = [1, 2, 3, 4, 5].map((n) => at(main, 'Size', { n }));
+    const byPlace = (a, b) => a.line - b.line || a.character - b.character;
+    assert.deepStrictEqual(references.map((l) => l.range.start).sort(byPlace), size);
+    const { changes } = await request('textDocument/rename', { position: at(main, 'Size', { n: 3 }), newName: 'Extent' });
+    assert.deepStrictEqual(changes[uri(file)].map((e) => e.range.start).sort(byPlace), size);
+    await assert.rejects(request('textDocument/rename', { position: at(main, 'Width'), newName: 'W' }),
+      /declared by the host application/);
+
+    const outline = await request('textDocument/documentSymbol', {});
+    const panel = outline.find((s) => s.name === 'Panel');
+    assert.deepStrictEqual(panel.children.map((s) => s.name), ['Owner', 'Size', 'twice']);
+
+    // Properties, the host's (defaultLibrary), one without a set accessor readonly.
+    const { data } = await request('textDocument/semanticTokens/full', {});
+    const tokens = [];
+    for (let i = 0, line = 0, character = 0; i < data.length; i += 5) {
+      line += data[i];
+      character = data[i] ? data[i + 1] : character + data[i + 1];
+      tokens.push([line, character, data[i + 2], data[i + 3], data[i + 4]]);
+    }
+    assert.deepStrictEqual(tokens.filter((t) => t[0] === 8 && t[3] === 8), [[8, 5, 5, 8, 4], [8, 16, 6, 8, 6]]);
+
+    const text = main.replace('  ui::Handler@ h;\n', '  ui::Handler@ h;\n  im.\n');
+    await client.change(file, [{ text }]);
+    const items = await request('textDocument/completion', { position: { line: 12, character: 5 } });
+    assert.deepStrictEqual(items.items.map((i) => [i.label, i.kind]).sort(), [['Height', 5], ['Width', 5]]);
+  });
+});

@@ -14,13 +14,14 @@ test('the package holds what runs and builds it, and no tests or build leftovers
     'bin/tolvi-check', 'bin/tolvi-lsp', 'lib/lsp/server.js',
     'lib/index.js', 'lib/index.d.ts', 'lib/checker.js', 'lib/checker.d.ts',
     'lib/checker-child.js', 'lib/project.js', 'lib/project.d.ts', 'lib/diagnostics.js',
-    'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/fetch-angelscript.sh',
-    'server/src/src/Database.cpp', 'interfaces/standard.cfg', 'tolvi.schema.json',
+    'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/patches.js',
+    'server/src/src/Database.cpp', 'server/src/engine/releases/2.35.1.tar.xz', 'server/src/engine/releases/LICENSE',
+    'server/src/engine/patches/2.35.1/series', 'interfaces/standard.cfg', 'tolvi.schema.json',
     'server/src/interface/WriteStandardInterface.cpp']) {
     assert.ok(files.includes(needed), needed);
   }
   for (const file of files) {
-    assert.doesNotMatch(file, /^(test|bench|build|deps|dist|examples|node_modules|\.ci)\//, file);
+    assert.doesNotMatch(file, /^(test|bench|build|deps|dist|examples|node_modules|\.ci)\/|-corpus\.tar\.xz$/, file);
   }
   assert.strictEqual(packed.name, 'tolvi');
 });

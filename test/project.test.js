@@ -39,6 +39,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     file, dir, roots,
     rootFiles: roots,
     checks: roots.map((root) => ({ root, file: root, ...settings })),
+    loops: [],
     ...settings, timeout: 500, jobs: 2,
   });
   assert.deepStrictEqual(readConfigs('host.cfg', dir), project.config);
@@ -70,6 +71,27 @@ test('root globs read at most the entries a caller allows', () => {
   assert.strictEqual(loadProject(file, { rootEntries: 100 }).roots.length, 12);
   assert.throws(() => loadProject(file, { rootEntries: 10 }), (error) => error instanceof ProjectError &&
     error.message === `${file}: the root globs reach more than 10 files and folders; narrow them`);
+});
+
+test('links that loop are skipped by the root globs and named where a glob matches them', () => {
+  const dir = fixtureDir({ 's/a.as': '', 'tests/t.as': '' });
+  const links = { 's/loop.as': 'loop.as', 's/self': 'self', 's/r1.as': 'r2.as', 's/r2.as': 'r1.as', 'tests/x.as': 'x.as' };
+  for (const [link, target] of Object.entries(links)) fs.symlinkSync(target, path.join(dir, link));
+  const file = path.join(dir, 'tolvi.json');
+  const load = (roots) => {
+    fs.writeFileSync(file, JSON.stringify({ roots }));
+    const { roots: found, loops } = loadProject(file);
+    return { roots: found.map((root) => path.relative(dir, root)), loops: loops.map((link) => path.relative(dir, link)) };
+  };
+  const cases = [
+    [['**/*.as', '!tests/**'], { roots: ['s/a.as'], loops: ['s/loop.as', 's/r1.as', 's/r2.as'] }],
+    [['s/*', 'tests/t.as'], { roots: ['s/a.as', 'tests/t.as'], loops: ['s/loop.as', 's/r1.as', 's/r2.as', 's/self'] }],
+    [['**/a.as'], { roots: ['s/a.as'], loops: [] }],
+  ];
+  for (const [roots, expected] of cases) assert.deepStrictEqual(load(roots), expected, roots.join(' '));
+  // Named alone, such a link is a root that cannot be read.
+  assert.throws(() => load(['s/a.as', 's/loop.as']), (error) => error instanceof ProjectError &&
+    error.message === `${file}: the root "s/loop.as" is a symbolic link that loops`);
 });
 
 test('roots with settings of their own, and roots that are never roots', () => {

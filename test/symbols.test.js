@@ -6,6 +6,7 @@ const fs = require('fs');
 const path = require('path');
 const { Database } = require('..');
 const { Checker } = require('../lib/checker');
+const { sdkDir } = require('./helpers');
 
 const standard = fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8');
 const root = path.join(__dirname, '..');
@@ -38,8 +39,8 @@ function corpus() {
       }
     }
   };
-  for (const dir of ['examples', 'test/fixtures', 'deps/angelscript/sdk/samples']) {
-    if (fs.existsSync(path.join(root, dir))) walk(path.join(root, dir));
+  for (const dir of [path.join(root, 'examples'), path.join(root, 'test', 'fixtures'), path.join(sdkDir(), 'samples')]) {
+    walk(dir);
   }
   const fuzz = path.join(root, 'test', 'fixtures', 'fuzz');
   for (const file of fs.readdirSync(fuzz).filter((name) => name.endsWith('.json'))) {
@@ -204,6 +205,8 @@ test('declarations carry their name, extent and what auto became', () => {
   const circle = find('Circle', 'class');
   assert.deepStrictEqual(circle.bases.map((i) => recorded.symbols[i].name), ['Shape']);
   assert.strictEqual(find('Green', 'enumValue').value, 4);
+  // A funcdef's signature, though its types are resolved after it is seen.
+  assert.strictEqual(find('Callback', 'funcdef').declaration, 'void Callback(int)');
   // The function whose body does not compile is still declared.
   assert.ok(find('broken', 'function'));
 });
@@ -226,6 +229,36 @@ void main() {
     assert.deepStrictEqual([parameter.kind, parameter.row, parameter.col, parameter.declaration, parameter.extent.start],
       ['parameter', declaredRow, declaredCol, type, { row: bodyRow, col: bodyCol }], `${row}:${col}`);
   }
+});
+
+test("a virtual property is one symbol with its accessors, the script's and the host's", () => {
+  const code = `class Panel {
+  int Size { get { return 1; } set { } }
+  int Fixed { get { return 2; } }
+}
+int get_total() property { return 0; }
+void main(Panel@ p) { p.Size = p.Fixed + total; string s; uint n = s.size; }
+`;
+  const { recorded } = record(code, { config: `${standard}\nobjmthd "string" "uint get_size() const property"\n` });
+  const { symbols } = recorded;
+  const accessors = (s) => [s.getter, s.setter].map((i) => (i === undefined ? null : symbols[i].name));
+  const cases = [
+    // row, col of a use: kind, declaration, accessors, declared at
+    [6, 25, 'property', 'int', ['get_Size', 'set_Size'], [2, 7]],
+    [6, 34, 'property', 'int', ['get_Fixed', null], [3, 7]],
+    [6, 42, 'global', 'int', ['get_total', null], undefined],
+  ];
+  for (const [row, col, kind, declaration, names, place] of cases) {
+    const symbol = usedAt(recorded, row, col);
+    assert.deepStrictEqual([symbol.kind, symbol.declaration, accessors(symbol)], [kind, declaration, names], `${row}:${col}`);
+    if (place) assert.deepStrictEqual([symbol.row, symbol.col, symbol.host], [...place, false]);
+  }
+  // The accessors share the property's place under ids of their own.
+  const size = usedAt(recorded, 6, 25);
+  assert.deepStrictEqual([symbols[size.getter].id, symbols[size.setter].id], ['main.as:2:7:get', 'main.as:2:7:set']);
+  // The host's accessors are a property of their type.
+  const length = symbols.find((s) => s.kind === 'property' && s.name === 'size');
+  assert.deepStrictEqual([length.host, length.id, accessors(length)], [true, 'property:string::size', ['get_size', null]]);
 });
 
 test('the type of an object whose member is named is recorded, found or not', () => {

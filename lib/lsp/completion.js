@@ -109,13 +109,13 @@ function callAt(text, offset) {
 
 class Completion {
   #files;
-  #checkCopy;
+  #checks;
 
-  // `checkCopy(file, text, signal)` checks the roots of `file` with `text`
-  // in its place and resolves with that check's SymbolIndex (or null).
-  constructor(files, checkCopy) {
+  // `files` (SymbolStore) answer from the roots' last checks; `checks`
+  // (RootChecks) check a copy of a file's roots with the text being typed.
+  constructor(files, checks) {
     this.#files = files;
-    this.#checkCopy = checkCopy;
+    this.#checks = checks;
   }
 
   async complete({ textDocument, position }, signal) {
@@ -129,7 +129,7 @@ class Completion {
     // The line as far as the cursor, made a statement of its own.
     const line = wanted.kind === 'names' && !head.trim()
       ? '' : `${head}${PLACEHOLDER}${closers(head)};`;
-    const index = await this.#checkCopy(at.file, replaceLine(text, at.row, line), signal);
+    const index = await this.#checks.checkCopy(at.file, replaceLine(text, at.row, line), signal);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const col = Buffer.byteLength(head) + 1;
     let symbols;
@@ -144,17 +144,12 @@ class Completion {
     const items = new Map();
     for (const symbol of symbols) {
       // Operators are written as operators, constructors as the type;
-      // accessors as the property.
-      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name)) continue;
+      // accessors as their property.
+      if (!KINDS[symbol.kind] || /^(?:\$|op[A-Z]|~)/.test(symbol.name) || symbol.property) continue;
       if (symbol.kind === 'method' && symbol.parent && symbol.name === symbol.parent.name) continue;
-      const accessor = symbol.kind === 'method' && /^[gs]et_(\w+)$/.exec(symbol.name);
-      const label = accessor ? accessor[1] : symbol.name;
+      const label = symbol.name;
       if (items.has(label)) continue;
-      items.set(label, {
-        label,
-        kind: accessor ? CompletionItemKind.Property : KINDS[symbol.kind],
-        detail: symbol.declaration || undefined,
-      });
+      items.set(label, { label, kind: KINDS[symbol.kind], detail: symbol.declaration || undefined });
     }
     if (wanted.kind === 'scope') {
       for (const name of namespacesIn(index, wanted.scope)) {
@@ -227,7 +222,9 @@ class Completion {
     const copy = `${text.slice(0, call.open)};${text.slice(call.open + 1, end).replace(/[^\r\n]/g, ' ')}${text.slice(end)}`;
     // The check of the text as it is knows the overload the compiler
     // picked, when the call is whole and compiles.
-    const [index, current] = await Promise.all([this.#checkCopy(at.file, copy, signal), this.#files.indexesFor(at.file)]);
+    const [index, current] = await Promise.all([
+      this.#checks.checkCopy(at.file, copy, signal), this.#files.indexesFor(at.file),
+    ]);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
     const upTo = text.slice(0, call.nameEnd);
     const nameRow = upTo.split('\n').length;

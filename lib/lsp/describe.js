@@ -5,6 +5,12 @@ const { splitLines, textOf } = require('../positions');
 
 const qualified = (symbol) => (symbol.namespace ? `${symbol.namespace}::${symbol.name}` : symbol.name);
 
+// What a virtual property lets a script do: ` { get; set; }`, as C# writes it.
+function accessors(symbol) {
+  if (!symbol.getter && !symbol.setter) return '';
+  return ` { ${[symbol.getter && 'get;', symbol.setter && 'set;'].filter(Boolean).join(' ')} }`;
+}
+
 // One line that declares `symbol`.
 function describe(symbol) {
   switch (symbol.kind) {
@@ -18,9 +24,10 @@ function describe(symbol) {
     case 'typedef':
       return `${symbol.kind} ${symbol.declaration}`;
     case 'property':
-      return `${symbol.declaration} ${symbol.parent ? symbol.parent.declaration : symbol.namespace}::${symbol.name}`;
+      return `${symbol.declaration} ${symbol.parent ? symbol.parent.declaration : symbol.namespace}::${symbol.name}` +
+        accessors(symbol);
     case 'global':
-      return `${symbol.declaration} ${qualified(symbol)}`;
+      return `${symbol.declaration} ${qualified(symbol)}${accessors(symbol)}`;
     case 'local':
     case 'parameter':
       return `${symbol.declaration} ${symbol.name}`;

@@ -33,7 +33,8 @@ class Outline {
     const version = this.#files.version(textDocument.uri);
     const [index] = await this.#files.indexesFor(file);
     if (!index || this.#files.version(textDocument.uri) !== version) return null;
-    const declared = index.declaredIn(file).filter((s) => KINDS[s.kind]).sort(byPosition);
+    // A virtual property stands for its accessors.
+    const declared = index.declaredIn(file).filter((s) => KINDS[s.kind] && !s.property).sort(byPosition);
     const entry = (symbol) => ({
       name: symbol.name,
       detail: symbol.kind === 'function' || symbol.kind === 'method' || symbol.kind === 'funcdef'
@@ -83,7 +84,7 @@ class Outline {
     const found = [];
     for (const index of await this.#files.allIndexes()) {
       for (const symbol of index.symbols) {
-        if (symbol.host || !KINDS[symbol.kind] || seen.has(symbol.id)) continue;
+        if (symbol.host || !KINDS[symbol.kind] || symbol.property || seen.has(symbol.id)) continue;
         if (!fuzzy(symbol.name.toLowerCase(), wanted)) continue;
         seen.add(symbol.id);
         const container = symbol.parent ? symbol.parent.declaration : symbol.namespace;

@@ -4,41 +4,31 @@
 // they go away. A file is published only when every root that reports on
 // it has been checked with the texts now current, so that no root's older
 // result is shown beside a newer one's.
-const { uniqueDiagnostics } = require('../diagnostics');
+const { shareRepeats } = require('../diagnostics');
 const { engineLines, engineRange, lineRange } = require('../positions');
 
 const SOURCE = 'tolvi';
 const NO_GROUPS = [];
 
 class Publisher {
-  #send;
-  #uriOf;
-  #textOf;
-  #isOpen;
-  #versionOf;
-  #encoding;
-  #related;
+  #connection;
+  #documents;
+  #client;
   #results = new Map(); // key -> Map path -> grouped diagnostics
   #pending = new Set(); // keys whose result is older than the texts now current
   #dirty = new Set(); // paths whose diagnostics may have changed
   #published = new Map(); // uri -> JSON of what was sent last
 
-  // `send(uri, diagnostics, version)` publishes; `uriOf(path)` names a file
-  // as the client does; `textOf(path)` gives its text for positions (a
-  // string, or the file's bytes as a Buffer), or ''.
-  // `isOpen(path)` tells the files that get an empty list even before they
-  // had diagnostics, so that the editor sees them checked; `versionOf(path)`
-  // the version of an open document (undefined for others).
-  // `encoding` is the client's position encoding; without `related` the
-  // related information goes into the message.
-  constructor({ send, uriOf, textOf, isOpen, versionOf = () => undefined, encoding, related }) {
-    this.#send = send;
-    this.#uriOf = uriOf;
-    this.#textOf = textOf;
-    this.#isOpen = isOpen;
-    this.#versionOf = versionOf;
-    this.#encoding = encoding;
-    this.#related = related;
+  // Sends on `connection`. `documents` (Documents) name the files as the
+  // client does and give their texts for positions; an open document gets
+  // an empty list even before it had diagnostics, so that the editor sees
+  // it checked. `client` (ClientCapabilities) says the position encoding,
+  // whether a document's version goes with its diagnostics, and whether
+  // related information has a place of its own or goes into the message.
+  constructor({ connection, documents, client }) {
+    this.#connection = connection;
+    this.#documents = documents;
+    this.#client = client;
   }
 
   // Sets what `key` (a root, a project file) reports: Map path -> groups.
@@ -94,14 +84,14 @@ class Publisher {
         const found = byFile.get(file);
         if (found) groups.push(...found);
       }
-      const uri = this.#uriOf(file);
-      const diagnostics = groups.length ? this.#convert(file, uniqueDiagnostics(groups)) : [];
-      const version = this.#versionOf(file);
+      const uri = this.#documents.uriOf(file);
+      const diagnostics = groups.length ? this.#convert(file, shareRepeats(groups)) : [];
+      const version = this.#client.versions ? this.#documents.version(file) : undefined;
       const json = JSON.stringify([version, diagnostics]);
       const last = this.#published.get(uri);
-      if (last === json || (last === undefined && !diagnostics.length && !this.#isOpen(file))) continue;
+      if (last === json || (last === undefined && !diagnostics.length && !this.#documents.isOpen(file))) continue;
       this.#published.set(uri, json);
-      this.#send(uri, diagnostics, version);
+      this.#connection.sendDiagnostics({ uri, version, diagnostics });
     }
   }
 
@@ -113,19 +103,19 @@ class Publisher {
   #convert(file, groups) {
     const lines = new Map();
     const linesOf = (section) => {
-      if (!lines.has(section)) lines.set(section, engineLines(this.#textOf(section)));
+      if (!lines.has(section)) lines.set(section, engineLines(this.#documents.textOf(section)));
       return lines.get(section);
     };
     return groups.map((group) => {
       const range = group.span
-        ? lineRange(linesOf(file), group.row, group.span.start, group.span.end, this.#encoding)
-        : engineRange(linesOf(group.section), group.row, group.col, this.#encoding);
+        ? lineRange(linesOf(file), group.row, group.span.start, group.span.end, this.#client.encoding)
+        : engineRange(linesOf(group.section), group.row, group.col, this.#client.encoding);
       const diagnostic = { range, severity: group.type + 1, source: SOURCE, message: group.message };
-      if (group.related.length && this.#related) {
+      if (group.related.length && this.#client.related) {
         diagnostic.relatedInformation = group.related.map((r) => ({
           location: {
-            uri: this.#uriOf(r.section || file),
-            range: engineRange(linesOf(r.section || file), r.row, r.col, this.#encoding),
+            uri: this.#documents.uriOf(r.section || file),
+            range: engineRange(linesOf(r.section || file), r.row, r.col, this.#client.encoding),
           },
           message: r.message,
         }));

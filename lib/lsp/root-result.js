@@ -28,4 +28,8 @@ function rootResult(messages, { root, graph, closure, resolve = null }) {
   return byFile;
 }
 
-module.exports = { rootResult };
+// The result of one error at a place, where what keeps a root or a project
+// from being checked is shown.
+const failure = (section, message, row = 0, col = 0) => [{ section, row, col, type: 0, message, related: [] }];
+
+module.exports = { rootResult, failure };

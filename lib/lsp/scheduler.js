@@ -1,9 +1,12 @@
 'use strict';
 // Runs a check per key after a quiet spell. Asking again for a key starts
 // its wait anew and gives up the check it has queued or running, so that a
-// newer edit never waits behind an older one.
+// newer edit never waits behind an older one. Tells when a key's check
+// ends or is given up ('settled', key), so that those waiting for what
+// checks find look again.
+const EventEmitter = require('events');
 
-class Scheduler {
+class Scheduler extends EventEmitter {
   #delay;
   #run;
   #onError;
@@ -12,6 +15,7 @@ class Scheduler {
   // `run(key, signal)` does one check; `signal` aborts when it is
   // superseded. A check that fails goes to `onError(error, key)`.
   constructor({ delay, run, onError }) {
+    super();
     this.#delay = delay;
     this.#run = run;
     this.#onError = onError;
@@ -28,6 +32,7 @@ class Scheduler {
         if (error.name !== 'AbortError') this.#onError(error, key);
       }).finally(() => {
         if (state.controller === controller) this.#keys.delete(key);
+        this.emit('settled', key);
       });
     }, this.#delay);
   }
@@ -39,8 +44,9 @@ class Scheduler {
 
   // Drops the key's waiting or running check.
   cancel(key) {
-    this.#stop(key);
+    if (!this.#stop(key)) return;
     this.#keys.delete(key);
+    this.emit('settled', key);
   }
 
   dispose() {

@@ -4,7 +4,7 @@
 // already, so each open document the root includes is loaded first, under
 // its absolute path, after the open documents it includes itself.
 const { readFile } = require('../files');
-const { isLive } = require('./includes');
+const { isLive } = require('../includes');
 
 // `text` with its directive at [offset, offset + length) made blanks of the
 // same byte length, line breaks kept: what the builder itself leaves of it.

@@ -62,9 +62,35 @@ function checkLengths(input) {
   }));
 }
 
+// A cancellation names its request by the id the request came with, a
+// number or a string. The library reads that id unguarded, where a throw
+// ends the session: a `$/cancelRequest` without a usable one (no params,
+// `{}`, `{"id": null}`) cancels nothing, and is dropped here with a word in
+// the log.
+const isRequestId = (id) => typeof id === 'string' || typeof id === 'number';
+
+class CancelGuard extends StreamMessageReader {
+  #drop;
+
+  // `drop()` hears of each cancellation dropped.
+  constructor(readable, drop) {
+    super(readable);
+    this.#drop = drop;
+  }
+
+  listen(callback) {
+    return super.listen((message) => {
+      if (message && message.method === '$/cancelRequest' && !isRequestId(message.params?.id)) this.#drop();
+      else callback(message);
+    });
+  }
+}
+
 function serveStdio() {
-  const reader = new StreamMessageReader(checkLengths(process.stdin));
-  const connection = createConnection(ProposedFeatures.all, reader, new StreamMessageWriter(process.stdout));
+  let connection = null;
+  const reader = new CancelGuard(checkLengths(process.stdin),
+    () => connection.console.warn('tolvi: ignored a $/cancelRequest without the id of a request'));
+  connection = createConnection(ProposedFeatures.all, reader, new StreamMessageWriter(process.stdout));
   const server = new Server(connection);
   const end = (code) => {
     server.dispose();

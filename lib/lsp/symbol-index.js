@@ -36,6 +36,12 @@ class SymbolIndex {
     for (const symbol of this.#symbols) {
       symbol.parent = symbol.parent === undefined ? null : this.#symbols[symbol.parent];
       symbol.bases = (symbol.bases || []).map((i) => this.#symbols[i]);
+      // A virtual property and its accessors know each other.
+      for (const accessor of ['getter', 'setter']) {
+        if (symbol[accessor] === undefined) continue;
+        symbol[accessor] = this.#symbols[symbol[accessor]];
+        symbol[accessor].property = symbol;
+      }
       if (!this.#byId.has(symbol.id)) this.#byId.set(symbol.id, symbol);
       if (symbol.parent) {
         if (!this.#members.has(symbol.parent)) this.#members.set(symbol.parent, []);

@@ -3,8 +3,8 @@
 // documents against them. An index answers for a document only while it was
 // made from the document's current text: a request on a document edited
 // since waits for the check of its new text, and never gets an older answer.
-const { pathToFileURL } = require('url');
 const { engineLines, enginePosition, indexAtColumn, lineRange, textOf } = require('../positions');
+const { pathOf } = require('./uris');
 
 // How long a request waits for a check of the current text at most.
 const WAIT_LIMIT = 30000;
@@ -13,33 +13,17 @@ class SymbolStore {
   #indexes = new Map(); // root key -> SymbolIndex
   #waiting = [];
   #documents;
-  #openText;
-  #diskText;
-  #uriOf;
-  #pathOf;
-  #pending;
-  #want;
-  #encoding;
+  #checks;
   #lines = new Map(); // section -> { text, engine } of the text last read (engineLines)
 
-  // `documents` are the editor's (TextDocuments), `openText(path)` an open
-  // document's text or undefined, `diskText(path)` a file's bytes,
-  // `uriOf(path)` and `pathOf(uri)` name files, `pending()` tells whether a
-  // check is queued or running, `want(path)` has the roots that hold a file
-  // (every root, for null) record symbols from their next check on.
-  constructor({ documents, openText, diskText, uriOf, pathOf, pending, want, encoding }) {
+  // `documents` are the editor's (Documents); `checks` (RootChecks) tell
+  // what each root's check resolved and when a check settles, say whether
+  // one is to come, and have the roots that hold a file record symbols.
+  constructor(documents, checks) {
     this.#documents = documents;
-    this.#openText = openText;
-    this.#diskText = diskText;
-    this.#uriOf = uriOf;
-    this.#pathOf = pathOf;
-    this.#pending = pending;
-    this.#want = want;
-    this.#encoding = encoding;
-  }
-
-  set encoding(encoding) {
-    this.#encoding = encoding;
+    this.#checks = checks;
+    checks.on('symbols', (key, index) => (index ? this.set(key, index) : this.delete(key)));
+    checks.on('settled', () => this.#wake());
   }
 
   set(key, index) {
@@ -54,40 +38,41 @@ class SymbolStore {
     this.#wake();
   }
 
-  // Lets waiting requests look again: a check ended or was given up.
-  wake() {
-    this.#wake();
-  }
-
+  // Lets waiting requests look again.
   #wake() {
     const waiting = this.#waiting;
     this.#waiting = [];
-    for (const resolve of waiting) resolve();
+    for (const wake of waiting) wake();
   }
 
   // Whether `index` was made from the current text of every open document
   // it holds.
   #fresh(index) {
     for (const [file, text] of index.texts) {
-      const open = this.#openText(file);
+      const open = this.#documents.openText(file);
       if (open !== undefined && open !== text) return false;
     }
     return true;
   }
 
   #freshFor(file) {
-    const open = this.#openText(file) !== undefined;
+    const open = this.#documents.isOpen(file);
     return [...this.#indexes.values()].filter((index) => index.has(file) && this.#fresh(index) &&
       (!open || index.texts.has(file)));
   }
 
-  // Waits until `done()` holds or no check is to come.
+  // Waits until `done()` holds or no check is to come: looks again each
+  // time a check settles or an index comes or goes.
   async #until(done) {
     const deadline = Date.now() + WAIT_LIMIT;
-    while (!done() && this.#pending() && Date.now() < deadline) {
+    while (!done() && this.#checks.busy() && Date.now() < deadline) {
       await new Promise((resolve) => {
-        this.#waiting.push(resolve);
-        setTimeout(resolve, 200).unref();
+        const timer = setTimeout(resolve, deadline - Date.now());
+        timer.unref();
+        this.#waiting.push(() => {
+          clearTimeout(timer);
+          resolve();
+        });
       });
     }
   }
@@ -95,7 +80,7 @@ class SymbolStore {
   // The fresh indexes of the roots that hold `file`, after the checks of
   // its current text when those are still to come.
   async indexesFor(file) {
-    await this.#want(file);
+    await this.#checks.wantSymbols(file);
     await this.#until(() => this.#freshFor(file).length > 0);
     return this.#freshFor(file);
   }
@@ -103,17 +88,17 @@ class SymbolStore {
   // Every index made from the current texts, once the checks to come are
   // done: what spans all roots.
   async allIndexes() {
-    await this.#want(null);
+    await this.#checks.wantSymbols(null);
     await this.#until(() => false);
     return [...this.#indexes.values()].filter((index) => this.#fresh(index));
   }
 
   pathOf(uri) {
-    return this.#pathOf(uri);
+    return pathOf(uri);
   }
 
   uriOf(file) {
-    return this.#uriOf(file) || pathToFileURL(file).href;
+    return this.#documents.uriOf(file);
   }
 
   version(uri) {
@@ -123,10 +108,10 @@ class SymbolStore {
 
   // A section's text: the open document's, else the file's bytes.
   textOf(section) {
-    const open = this.#openText(section);
+    const open = this.#documents.openText(section);
     if (open !== undefined) return open;
     const cached = this.#lines.get(section);
-    return cached && typeof cached.text !== 'string' ? cached.text : this.#diskText(section);
+    return cached && typeof cached.text !== 'string' ? cached.text : this.#documents.diskText(section);
   }
 
   // The engine's lines of a section's text (engineLines), split once for
@@ -145,17 +130,17 @@ class SymbolStore {
   // a position that is not in the document (a character past the end of its
   // line is at the end, as the protocol says).
   locate(uri, position) {
-    const file = this.#pathOf(uri);
+    const file = pathOf(uri);
     const document = this.#documents.get(uri);
     if (!file || !document || !inDocument(position, document.lineCount)) return null;
-    return { file, ...enginePosition(this.#linesOf(file), position, this.#encoding) };
+    return { file, ...enginePosition(this.#linesOf(file), position, this.#documents.encoding) };
   }
 
   // The client's range of a name { section, row, col, length }.
   range({ section, row, col, length }) {
     const engine = this.#linesOf(section);
     const line = engine.lines[row - 1] || '';
-    return lineRange(engine, row, indexAtColumn(line, col), indexAtColumn(line, col + length), this.#encoding);
+    return lineRange(engine, row, indexAtColumn(line, col), indexAtColumn(line, col + length), this.#documents.encoding);
   }
 
   // The client's range of a declaration's whole extent.
@@ -165,7 +150,7 @@ class SymbolStore {
     const engine = this.#linesOf(symbol.section);
     const point = ({ row, col }) => {
       const index = indexAtColumn(engine.lines[row - 1] || '', col);
-      return lineRange(engine, row, index, index, this.#encoding).start;
+      return lineRange(engine, row, index, index, this.#documents.encoding).start;
     };
     return { start: point(start), end: point(end) };
   }
@@ -185,9 +170,12 @@ class SymbolStore {
     if (!symbol.section) return null;
     const line = textOf(this.#linesOf(symbol.section).lines[symbol.row - 1] || '');
     const from = indexAtColumn(line, symbol.col);
-    const match = new RegExp(`\\b${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
+    // A virtual property is declared by its accessor.
+    const accessor = symbol.getter || symbol.setter ? '(?:[gs]et_)?' : '';
+    const match = new RegExp(`\\b${accessor}${symbol.name.replace(/\W/g, '')}\\b`).exec(line.slice(from));
     const col = match ? Buffer.byteLength(line.slice(0, from + match.index)) + 1 : symbol.col;
-    return this.location({ ...symbol, col });
+    const length = match ? Buffer.byteLength(match[0]) : symbol.length;
+    return this.location({ ...symbol, col, length });
   }
 }
 

@@ -60,7 +60,8 @@ class Tokens {
       }
       let modifiers = 0;
       if (name.declaration) modifiers |= 1;
-      if (/^const\b/.test(name.symbol.declaration) && TYPE_OF[name.symbol.kind] === 'variable') modifiers |= 2;
+      if ((/^const\b/.test(name.symbol.declaration) && TYPE_OF[name.symbol.kind] === 'variable') ||
+          (name.symbol.getter && !name.symbol.setter)) modifiers |= 2;
       if (name.symbol.host) modifiers |= 4;
       tokens.push([start.line, start.character, end.character - start.character, TYPES.indexOf(type), modifiers]);
     }

@@ -1,14 +1,9 @@
 #include "Includes.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
+
+#include "Files.h"
 
 namespace {
 
@@ -17,21 +12,11 @@ bool IsRooted(const std::string& path) {
          path.find(':') != std::string::npos;
 }
 
-std::string CurrentDirectory() {
-  // Without a readable current directory the path stays relative; opening it
-  // then fails and is reported like any other missing file.
-  char* cwd = getcwd(nullptr, 0);
-  if (cwd == nullptr) return std::string();
-  std::string dir(cwd);
-  free(cwd);
-  return dir;
-}
-
 // Whether `path` names something that can be included: anything but a
 // folder (a FIFO is found, and then refused when it is read).
 bool Exists(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+  files::Kind kind = files::KindOf(path);
+  return kind != files::Kind::Missing && kind != files::Kind::Folder;
 }
 
 bool HasExtension(const std::string& name) {
@@ -149,24 +134,13 @@ const IncludeSearch::Tree& IncludeSearch::TreeOf(const std::string& dir) {
   while (!pending.empty()) {
     std::string relative = std::move(pending.back());
     pending.pop_back();
-    DIR* handle = opendir((dir + "/" + relative).c_str());
-    if (handle == nullptr) continue;
-    while (dirent* entry = readdir(handle)) {
-      std::string entryName = entry->d_name;
-      if (entryName == "." || entryName == "..") continue;
+    files::ListFolder(dir + "/" + relative, [&](const std::string& entryName, bool folder) {
       std::string path = relative.empty() ? entryName : relative + "/" + entryName;
-      bool folder = entry->d_type == DT_DIR;
-      if (entry->d_type == DT_UNKNOWN) {
-        struct stat info;
-        folder = lstat((dir + "/" + path).c_str(), &info) == 0 &&
-                 S_ISDIR(info.st_mode);
-      }
       if (folder)
         pending.push_back(path);
       else
         tree[entryName].push_back(path);
-    }
-    closedir(handle);
+    });
   }
   for (auto& named : tree) {
     std::sort(named.second.begin(), named.second.end(),
@@ -186,7 +160,9 @@ std::string ResolveIncludePath(const std::string& include,
     if (slash != std::string::npos) path = from.substr(0, slash + 1) + path;
   }
   if (!IsRooted(path)) {
-    std::string cwd = CurrentDirectory();
+    // Without a readable current directory the path stays relative; opening
+    // it then fails and is reported like any other missing file.
+    std::string cwd = files::CurrentDirectory();
     if (!cwd.empty()) path = cwd + "/" + path;
   }
 
@@ -206,33 +182,12 @@ std::string ResolveIncludePath(const std::string& include,
 }
 
 ReadResult ReadScriptFile(const std::string& path, std::string& code) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return ReadResult::OpenFailed;
-  if (!S_ISREG(info.st_mode)) return ReadResult::LoadFailed;
-
-  // O_NONBLOCK keeps a file swapped for a FIFO after the stat from blocking.
-  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return ReadResult::OpenFailed;
-
-  ReadResult result = ReadResult::Ok;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-      info.st_size > INT_MAX) {
-    result = ReadResult::LoadFailed;
-  } else {
-    code.resize(static_cast<size_t>(info.st_size));
-    size_t done = 0;
-    while (done < code.size()) {
-      ssize_t n = read(fd, &code[done], code.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) {
-        result = ReadResult::LoadFailed;
-        break;
-      }
-      if (n == 0) break;  // the file shrank since fstat
-      done += static_cast<size_t>(n);
-    }
-    code.resize(done);
+  switch (files::ReadRegular(path, INT_MAX, code)) {
+    case files::ReadStatus::Ok:
+      return ReadResult::Ok;
+    case files::ReadStatus::OpenFailed:
+      return ReadResult::OpenFailed;
+    default:
+      return ReadResult::LoadFailed;
   }
-  close(fd);
-  return result;
 }

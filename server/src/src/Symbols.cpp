@@ -54,12 +54,12 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
   const hostId = (i) => {
     const kind = strings[symbols[i]];
     const name = strings[symbols[i + 1]];
-    if (kind === 'property' || kind === 'enumValue') return `${kind}:${strings[symbols[symbols[i + 5] * 17 + 3]]}::${name}`;
+    if (kind === 'property' || kind === 'enumValue') return `${kind}:${strings[symbols[symbols[i + 5] * 19 + 3]]}::${name}`;
     if (kind === 'global') return `${kind}:${strings[symbols[i + 2]]}::${name}`;
     return `${kind}:${strings[symbols[i + 3]]}`;
   };
   const list = [];
-  for (let i = 0, b = 0; i < symbols.length; i += 17) {
+  for (let i = 0, b = 0; i < symbols.length; i += 19) {
     const declared = (symbols[i + 4] & 1) === 1;
     const section = strings[symbols[i + 7]];
     const symbol = {
@@ -77,6 +77,8 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
       b += count;
     }
     if (symbol.kind === 'enumValue') symbol.value = symbols[i + 6];
+    if (symbols[i + 17] >= 0) symbol.getter = symbols[i + 17];
+    if (symbols[i + 18] >= 0) symbol.setter = symbols[i + 18];
     if (symbols[i + 4] & 2) symbol.auto = true;
     if (declared) {
       symbol.section = section;
@@ -93,6 +95,12 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
       symbol.comment = strings[symbols[i + 16]];
     }
     list.push(symbol);
+  }
+  // A script's virtual property and its accessors share a place: the
+  // accessors' ids say which they are.
+  for (const symbol of list) {
+    if (symbol.getter !== undefined && !list[symbol.getter].host) list[symbol.getter].id += ':get';
+    if (symbol.setter !== undefined && !list[symbol.setter].host) list[symbol.setter].id += ':set';
   }
   const used = [];
   for (let i = 0; i < uses.length; i += 5) {
@@ -182,6 +190,59 @@ int SymbolTable::KeyedSymbol(const std::string& key, const std::string& kind) {
   return index;
 }
 
+int SymbolTable::AccessorSymbol(asIScriptFunction* getter, asIScriptFunction* setter, const std::string& name) {
+  asIScriptFunction* some = getter ? getter : setter;
+  asITypeInfo* owner = some->GetObjectType();
+  int ownerIndex = owner ? TypeSymbol(owner) : -1;
+  std::string nameSpace = owner ? symbols[ownerIndex].nameSpace : Text(some->GetNamespace());
+  int index = KeyedSymbol(owner ? "a" + std::to_string(ownerIndex) + '\0' + name
+                                : std::string("a\0", 2) + nameSpace + "::" + name,
+                          owner ? "property" : "global");
+  // The accessors' symbols may grow the list: the indexes first.
+  int getterIndex = getter ? FunctionSymbol(getter) : -1;
+  int setterIndex = setter ? FunctionSymbol(setter) : -1;
+  Symbol& symbol = symbols[index];
+  if (symbol.name.empty()) {
+    symbol.name = name;
+    symbol.nameSpace = nameSpace;
+    symbol.parent = ownerIndex;
+  }
+  if (getterIndex >= 0 && symbol.getter < 0) symbol.getter = getterIndex;
+  if (setterIndex >= 0 && symbol.setter < 0) symbol.setter = setterIndex;
+  if (symbol.declaration.empty()) {
+    asDWORD flags = 0;
+    int typeId = 0;
+    if (getter)
+      typeId = getter->GetReturnTypeId(&flags);
+    else
+      setter->GetParam(0, &typeId, &flags);
+    symbol.declaration = ((flags & asTM_CONST) ? "const " : "") + Text(engine->GetTypeDeclaration(typeId, true));
+  }
+  for (int accessor : {symbol.getter, symbol.setter})
+    if (accessor >= 0) symbols[accessor].property = index;
+  // The host's property is placed where its first accessor is declared.
+  if (!symbol.declared && !symbol.placed) {
+    for (int accessor : {symbol.getter, symbol.setter}) {
+      if (accessor < 0 || !symbols[accessor].placed || symbol.placed) continue;
+      symbol.placed = true;
+      symbol.at = symbols[accessor].at;
+      symbol.comment = symbols[accessor].comment;
+    }
+  }
+  return index;
+}
+
+void SymbolTable::AccessorOf(asIScriptFunction* function) {
+  // With accessors flagged or not, as the engine's mode takes them.
+  if (!function->IsProperty() && engine->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE) >= 3) return;
+  const char* name = function->GetName();
+  if (!name || (std::strncmp(name, "get_", 4) != 0 && std::strncmp(name, "set_", 4) != 0) || !name[4]) return;
+  bool get = name[0] == 'g';
+  if (function->GetParamCount() != (get ? 0u : 1u)) return;
+  if (get && function->GetReturnTypeId() == asTYPEID_VOID) return;
+  AccessorSymbol(get ? function : nullptr, get ? nullptr : function, name + 4);
+}
+
 void SymbolTable::SetDeclaration(Symbol& symbol, const asSNameRecord& record) {
   if (record.declaration)
     symbol.declaration = record.declaration;
@@ -242,6 +303,17 @@ void SymbolTable::Record(const asSNameRecord& record) {
       symbols[index].parent = owner;
       break;
     }
+    case asNAME_ACCESSOR:
+      index = AccessorSymbol(record.function, record.setter, record.name);
+      if (record.isDeclaration) {
+        // The accessors the script's property declares are the script's.
+        for (int accessor : {symbols[index].getter, symbols[index].setter}) {
+          if (accessor < 0) continue;
+          symbols[accessor].declared = true;
+          symbols[accessor].at = at;
+        }
+      }
+      break;
     case asNAME_MEMBERACCESS: {
       int type = TypeSymbol(record.type);
       symbols[type].wantsMembers = true;
@@ -310,10 +382,11 @@ void SymbolTable::AddMembers(int typeIndex) {
     if (!method) continue;
     if (known && known->size() > i) {
       FunctionSymbol(method, &(*known)[i]);
-      continue;
+    } else {
+      int index = FunctionSymbol(method);
+      if (known && known->size() == i) known->push_back(symbols[index].declaration);
     }
-    int index = FunctionSymbol(method);
-    if (known && known->size() == i) known->push_back(symbols[index].declaration);
+    AccessorOf(method);
   }
   for (asUINT i = 0; i < type->GetPropertyCount(); i++) {
     const char* name = nullptr;
@@ -341,8 +414,10 @@ void SymbolTable::AddMembers(int typeIndex) {
 }
 
 void SymbolTable::AddHostSymbols() {
-  for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); i++)
+  for (asUINT i = 0; i < engine->GetGlobalFunctionCount(); i++) {
     FunctionSymbol(engine->GetGlobalFunctionByIndex(i));
+    AccessorOf(engine->GetGlobalFunctionByIndex(i));
+  }
   for (asUINT i = 0; i < engine->GetGlobalPropertyCount(); i++) {
     const char* name = nullptr;
     const char* nameSpace = nullptr;
@@ -432,6 +507,12 @@ void SymbolTable::Finished() {
         (symbol.wantsMembers || symbol.declared || (symbol.type->GetFlags() & asOBJ_ENUM)))
       AddMembers(static_cast<int>(i));
   }
+  // A script's funcdef is recorded before its return and parameter types
+  // are known: its signature is read once the build has them.
+  for (Symbol& symbol : symbols) {
+    if (symbol.type && symbol.type->GetModule() && symbol.type->GetFuncdefSignature())
+      symbol.declaration = Text(symbol.type->GetFuncdefSignature()->GetDeclaration(true, true, true));
+  }
   // Nothing the records point to outlives the build.
   for (Symbol& symbol : symbols) {
     symbol.function = nullptr;
@@ -454,7 +535,7 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
   std::vector<int32_t> sectionStrings;
   for (const std::string& section : sections) sectionStrings.push_back(intern(section));
 
-  const size_t kSymbolFields = 17;
+  const size_t kSymbolFields = 19;
   Napi::Int32Array symbolFields = Napi::Int32Array::New(env, symbols.size() * kSymbolFields);
   std::vector<int32_t> bases;
   int32_t* out = symbolFields.Data();
@@ -473,6 +554,8 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     for (int e : symbol.extent) *out++ = e;
     *out++ = static_cast<int32_t>(symbol.bases.size());
     *out++ = symbol.placed ? intern(symbol.comment) : -1;
+    *out++ = symbol.getter;
+    *out++ = symbol.setter;
     bases.insert(bases.end(), symbol.bases.begin(), symbol.bases.end());
   }
   Napi::Int32Array baseFields = Napi::Int32Array::New(env, bases.size());

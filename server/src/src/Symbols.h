@@ -40,6 +40,8 @@ struct Symbol {
   SymbolPosition at;
   int extent[4] = {0, 0, 0, 0};  // start row, col, end row, col
   long long value = 0;           // an enum value's
+  // A virtual property's accessors; an accessor's property (-1: none).
+  int getter = -1, setter = -1, property = -1;
   // What the symbol stands for, while the build lasts.
   asIScriptFunction* function = nullptr;
   asITypeInfo* type = nullptr;
@@ -91,6 +93,12 @@ class SymbolTable : public asINameRecorder {
   int FunctionSymbol(asIScriptFunction* function, const std::string* declaration = nullptr);
   int TypeSymbol(asITypeInfo* type);
   int KeyedSymbol(const std::string& key, const std::string& kind);
+  // The virtual property whose accessors are `getter` and `setter` (either
+  // may be null), named `name`: one symbol for the accessors of one type or
+  // namespace.
+  int AccessorSymbol(asIScriptFunction* getter, asIScriptFunction* setter, const std::string& name);
+  // The property of an accessor method or function, if it is one.
+  void AccessorOf(asIScriptFunction* function);
   // A variable's type: the record's, else its type id's until declared.
   void SetDeclaration(Symbol& symbol, const asSNameRecord& record);
   void AddMembers(int typeIndex);

@@ -1,0 +1,217 @@
+'use strict';
+// Checks the roots in the checker pools (never in this process) after edits
+// pause, skips a check whose inputs are those of the last, and publishes
+// each root's diagnostics. Tells what the compiler resolved in a root's
+// check ('symbols', key, SymbolIndex or null) and when a check ends or is
+// given up ('settled').
+const EventEmitter = require('events');
+const path = require('path');
+const { ConfigError } = require('../checker');
+const { FileError } = require('../files');
+const { dropNothingBuilt } = require('../diagnostics');
+const { ProjectError } = require('../project');
+const { Scheduler } = require('./scheduler');
+const { rootResult, failure } = require('./root-result');
+const { rootSections } = require('./sections');
+const { SymbolIndex } = require('./symbol-index');
+const { hash } = require('./keys');
+const { logError } = require('./log');
+
+class RootChecks extends EventEmitter {
+  #roots;
+  #pools;
+  #graph;
+  #documents;
+  #disk;
+  #publisher;
+  #ready;
+  #scheduler;
+  #closed = false;
+
+  // Checks the roots of `roots` (RootSet) with the pools of `pools`
+  // (CheckerPools), reading the files of `graph` (IncludeGraph) with the
+  // texts of `documents` (Documents), those on disk brought up to date by
+  // `disk` (DiskWatch), into `publisher`. No check starts before `ready`
+  // settles, nor before edits pause for `debounce` ms.
+  constructor({ roots, pools, graph, documents, disk, publisher, ready, connection, debounce }) {
+    super();
+    this.#roots = roots;
+    this.#pools = pools;
+    this.#graph = graph;
+    this.#documents = documents;
+    this.#disk = disk;
+    this.#publisher = publisher;
+    this.#ready = ready;
+    this.#scheduler = new Scheduler({
+      delay: debounce,
+      run: (key, signal) => this.#check(key, signal),
+      onError: (error, key) => {
+        logError(connection, error);
+        // What the root showed before stays, rather than holding its files back.
+        this.#publisher.release(key);
+        this.#publisher.flush();
+      },
+    });
+    this.#scheduler.on('settled', (key) => this.emit('settled', key));
+  }
+
+  // Whether a check waits or runs.
+  busy() {
+    return this.#scheduler.busy();
+  }
+
+  // Checks every root, those that read what the editor shows first.
+  checkAll() {
+    const shown = [...this.#documents.paths()].map((file) => [file, this.#graph.ancestors(file)]);
+    const keys = [...this.#roots.keys()];
+    const first = new Set(keys.filter((key) =>
+      shown.some(([file, ancestors]) => this.#roots.reads(this.#roots.get(key), file, ancestors))));
+    for (const key of [...first, ...keys.filter((key) => !first.has(key))]) this.#scheduler.schedule(key);
+  }
+
+  // A root that came: until its first check, the files it reaches wait for it.
+  begin(key) {
+    const closure = this.#roots.filesOf(this.#roots.get(key));
+    this.#publisher.set(key, new Map([...closure].map((file) => [file, []])));
+    this.recheck(key);
+  }
+
+  // A root that went: its check is given up, and what it showed goes.
+  forget(key) {
+    this.#scheduler.cancel(key);
+    this.#publisher.delete(key);
+    this.emit('symbols', key, null);
+  }
+
+  // Checks a root again; what it showed is held back until then.
+  recheck(key) {
+    this.#publisher.hold(key);
+    this.#scheduler.schedule(key);
+  }
+
+  // Roots record what the compiler resolved from the first request that
+  // needs it of a file they hold (of any file, for `file` null): until
+  // then a check costs what a plain check does.
+  async wantSymbols(file) {
+    await this.#ready;
+    let holders = null;
+    for (const [key, root] of this.#roots) {
+      if (root.records) continue;
+      if (file !== null && !this.#roots.reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
+      root.records = true;
+      root.fingerprint = null;
+      this.recheck(key);
+    }
+    this.#publisher.flush();
+  }
+
+  // The symbols of a check of the first root that holds `file`, with `text`
+  // in place of the file: for code being typed, a copy made to compile.
+  async checkCopy(file, text, signal) {
+    await this.#ready;
+    if (this.#closed) return null;
+    const root = this.#roots.firstReaderOf(file);
+    if (!root) return null;
+    // What keeps the root from being checked is shown by its own check.
+    const unusable = (error) => error instanceof ProjectError || error instanceof ConfigError ||
+      error instanceof FileError;
+    try {
+      const settings = this.#pools.settingsFor(root);
+      const resolve = this.#roots.resolveOf(root);
+      const { closure, sections } = this.#sectionsOf(root, settings, resolve,
+        (f) => (f === file ? text : this.#documents.openText(f)));
+      const { symbols } = await this.#pools.poolFor(settings).check(sections(), { signal, symbols: true, packed: true });
+      return symbols ? new SymbolIndex(symbols, { files: closure }) : null;
+    } catch (error) {
+      if (unusable(error)) return null;
+      throw error;
+    }
+  }
+
+  close() {
+    this.#closed = true;
+    this.#scheduler.dispose();
+  }
+
+  async #check(key, signal) {
+    await this.#ready;
+    const root = this.#roots.get(key);
+    if (!root || signal.aborted || this.#closed) return;
+    let settings;
+    try {
+      settings = this.#pools.settingsFor(root);
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      root.fingerprint = null;
+      this.#publisher.set(key, new Map([[root.path, failure(root.path, error.message)]]));
+      this.#publisher.flush();
+      return;
+    }
+    const resolve = this.#roots.resolveOf(root);
+    const visit = (file) => {
+      if (this.#disk.refreshIfUnseen(file)) this.#publisher.changed(file);
+    };
+    const everything = this.#graph.closure(root.path, { visit, resolve });
+    const fingerprint = [settings.key, ...[...everything].map((file) => {
+      const text = this.#documents.openText(file);
+      return `${file}\n${text === undefined ? this.#graph.stamp(file) : hash(text)}`;
+    })].join('\n');
+    if (fingerprint === root.fingerprint) {
+      this.#publisher.release(key);
+      this.#publisher.flush();
+      return;
+    }
+
+    const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
+    let messages;
+    let symbols = null;
+    try {
+      const recording = root.records === true;
+      const result = await this.#pools.poolFor(settings).check(sections(),
+        { signal, symbols: recording, packed: true });
+      ({ messages, symbols } = recording ? result : { messages: result, symbols: null });
+    } catch (error) {
+      if (error instanceof ConfigError) {
+        // A refused config is shown where it is refused, when that is a
+        // file, and on the root it keeps from being checked.
+        if (signal.aborted || this.#roots.get(key) !== root) return;
+        root.fingerprint = null;
+        const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
+        if (path.isAbsolute(error.section)) {
+          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        }
+        this.#publisher.set(key, shown);
+        this.#publisher.flush();
+        return;
+      }
+      if (!(error instanceof FileError)) throw error;
+      messages = [{ section: '', row: 0, col: 0, type: 0, message: `Cannot read ${root.path}: ${error.reason}` }];
+    }
+    if (signal.aborted || this.#closed || this.#roots.get(key) !== root) return;
+    root.fingerprint = fingerprint;
+    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts }) : null);
+    messages = dropNothingBuilt(messages);
+    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
+    this.#publisher.flush();
+  }
+
+  // What a check of `root` with `settings` and how its includes `resolve`
+  // reads: its closure, the editor's texts of it (which the check's symbols
+  // are good for; `openText` gives them) and `sections()`, which reads the
+  // files on disk and throws a FileError where one cannot be read.
+  #sectionsOf(root, settings, resolve, openText = (file) => this.#documents.openText(file)) {
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines, resolve });
+    const texts = new Map();
+    for (const file of closure) {
+      const text = openText(file);
+      if (text !== undefined) texts.set(file, text);
+    }
+    const sections = () => rootSections(root.path, {
+      graph: this.#graph, closure, defines, openText: (file) => texts.get(file), rootFile: root.file, resolve,
+    });
+    return { closure, texts, sections };
+  }
+}
+
+module.exports = { RootChecks };

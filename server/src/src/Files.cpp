@@ -1,0 +1,172 @@
+#include "Files.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace files {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring Wide(const std::string& text) {
+  int size = MultiByteToWideChar(CP_UTF8, 0, text.data(),
+                                 static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+                      wide.data(), size);
+  return wide;
+}
+
+std::string Utf8(const wchar_t* text, size_t length) {
+  int size = WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                                 nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<size_t>(size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text, static_cast<int>(length),
+                      narrow.data(), size, nullptr, nullptr);
+  return narrow;
+}
+
+}  // namespace
+
+std::string CurrentDirectory() {
+  DWORD size = GetCurrentDirectoryW(0, nullptr);
+  if (size == 0) return std::string();
+  std::wstring dir(size, L'\0');
+  DWORD length = GetCurrentDirectoryW(size, dir.data());
+  if (length == 0 || length >= size) return std::string();
+  return Utf8(dir.data(), length);
+}
+
+Kind KindOf(const std::string& path) {
+  DWORD attributes = GetFileAttributesW(Wide(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return Kind::Missing;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) return Kind::Folder;
+  if (attributes & FILE_ATTRIBUTE_DEVICE) return Kind::Other;
+  return Kind::File;
+}
+
+ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return ReadStatus::OpenFailed;
+  ReadStatus status = ReadStatus::Ok;
+  LARGE_INTEGER size;
+  if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &size)) {
+    status = ReadStatus::NotRegular;
+  } else if (static_cast<unsigned long long>(size.QuadPart) > limit) {
+    status = ReadStatus::TooLarge;
+  } else {
+    bytes.resize(static_cast<size_t>(size.QuadPart));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      DWORD read = 0;
+      if (!ReadFile(file, &bytes[done], static_cast<DWORD>(bytes.size() - done),
+                    &read, nullptr)) {
+        status = ReadStatus::ReadFailed;
+        break;
+      }
+      if (read == 0) break;  // the file shrank since its size was read
+      done += read;
+    }
+    bytes.resize(done);
+  }
+  CloseHandle(file);
+  return status;
+}
+
+void ListFolder(const std::string& dir,
+                const std::function<void(const std::string&, bool)>& visit) {
+  WIN32_FIND_DATAW entry;
+  HANDLE handle = FindFirstFileW(Wide(dir + "/*").c_str(), &entry);
+  if (handle == INVALID_HANDLE_VALUE) return;
+  do {
+    std::string name = Utf8(entry.cFileName, wcslen(entry.cFileName));
+    if (name == "." || name == "..") continue;
+    bool folder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+                  !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    visit(name, folder);
+  } while (FindNextFileW(handle, &entry));
+  FindClose(handle);
+}
+
+#else
+
+std::string CurrentDirectory() {
+  char* cwd = getcwd(nullptr, 0);
+  if (cwd == nullptr) return std::string();
+  std::string dir(cwd);
+  free(cwd);
+  return dir;
+}
+
+Kind KindOf(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return Kind::Missing;
+  if (S_ISDIR(info.st_mode)) return Kind::Folder;
+  return S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+}
+
+ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return ReadStatus::OpenFailed;
+  if (!S_ISREG(info.st_mode)) return ReadStatus::NotRegular;
+
+  // O_NONBLOCK keeps a file swapped for a FIFO after the stat from blocking.
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return ReadStatus::OpenFailed;
+
+  ReadStatus status = ReadStatus::Ok;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    status = ReadStatus::NotRegular;
+  } else if (static_cast<unsigned long long>(info.st_size) > limit) {
+    status = ReadStatus::TooLarge;
+  } else {
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size()) {
+      ssize_t n = read(fd, &bytes[done], bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) {
+        status = ReadStatus::ReadFailed;
+        break;
+      }
+      if (n == 0) break;  // the file shrank since fstat
+      done += static_cast<size_t>(n);
+    }
+    bytes.resize(done);
+  }
+  close(fd);
+  return status;
+}
+
+void ListFolder(const std::string& dir,
+                const std::function<void(const std::string&, bool)>& visit) {
+  DIR* handle = opendir(dir.c_str());
+  if (handle == nullptr) return;
+  while (dirent* entry = readdir(handle)) {
+    std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    bool folder = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN) {
+      struct stat info;
+      folder = lstat((dir + "/" + name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    }
+    visit(name, folder);
+  }
+  closedir(handle);
+}
+
+#endif
+
+}  // namespace files

@@ -1,0 +1,31 @@
+// The system's files, as the includes see them: the calls that differ
+// between POSIX systems and Windows, with paths in UTF-8 on both.
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace files {
+
+// The process's current directory, or "" when it cannot be read (it was
+// removed, say).
+std::string CurrentDirectory();
+
+enum class Kind { Missing, File, Folder, Other };
+
+// What `path` names, following links.
+Kind KindOf(const std::string& path);
+
+enum class ReadStatus { Ok, OpenFailed, NotRegular, TooLarge, ReadFailed };
+
+// Reads the whole regular file at `path` in byte mode, up to `limit` bytes.
+// Opening never blocks: a FIFO, socket or device is NotRegular.
+ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes);
+
+// Calls `visit(name, isFolder)` for each entry of the folder `dir` but "."
+// and "..". A link is never a folder here, so that walking a tree by it
+// cannot loop.
+void ListFolder(const std::string& dir,
+                const std::function<void(const std::string&, bool)>& visit);
+
+}  // namespace files
