@@ -5,6 +5,9 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFile } = require('child_process');
 const { Database } = require('..');
 
 const declarations = fs.readFileSync(require.resolve('tolvi/interfaces/standard.d.as'), 'utf8');
@@ -134,4 +137,44 @@ test('what the engine can use from such declarations checks scripts as it should
     const config = edit.length ? edited(declarations, ...edit) : declarations;
     assert.deepStrictEqual(check(config), expected, edit[1]);
   }
+});
+
+test('an interface over 16 MiB is refused unread, given as text or included', () => {
+  const big = `void f();\n${' '.repeat(16 << 20)}`;
+  assert.throws(() => new Database({ config: [{ name: '/host/big.d.as', text: big }] }),
+    { message: '/host/big.d.as: is larger than 16 MiB, far more than any interface' });
+  assert.throws(() => new Database({ config: big }), { message: 'config: is larger than 16 MiB, far more than any interface' });
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-big-'));
+  try {
+    // Sparse: the size is all there is to it.
+    fs.writeFileSync(path.join(dir, 'big.d.as'), '');
+    fs.truncateSync(path.join(dir, 'big.d.as'), (16 << 20) + 1);
+    assert.throws(() => new Database({ config: [{ name: path.join(dir, 'api.d.as'), text: '#include "big.d.as"\n' }] }), {
+      message: `${dir}/api.d.as:1:1: Failed to load declaration file '${dir}/big.d.as': ` +
+        'is larger than 16 MiB, far more than any interface',
+    });
+  } finally {
+    fs.rmSync(dir, { recursive: true });
+  }
+});
+
+test('an interface that takes more than 10 seconds to register is stopped where it got to', async () => {
+  // The engine's namespaces grow slower with each: 50,000 take over a minute.
+  const STOPPED = 'Reading the interface was stopped after 10 seconds, the limit for an interface';
+  const started = Date.now();
+  // The dump in a process of its own meanwhile.
+  const dumped = new Promise((resolve) => execFile(process.execPath, ['-e', `
+    const { Database } = require(${JSON.stringify(require.resolve('..'))});
+    let dump = '';
+    for (let i = 0; i < 50000; i++) dump += 'namespace "n' + i + '"\\nfunc "void f()"\\n';
+    try { new Database({ config: dump }); } catch (error) { console.log(error.message); }`],
+  (error, stdout) => resolve(error || stdout)));
+  const namespaces = Array.from({ length: 50000 }, (_, i) => `namespace n${i} { void f(); }`).join('\n');
+  assert.throws(() => new Database({ config: namespaces }), (error) => {
+    assert.strictEqual(error.reason, STOPPED);
+    assert.ok(error.row > 1 && error.row < 50000, error.message);
+    return true;
+  });
+  assert.match(String(await dumped), new RegExp(`^Invalid interface dump, line \\d+: ${STOPPED}\n$`));
+  assert.ok(Date.now() - started < 25000);
 });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Declarations.h"
+#include "Includes.h"
 #include "Message.h"
 
 namespace {
@@ -20,6 +21,9 @@ const char* const kDumpName = "interface dump";
 // The add-on reads the dump line by line into a buffer of this size and
 // silently stops at the first line that does not fit.
 constexpr size_t kLongestLine = 999;
+
+// The lines of a dump given to the add-on at a time.
+constexpr int kPieceLines = 256;
 
 // The compiler hands each string constant to the factory and may ask for
 // its bytes back (to fold constants, or for a global initialised from
@@ -143,16 +147,37 @@ int LastLine(const std::string& dump) {
 }
 
 Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
-                          std::vector<Message>& said) {
+                          std::vector<Message>& said, const InterfaceDeadline& deadline) {
   const std::string& dump = source.text;
   std::pair<int, std::string> unread = UnreadLine(dump);
   if (unread.first != 0) return DumpRefusal(source.name, unread.first, unread.second);
 
   said.clear();
-  std::istringstream stream(dump);
-  int result;
+  // The add-on reads all it is given before it registers any of it; given
+  // a piece of the dump at a time (each entry is one line, and what an entry
+  // sets, the namespace and the access mask, stays set on the engine), it
+  // stops where the deadline passes. Its messages count the lines of the
+  // piece.
+  int result = 0;
   try {
-    result = ConfigEngineFromStream(engine, stream, kDumpName, &constantFactory);
+    int firstLine = 1;
+    for (size_t at = 0; at < dump.size() && result >= 0;) {
+      if (deadline.Passed()) return DumpRefusal(source.name, firstLine, InterfaceDeadline::Reason());
+      size_t end = at;
+      int lines = 0;
+      while (end < dump.size() && lines < kPieceLines) {
+        end = dump.find('\n', end);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        lines++;
+      }
+      size_t before = said.size();
+      std::istringstream piece(dump.substr(at, end - at));
+      result = ConfigEngineFromStream(engine, piece, kDumpName, &constantFactory);
+      for (size_t i = before; i < said.size(); i++)
+        if (said[i].section == kDumpName) said[i].row += firstLine - 1;
+      firstLine += lines;
+      at = end;
+    }
   } catch (const std::exception&) {
     // The add-on cuts the quotes off a token that a truncated entry lacks.
     result = asERROR;
@@ -213,12 +238,18 @@ Refusal ConfigureEngine(asIScriptEngine* engine,
   // The add-on turns this off too; declarations register placeholders.
   engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
   Refusal refusal;
+  InterfaceDeadline deadline;
   for (ConfigSource entry : entries) {
+    if (entry.text.size() > kMaxInterfaceSize) {
+      refusal = MakeRefusal(entry.name, 0, 0, TooLargeReason(kMaxInterfaceSize, "interface"));
+      refusal.text = (entry.name.empty() ? "config" : entry.name) + ": " + refusal.reason;
+      break;
+    }
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
     refusal = IsDump(entry.text)
-                  ? ConfigureFromDump(engine, entry, said)
-                  : RegisterDeclarations(engine, entry, said, declared);
+                  ? ConfigureFromDump(engine, entry, said, deadline)
+                  : RegisterDeclarations(engine, entry, said, declared, deadline);
     if (!refusal.reason.empty()) break;
   }
   engine->ClearMessageCallback();

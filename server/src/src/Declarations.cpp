@@ -187,7 +187,7 @@ std::string CommentText(const std::string& comment) {
 // Splits a file into tokens with the engine's own tokenizer, so that words,
 // numbers and strings are what a script would take them for. A # at the
 // start of a line makes the line a directive.
-void Tokenize(asIScriptEngine* engine, File& file) {
+void Tokenize(asIScriptEngine* engine, File& file, const InterfaceDeadline& deadline) {
   const std::string& text = file.text;
   size_t pos = 0;
   int row = 1;
@@ -209,6 +209,7 @@ void Tokenize(asIScriptEngine* engine, File& file) {
   };
   while (pos < text.size()) {
     Place place{file.name, row, col};
+    if (file.tokens.size() % 4096 == 0 && deadline.Passed()) throw Unreadable(place, InterfaceDeadline::Reason());
     if (lineStart && text[pos] == '#') {
       size_t end = text.find('\n', pos);
       if (end == std::string::npos) end = text.size();
@@ -295,12 +296,12 @@ struct Pragma {
 // meets them (they change how what follows is read).
 class Reader {
  public:
-  explicit Reader(asIScriptEngine* engine) : engine(engine) {}
+  Reader(asIScriptEngine* engine, const InterfaceDeadline& deadline) : engine(engine), deadline(deadline) {}
 
   void ReadFile(const std::string& name, const std::string& text) {
     included.insert(name);
     File file{name, text, {}};
-    Tokenize(engine, file);
+    Tokenize(engine, file, deadline);
     size_t at = 0;
     access = 0xFFFFFFFF;
     ReadItems(file, at, "", nullptr);
@@ -410,11 +411,12 @@ class Reader {
       std::string path = ResolveIncludePath(line.substr(open + 1, close - open - 1), token.place.section);
       if (!included.insert(path).second) return;
       std::string text;
-      ReadResult result = ReadScriptFile(path, text);
+      ReadResult result = ReadScriptFile(path, text, kMaxInterfaceSize);
       if (result != ReadResult::Ok)
         Fail(token, (result == ReadResult::OpenFailed ? "Failed to open declaration file '"
                                                       : "Failed to load declaration file '") +
-                        path + "'");
+                        path + "'" +
+                        (result == ReadResult::TooLarge ? ": " + TooLargeReason(kMaxInterfaceSize, "interface") : ""));
       asDWORD kept = access;
       Deeper(token);
       ReadFile(path, text);
@@ -720,6 +722,7 @@ class Reader {
   static constexpr int kDeepest = 1000;
 
   asIScriptEngine* engine;
+  const InterfaceDeadline& deadline;
   std::set<std::string> included;
   int depth = 0;
   asDWORD access = 0xFFFFFFFF;
@@ -749,8 +752,9 @@ Refusal RefusalAt(const Place& place, const std::string& reason) {
 // instances appear.
 class Registrar {
  public:
-  Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared)
-      : engine(engine), said(said), declared(declared) {}
+  Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared,
+            const InterfaceDeadline& deadline)
+      : engine(engine), said(said), declared(declared), deadline(deadline) {}
 
   void Register(const std::vector<Item>& items, const std::vector<Pragma>& pragmas) {
     for (const Item& item : items)
@@ -847,6 +851,7 @@ class Registrar {
   // `written` says the engine was given the declaration as it is written
   // at `place`: its messages about a position in it then point into the file.
   int Call(const Place& place, const std::string& what, int result, bool written = false) {
+    if (deadline.Passed()) throw RefusedAt{RefusalAt(place, InterfaceDeadline::Reason())};
     if (result >= 0) {
       said.clear();
       return result;
@@ -952,16 +957,18 @@ class Registrar {
   asIScriptEngine* engine;
   std::vector<Message>& said;
   std::vector<Declared>& declared;
+  const InterfaceDeadline& deadline;
 };
 
 }  // namespace
 
 Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
-                             std::vector<Message>& said, std::vector<Declared>& declared) {
+                             std::vector<Message>& said, std::vector<Declared>& declared,
+                             const InterfaceDeadline& deadline) {
   try {
-    Reader reader(engine);
+    Reader reader(engine, deadline);
     reader.ReadFile(source.name, source.text);
-    Registrar(engine, said, declared).Register(reader.items, reader.pragmas);
+    Registrar(engine, said, declared, deadline).Register(reader.items, reader.pragmas);
   } catch (const Unreadable& error) {
     return RefusalAt(error.place, error.what());
   } catch (const Registrar::RefusedAt& refused) {

@@ -18,7 +18,8 @@
 // the engine said. What was registered is appended to `declared`.
 Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
                              std::vector<Message>& said,
-                             std::vector<Declared>& declared);
+                             std::vector<Declared>& declared,
+                             const InterfaceDeadline& deadline);
 
 // Keys of what an engine has registered, by which a declaration's comment
 // is found again when the engine's interface is written: a type, a function
