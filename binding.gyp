@@ -51,9 +51,10 @@
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
-      # C++20 for its atomic waits, the engine thread's sleep on every
-      # system; GCC 12 then warns falsely of overlapping copies in std::string.
-      "cflags_cc": ["-std=gnu++20", "-Wno-cast-function-type", "-Wno-restrict"],
+      "cflags_cc": ["-Wno-cast-function-type"],
+      # The engine thread sleeps by C++20's atomic wait where the system has
+      # no address wait of its own that it calls.
+      "xcode_settings": {"CLANG_CXX_LANGUAGE_STANDARD": "c++20"},
       "ldflags": ["-Wl,--exclude-libs,ALL"]
     },
     {

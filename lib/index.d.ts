@@ -50,6 +50,11 @@ export interface DatabaseOptions extends IncludeOptions {
   config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
+  /**
+   * Script code the host compiles into every module: loaded, in order,
+   * before the first section of each module, as loadScript takes sections.
+   */
+  prelude?: ReadonlyArray<{ name: string; code: string | Uint8Array }>;
 }
 
 /** What `build` is asked for. */
@@ -182,6 +187,8 @@ export declare class Database {
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
   /** What the config's declaration files declared, in the order registered. */
   declarations(): Declared[];
+  /** Warnings and information on the config's entries, such as a file that declares nothing. */
+  configMessages(): Diagnostic[];
   /** Everything the engine has registered, as one declaration file. */
   printInterface(): string;
 }

@@ -19,6 +19,17 @@ function edited(text, from, to) {
   return text.replace(from, to);
 }
 
+// Asserts that `config` is refused, among its refusals with `reason` (a
+// string or a pattern) at `at` ("ROW:COL").
+function refused(config, at, reason) {
+  assert.throws(() => new Database({ config }), (error) => {
+    const found = error.refusals.find((r) => `${r.row}:${r.col}` === at &&
+      (typeof reason === 'string' ? r.reason === reason : reason.test(r.reason)));
+    assert.ok(found, `${at} ${reason}, in:\n${error.message}`);
+    return true;
+  });
+}
+
 const where = (text, from) => {
   const lines = text.slice(0, text.indexOf(from)).split('\n');
   return `${lines.length}:${lines[lines.length - 1].length + 1}`;
@@ -42,16 +53,10 @@ test('declarations whose tokens end or begin where a name is expected are refuse
     ['[', '1:1', "Unexpected end of file after '['"],
     ['string s = """abc', '1:1', "Expected ';' after this declaration"],
   ];
-  for (const [text, at, reason] of cases) {
-    assert.throws(() => new Database({ config: text }), (error) => {
-      assert.deepStrictEqual([`${error.row}:${error.col}`, error.reason], [at, reason], text);
-      return true;
-    }, text);
-  }
+  for (const [text, at, reason] of cases) refused(text, at, reason);
 });
 
 test('a class named like a primitive is refused as a reserved word is, in declarations and in dumps', () => {
-  const refused = (name) => `Failed in call to function 'RegisterObjectType' with '${name}' (Code: asINVALID_NAME, -8)`;
   const cases = [
     ['class const {}', 'const'],
     ['class int {}', 'int'],
@@ -61,13 +66,14 @@ test('a class named like a primitive is refused as a reserved word is, in declar
     ['class auto {}', 'auto'],
   ];
   for (const [text, name] of cases) {
-    assert.throws(() => new Database({ config: text }),
-      { message: new RegExp(`Failed to register class ${name}: ${refused(name).replace(/[()]/g, '\\$&')}$`) }, text);
+    refused(text, where(text, 'class'), `Failed to register class ${name}: the name is not a valid identifier, or is a reserved word`);
   }
   for (const line of ['objtype "int" 1', 'objtype "double" 1', 'objtype "const" 1']) {
     const name = line.split('"')[1];
-    assert.throws(() => new Database({ config: `${line}\n` }),
-      { message: `Invalid interface dump, line 1: Failed to register object type: ${refused(name)}` }, line);
+    assert.throws(() => new Database({ config: `${line}\n` }), {
+      message: `Invalid interface dump, line 1: Failed to register object type: Failed in call to function 'RegisterObjectType' with '${name}' (Code: asINVALID_NAME, -8): ` +
+        'the name is not a valid identifier, or is a reserved word',
+    }, line);
   }
 });
 
@@ -88,12 +94,7 @@ test('declarations the engine would take and then misuse are refused where they 
   ];
   for (const [from, to, reason] of cases) {
     const config = edited(declarations, from, to);
-    assert.throws(() => new Database({ config }), (error) => {
-      assert.strictEqual(`${error.row}:${error.col}`, where(config, to), to);
-      if (typeof reason === 'string') assert.strictEqual(error.reason, reason);
-      else assert.match(error.reason, reason, to);
-      return true;
-    }, to);
+    refused(config, where(config, to), reason);
   }
   assert.throws(() => new Database({ config: edited(dump, 'defarray "array<T>"', 'defarray "array<int>"') }),
     { message: /^Invalid interface dump, line \d+: Failed to register the default array type$/ });

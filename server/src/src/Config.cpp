@@ -3,6 +3,7 @@
 #include <scripthelper.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <set>
@@ -52,6 +53,8 @@ ConstantFactory constantFactory;
 }  // namespace
 
 asIStringFactory& StringConstants() { return constantFactory; }
+
+const char* const kDeclaresNothing = "This file declares nothing";
 
 namespace {
 
@@ -202,6 +205,14 @@ Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
     }
   }
   if (what.empty()) what = "refused by the engine";
+  // The add-on names the engine's return code; it is said in words too.
+  for (std::string* text : {&what, &why}) {
+    size_t code = text->rfind("(Code: ");
+    size_t number = code == std::string::npos ? code : text->find(", ", code);
+    size_t end = number == std::string::npos ? number : text->find(')', number);
+    if (end != std::string::npos)
+      text->insert(end + 1, std::string(": ") + CodeWords(std::atoi(text->c_str() + number + 2)));
+  }
   // The add-on counts the line break it adds after the last line.
   line = std::min(line, LastLine(dump));
   return DumpRefusal(source.name, line, why.empty() ? what : what + ": " + why);
@@ -226,9 +237,10 @@ bool IsDump(const std::string& text) {
   return verdict != Declarations;
 }
 
-Refusal ConfigureEngine(asIScriptEngine* engine,
-                        const std::vector<ConfigSource>& entries,
-                        std::vector<Declared>& declared) {
+std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
+                                     const std::vector<ConfigSource>& entries,
+                                     std::vector<Declared>& declared,
+                                     std::vector<Message>& notes) {
   // What the add-on and the engine say is the reason for a refusal, not a
   // diagnostic of the scripts: it never reaches the Database's messages.
   // That includes the add-on's warnings about template callbacks, which
@@ -237,21 +249,44 @@ Refusal ConfigureEngine(asIScriptEngine* engine,
   engine->SetMessageCallback(asFUNCTION(Collect), &said, asCALL_CDECL);
   // The add-on turns this off too; declarations register placeholders.
   engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
-  Refusal refusal;
+  std::vector<Refusal> refusals;
+  Origins origins;
   InterfaceDeadline deadline;
-  for (ConfigSource entry : entries) {
-    if (entry.text.size() > kMaxInterfaceSize) {
-      refusal = MakeRefusal(entry.name, 0, 0, TooLargeReason(kMaxInterfaceSize, "interface"));
-      refusal.text = (entry.name.empty() ? "config" : entry.name) + ": " + refusal.reason;
+  for (size_t i = 0; i < entries.size(); i++) {
+    ConfigSource entry = entries[i];
+    origins.entry = static_cast<int>(i);
+    if (deadline.Passed()) {
+      // Declarations that ran past it said where they stopped.
+      if (refusals.empty() || refusals.back().reason != InterfaceDeadline::Reason()) {
+        refusals.push_back(MakeRefusal(entry.name, 0, 0, InterfaceDeadline::Reason()));
+        refusals.back().text = (entry.name.empty() ? "config" : entry.name) + ": " + refusals.back().reason;
+      }
       break;
+    }
+    if (entry.text.size() > kMaxInterfaceSize) {
+      Refusal refusal = MakeRefusal(entry.name, 0, 0, TooLargeReason(kMaxInterfaceSize, "interface"));
+      refusal.text = (entry.name.empty() ? "config" : entry.name) + ": " + refusal.reason;
+      refusals.push_back(refusal);
+      continue;
     }
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
-    refusal = IsDump(entry.text)
-                  ? ConfigureFromDump(engine, entry, said, deadline)
-                  : RegisterDeclarations(engine, entry, said, declared, deadline);
-    if (!refusal.reason.empty()) break;
+    if (!IsDump(entry.text)) {
+      RegisterDeclarations(engine, entry, said, declared, origins, refusals, notes, deadline);
+      continue;
+    }
+    Refusal refusal = ConfigureFromDump(engine, entry, said, deadline);
+    // What follows a dump cut short may miss anything of it.
+    if (!refusal.reason.empty()) {
+      refusals.push_back(refusal);
+      break;
+    }
+    bool empty = true;
+    EachLine(entry.text, [&](int, const std::string& line) { return !(empty = Blank(line)); });
+    if (empty) notes.push_back({entry.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
+    // Later entries say where what they clash with comes from.
+    if (i + 1 < entries.size()) NoteDump(entry, origins);
   }
   engine->ClearMessageCallback();
-  return refusal;
+  return refusals;
 }

@@ -6,20 +6,53 @@
 
 #include <angelscript.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "Config.h"
 #include "Message.h"
 
+// Where each thing that the config's entries declared came from, by its
+// name, so that a later declaration of the same name says where the first
+// one is, or adds to it. Places are "FILE:ROW:COL".
+struct Origins {
+  struct Origin {
+    std::string kind;  // "class", "enum", "global function", ...
+    std::string where;
+    int entry;
+    std::string declaration;  // of a function or member, as registered
+  };
+  // Types, global functions and properties by "NS::NAME" (NAME alone in
+  // the global namespace).
+  std::multimap<std::string, Origin> names;
+  // Members by "NS::TYPE", a NUL and the member's name ("$behN" for the
+  // behaviour N).
+  std::multimap<std::string, Origin> members;
+  // What was not registered, by "NS::NAME", and where it is declared.
+  std::map<std::string, std::string> refused;
+  // The entry being registered, counted from 0.
+  int entry = 0;
+};
+
+// Notes in `origins` what the dump `source` registers, by the lines that
+// register it.
+void NoteDump(const ConfigSource& source, Origins& origins);
+
 // Reads the declaration file `source`, and the files it includes, and
 // registers what it declares on `engine`, whose messages land in `said`.
-// A declaration the engine refuses is reported at its position, with what
-// the engine said. What was registered is appended to `declared`.
-Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
-                             std::vector<Message>& said,
-                             std::vector<Declared>& declared,
-                             const InterfaceDeadline& deadline);
+// Each declaration that does not read or that the engine refuses is
+// appended to `refusals` at its position, with why; the others are still
+// registered. What was registered is appended to `declared`; warnings go
+// to `notes`. Past `deadline` it stops with a refusal where it got to.
+void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
+                          std::vector<Message>& said, std::vector<Declared>& declared,
+                          Origins& origins, std::vector<Refusal>& refusals,
+                          std::vector<Message>& notes, const InterfaceDeadline& deadline);
+
+// What each of the engine's return codes means for a registration, in
+// words.
+const char* CodeWords(int code);
 
 // Keys of what an engine has registered, by which a declaration's comment
 // is found again when the engine's interface is written: a type, a function
