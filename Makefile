@@ -75,9 +75,10 @@ fuzz-grid: build
 fuzz-coverage: setup
 	fuzz/coverage.sh $$(( $(FUZZ_MINUTES) * 60 ))
 
-# dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
-package: build
-	rm -rf prebuilds dist
+# dist/tolvi-<version>.tgz, with prebuilt binaries for linux-x64 (built
+# here), linux-arm64 and win32-x64 (cross-compiled).
+package: build cross
+	rm -rf prebuilds/linux-x64 dist
 	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
 	mkdir -p dist
 	npm pack --pack-destination dist --loglevel=warn

@@ -13,6 +13,12 @@
     "cflags_cc!": ["-fno-exceptions", "-fno-rtti"],
     "cflags": ["-fvisibility=hidden"],
     "cflags_cc": ["-fexceptions", "-fvisibility-inlines-hidden"],
+    "xcode_settings": {
+      "GCC_ENABLE_CPP_EXCEPTIONS": "YES",
+      "GCC_ENABLE_CPP_RTTI": "YES",
+      "GCC_SYMBOLS_PRIVATE_EXTERN": "YES",
+      "MACOSX_DEPLOYMENT_TARGET": "11.0"
+    },
     "configurations": {
       "Release": {
         "cflags!": ["-O3"],
@@ -28,7 +34,8 @@
         "<!@(node scripts/sdk.js --sources)",
         "server/src/engine/vsnprintf_once.cpp"
       ],
-      "cflags": ["-w", "-include", "../server/src/engine/vsnprintf_once.h"]
+      "cflags": ["-w", "-include", "../server/src/engine/vsnprintf_once.h"],
+      "xcode_settings": {"OTHER_CFLAGS": ["-w", "-include", "../server/src/engine/vsnprintf_once.h"]}
     },
     {
       "target_name": "tolvi-native",
@@ -55,7 +62,7 @@
       # The engine thread sleeps by C++20's atomic wait where the system has
       # no address wait of its own that it calls.
       "xcode_settings": {"CLANG_CXX_LANGUAGE_STANDARD": "c++20"},
-      "ldflags": ["-Wl,--exclude-libs,ALL"]
+      "conditions": [["OS=='linux'", {"ldflags": ["-Wl,--exclude-libs,ALL"]}]]
     },
     {
       "target_name": "standard_addons",

@@ -4,6 +4,7 @@
 // the order they come. A check past its time limit, or one whose process
 // dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
+const fs = require('fs');
 const { decodeDiagnostics } = require('./wire');
 const path = require('path');
 
@@ -92,8 +93,23 @@ function validateOptions({
   return { timeout, jobs, engine };
 }
 
+// The folder a child starts in: this process's, which relative names are
+// resolved against, while it exists (a folder removed and made again is the
+// one its name now names); else the root of the file system, for a process
+// cannot even start in a folder that is gone.
+function childFolder() {
+  try {
+    const cwd = process.cwd();
+    if (fs.statSync(cwd).isDirectory()) return cwd;
+  } catch {
+    // gone
+  }
+  return path.parse(CHILD).root;
+}
+
 function startChild() {
   const child = fork(CHILD, [], {
+    cwd: childFolder(),
     stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
     serialization: 'advanced',
     execArgv: CHILD_FLAGS,

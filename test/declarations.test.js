@@ -399,3 +399,46 @@ void main() {
     }, declaration);
   }
 });
+
+test('a later entry adds to a type an earlier one declared, and takes members away with [remove]', () => {
+  const host = api(`class string { bool IsEmpty() const; string Trim() const; }
+class array<T> {
+  // The host's arrays have a length property, and no length().
+  [remove] uint length() const;
+  uint length { get const; }
+  void push_back(const T&in value);
+  [remove] array(uint length);
+}
+enum Side { Left }
+namespace game { class Thing { int weight; } }
+`);
+  const more = { name: '/host/more.d.as', text: 'enum Side { Right }\nnamespace game { class Thing { [remove] int weight; float mass; } }\n' };
+  const config = [standard, host, more];
+  assert.deepStrictEqual(check(config, `void main() {
+    string s; bool e = s.IsEmpty(); s = s.Trim();
+    array<int> a; a.push_back(1); uint n = a.length; Side side = Right;
+    game::Thing@ t; float m = t.mass;
+  }`), []);
+  const errors = check(config, 'void main() { array<int> a(3); uint n = a.length(); game::Thing@ t; int w = t.weight; }');
+  assert.ok(errors.some((e) => /No matching signatures to 'int\[\]\(const int\)'/.test(e)), errors.join('\n'));
+  assert.ok(errors.some((e) => /'weight' is not a member of 'game::Thing'/.test(e)), errors.join('\n'));
+  // What was added is found where it was declared, with its comment.
+  const db = new Database({ config });
+  const added = db.declarations().filter((d) => d.name === 'push_back' || d.name === 'get_length');
+  assert.deepStrictEqual(added.map((d) => [d.declaration, d.row, d.comment]), [
+    ['uint get_length() const property', 5, ''], ['void push_back(const T&in value)', 6, '']]);
+
+  // What clashes with a member already there says which and where; what is not there cannot be removed.
+  const cases = [
+    ['class string { uint length() const; }', /^Failed to register method: 'uint length\(\) const' is already a member of 'string', declared at config\[0\]:\d+:1$/],
+    ['class array<T> { [remove] uint nothing() const; }', /^Nothing to remove: no earlier entry of the config declares 'uint nothing\(\) const' in 'array'$/],
+    ['class Fresh { [remove] void f(); }', /^Nothing to remove/],
+    ['class array { void f(); }', /^Failed to add to class array: it is a template; write 'class array<T>'$/],
+  ];
+  for (const [text, reason] of cases) {
+    assert.throws(() => new Database({ config: [standard, api(text)] }), (error) => {
+      assert.match(error.reason, reason, text);
+      return true;
+    }, text);
+  }
+});

@@ -149,12 +149,15 @@ int LastLine(const std::string& dump) {
   return dump.empty() || dump.back() != '\n' ? lines : lines - 1;
 }
 
-Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
-                          std::vector<Message>& said, const InterfaceDeadline& deadline) {
-  const std::string& dump = source.text;
-  std::pair<int, std::string> unread = UnreadLine(dump);
+Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source, int entry,
+                          std::vector<Amendment>& amendments, std::vector<Message>& said,
+                          const InterfaceDeadline& deadline) {
+  std::pair<int, std::string> unread = UnreadLine(source.text);
   if (unread.first != 0) return DumpRefusal(source.name, unread.first, unread.second);
 
+  // What later entries remove from it and add to its templates.
+  std::vector<int> lines;
+  const std::string dump = AmendDump(engine, source, entry, amendments, lines);
   said.clear();
   // The add-on reads all it is given before it registers any of it; given
   // a piece of the dump at a time (each entry is one line, and what an entry
@@ -165,20 +168,23 @@ Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
   try {
     int firstLine = 1;
     for (size_t at = 0; at < dump.size() && result >= 0;) {
-      if (deadline.Passed()) return DumpRefusal(source.name, firstLine, InterfaceDeadline::Reason());
+      if (deadline.Passed()) {
+        bool known = firstLine <= static_cast<int>(lines.size()) && lines[firstLine - 1] >= 0;
+        return DumpRefusal(source.name, known ? lines[firstLine - 1] : firstLine, InterfaceDeadline::Reason());
+      }
       size_t end = at;
-      int lines = 0;
-      while (end < dump.size() && lines < kPieceLines) {
+      int count = 0;
+      while (end < dump.size() && count < kPieceLines) {
         end = dump.find('\n', end);
         end = end == std::string::npos ? dump.size() : end + 1;
-        lines++;
+        count++;
       }
       size_t before = said.size();
       std::istringstream piece(dump.substr(at, end - at));
       result = ConfigEngineFromStream(engine, piece, kDumpName, &constantFactory);
       for (size_t i = before; i < said.size(); i++)
         if (said[i].section == kDumpName) said[i].row += firstLine - 1;
-      firstLine += lines;
+      firstLine += count;
       at = end;
     }
   } catch (const std::exception&) {
@@ -215,7 +221,15 @@ Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
   }
   // The add-on counts the line break it adds after the last line.
   line = std::min(line, LastLine(dump));
-  return DumpRefusal(source.name, line, why.empty() ? what : what + ": " + why);
+  std::string reason = why.empty() ? what : what + ": " + why;
+  int original = line >= 1 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : line;
+  if (original >= 0) return DumpRefusal(source.name, original, reason);
+  // A line written for a later entry's amendment is refused where that is.
+  const Amendment& amendment = amendments[-1 - original];
+  Refusal refusal = MakeRefusal(amendment.section, amendment.row, amendment.col, reason);
+  refusal.text = amendment.section + ":" + std::to_string(amendment.row) + ":" + std::to_string(amendment.col) + ": " +
+                 reason;
+  return refusal;
 }
 
 }  // namespace
@@ -252,6 +266,7 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
   std::vector<Refusal> refusals;
   Origins origins;
   InterfaceDeadline deadline;
+  std::vector<Amendment> amendments = ReadAmendments(entries, deadline);
   for (size_t i = 0; i < entries.size(); i++) {
     ConfigSource entry = entries[i];
     origins.entry = static_cast<int>(i);
@@ -272,10 +287,10 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
     if (!IsDump(entry.text)) {
-      RegisterDeclarations(engine, entry, said, declared, origins, refusals, notes, deadline);
+      RegisterDeclarations(engine, entry, said, declared, origins, amendments, refusals, notes, deadline);
       continue;
     }
-    Refusal refusal = ConfigureFromDump(engine, entry, said, deadline);
+    Refusal refusal = ConfigureFromDump(engine, entry, origins.entry, amendments, said, deadline);
     // What follows a dump cut short may miss anything of it.
     if (!refusal.reason.empty()) {
       refusals.push_back(refusal);
@@ -284,6 +299,7 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
     bool empty = true;
     EachLine(entry.text, [&](int, const std::string& line) { return !(empty = Blank(line)); });
     if (empty) notes.push_back({entry.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
+    RecordAmendments(engine, origins.entry, amendments, declared, origins);
     // Later entries say where what they clash with comes from.
     if (i + 1 < entries.size()) NoteDump(entry, origins);
   }

@@ -306,6 +306,7 @@ struct Member {
   asEBehaviours behaviour = asBEHAVE_CONSTRUCT;
   bool composite = false;
   bool indirect = false;
+  bool removal = false;  // written [remove]: taken away from what an earlier entry declared
   asDWORD access = 0xFFFFFFFF;
   Place place;
   std::string comment;
@@ -950,6 +951,7 @@ class Reader {
           known = true;
         }
         if (flag.text == "composite") member.composite = known = true;
+        if (flag.text == "remove") member.removal = known = true;
         if (flag.text == "indirect") member.indirect = known = true;
         if (!known) Fail(flag, "Unknown flag '" + flag.text + "' of a member");
       }
@@ -1123,6 +1125,7 @@ std::string Signature(asIScriptEngine* engine, const std::string& declaration, b
     for (size_t k = 0; k < n; k++) out += " " + tokens[parameter[k]];
     parameter.clear();
   };
+  if (open < tokens.size()) out += " (";
   long depth = 0;
   size_t i;
   for (i = open + 1; i < tokens.size(); i++) {
@@ -1573,40 +1576,256 @@ class Registrar {
 
 }  // namespace
 
+namespace {
+
+// The quoted strings and words of a line of a dump, in order.
+std::vector<std::string> DumpFields(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      i++;
+    } else if (line[i] == '"') {
+      std::string field;
+      for (i++; i < line.size() && line[i] != '"'; i++) {
+        if (line[i] == '\\' && i + 1 < line.size()) i++;
+        field += line[i];
+      }
+      out.push_back(field);
+      i++;
+    } else {
+      size_t end = line.find_first_of(" \t\r", i);
+      if (end == std::string::npos) end = line.size();
+      out.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return out;
+}
+
+// The name a function's declaration declares: the word before its '('.
+std::string FunctionName(const std::string& declaration) {
+  size_t open = declaration.find('(');
+  if (open == std::string::npos || open == 0) return "";
+  size_t end = declaration.find_last_not_of(' ', open - 1);
+  size_t start = declaration.find_last_of(" &@>:", end);
+  return declaration.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? -1 : start));
+}
+
+// The member that a dump's objmthd, objprop or objbeh line registers, as
+// Origins::members names it, or "".
+std::string DumpMember(const std::vector<std::string>& line) {
+  if (line.size() < 3) return "";
+  if (line[0] == "objmthd" || line[0] == "intfmthd") return FunctionName(line[2]);
+  if (line[0] == "objprop") return line[2].substr(line[2].find_last_of(' ') + 1);
+  if (line[0] == "objbeh" && line.size() >= 4) return "$beh" + line[2];
+  return "";
+}
+
+// Whether `text` may hold an amendment: a [remove], or a class written as
+// a template.
+bool MayAmend(const std::string& text) {
+  if (text.find("remove") != std::string::npos) return true;
+  auto is = [&](size_t i, int (*test)(int)) { return i < text.size() && test(static_cast<unsigned char>(text[i])); };
+  for (size_t at = text.find("class"); at != std::string::npos; at = text.find("class", at + 5)) {
+    size_t i = at + 5;
+    while (is(i, std::isspace)) i++;
+    while (is(i, std::isalnum) || (i < text.size() && text[i] == '_')) i++;
+    while (is(i, std::isspace)) i++;
+    if (i < text.size() && text[i] == '<') return true;
+  }
+  return false;
+}
+
+std::string MemberKey(const Member& member) {
+  return member.kind == MemberKind::Behaviour ? "$beh" + std::to_string(member.behaviour) : member.name;
+}
+
+// Whether `amendment` names the member `name` registered as `declaration`.
+bool Names(asIScriptEngine* engine, const Amendment& amendment, const std::string& name,
+           const std::string& declaration) {
+  return amendment.member == name &&
+         (amendment.kind == Amendment::Property || Parameters(engine, amendment.declaration) == Parameters(engine, declaration));
+}
+
+Member MemberOf(const Amendment& amendment) {
+  Member member;
+  member.kind = amendment.kind == Amendment::Method     ? MemberKind::Method
+                : amendment.kind == Amendment::Property ? MemberKind::Property
+                                                        : MemberKind::Behaviour;
+  member.behaviour = static_cast<asEBehaviours>(amendment.behaviour);
+  member.declaration = amendment.declaration;
+  member.composite = amendment.composite;
+  member.indirect = amendment.indirect;
+  member.place = {amendment.section, amendment.row, amendment.col};
+  member.comment = amendment.comment;
+  member.name = amendment.kind == Amendment::Behaviour ? "" : amendment.member;
+  return member;
+}
+
+// Whether the dump line `fields` registers `amendment`'s member.
+bool Registers(asIScriptEngine* engine, const std::vector<std::string>& fields, const Amendment& amendment) {
+  std::string member = DumpMember(fields);
+  return !member.empty() && Names(engine, amendment, member, fields[fields[0] == "objbeh" ? 3 : 2]);
+}
+
+}  // namespace
+
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries, const InterfaceDeadline& deadline) {
+  std::vector<Amendment> found;
+  asIScriptEngine* scratch = nullptr;
+  for (size_t i = 1; i < entries.size(); i++) {
+    // Refused unread, or stopped, when the entries are registered.
+    if (entries[i].text.size() > kMaxInterfaceSize || deadline.Passed()) continue;
+    std::string text = entries[i].text;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (IsDump(text) || !MayAmend(text)) continue;
+    if (scratch == nullptr) scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    Origins unused;
+    Reader reader(scratch, unused, deadline);
+    try {
+      reader.ReadFile(entries[i].name, text);
+    } catch (const Stopped&) {
+      continue;
+    }
+    for (const Item& item : reader.items) {
+      if (item.kind != ItemKind::Class) continue;
+      for (const Member& member : item.members) {
+        if (!member.removal && (!(item.flags & asOBJ_TEMPLATE) || member.kind == MemberKind::Funcdef)) continue;
+        Amendment amendment;
+        amendment.entry = static_cast<int>(i);
+        amendment.type = Qualified(item.ns, item.name);
+        amendment.member = MemberKey(member);
+        amendment.declaration = member.declaration;
+        amendment.kind = member.kind == MemberKind::Method     ? Amendment::Method
+                         : member.kind == MemberKind::Property ? Amendment::Property
+                                                               : Amendment::Behaviour;
+        amendment.behaviour = member.behaviour;
+        amendment.composite = member.composite;
+        amendment.indirect = member.indirect;
+        amendment.removal = member.removal;
+        amendment.section = member.place.section;
+        amendment.row = member.place.row;
+        amendment.col = member.place.col;
+        amendment.comment = member.comment;
+        found.push_back(std::move(amendment));
+      }
+    }
+  }
+  if (scratch != nullptr) scratch->ShutDownAndRelease();
+  return found;
+}
+
+std::string AmendDump(asIScriptEngine* engine, const ConfigSource& source, int entry,
+                      std::vector<Amendment>& amendments, std::vector<int>& lines) {
+  const std::string& text = source.text;
+  bool pending = false;
+  for (const Amendment& amendment : amendments) pending |= amendment.entry > entry && amendment.applied < 0;
+  std::vector<std::string> out;
+  std::string ns;
+  std::map<std::string, std::pair<std::string, size_t>> templates;  // "NS::NAME" -> its declaration, the line to add after
+  size_t lastType = 0;
+  int row = 0;
+  for (size_t start = 0; start < text.size() || (start == 0 && text.empty());) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    row++;
+    out.push_back(line);
+    lines.push_back(row);
+    if (!pending) continue;
+    std::vector<std::string> fields = DumpFields(line);
+    if (fields.size() < 2) continue;
+    if (fields[0] == "namespace") ns = fields[1];
+    if (fields[0] == "objtype") {
+      lastType = out.size();
+      if (fields[1].find('<') != std::string::npos) templates[Qualified(ns, BaseName(fields[1]))] = {fields[1], 0};
+      continue;
+    }
+    std::string type = Qualified(ns, BaseName(fields[1]));
+    if (DumpMember(fields).empty()) continue;
+    auto found = templates.find(type);
+    if (found != templates.end()) found->second.second = out.size();
+    for (Amendment& amendment : amendments) {
+      if (amendment.entry <= entry || amendment.applied >= 0 || !amendment.removal || amendment.type != type) continue;
+      if (!Registers(engine, fields, amendment)) continue;
+      amendment.applied = entry;
+      out.back().clear();
+    }
+  }
+  // What later entries add to a template goes after its last member, before
+  // anything makes an instance of it; each line is found again by `lines`.
+  std::vector<std::pair<size_t, std::pair<std::string, int>>> added;  // after which line, the line, its amendment
+  for (size_t i = 0; i < amendments.size(); i++) {
+    Amendment& amendment = amendments[i];
+    if (amendment.entry <= entry || amendment.applied >= 0 || amendment.removal) continue;
+    auto found = templates.find(amendment.type);
+    if (found == templates.end()) continue;
+    std::string declaration;
+    for (char c : amendment.declaration) declaration += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::string quotedType = "\"" + found->second.first + "\" ";
+    std::string line = amendment.kind == Amendment::Method ? "objmthd " + quotedType + "\"" + declaration + "\""
+                       : amendment.kind == Amendment::Property
+                           ? "objprop " + quotedType + "\"" + declaration + "\" " + (amendment.composite ? "1" : "0") +
+                                 " " + (amendment.indirect ? "1" : "0")
+                           : "objbeh " + quotedType + std::to_string(amendment.behaviour) + " \"" + declaration + "\"";
+    added.push_back({found->second.second ? found->second.second : lastType, {line, -1 - static_cast<int>(i)}});
+    amendment.applied = entry;
+  }
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string amended;
+  std::vector<int> numbers;
+  size_t next = 0;
+  for (size_t i = 0; i <= out.size(); i++) {
+    for (; next < added.size() && added[next].first == i; next++) {
+      amended += added[next].second.first + "\n";
+      numbers.push_back(added[next].second.second);
+    }
+    if (i == out.size()) break;
+    amended += out[i] + (i + 1 < out.size() ? "\n" : "");
+    numbers.push_back(lines[i]);
+  }
+  lines = std::move(numbers);
+  return amended;
+}
+
+void RecordAmendments(asIScriptEngine* engine, int entry, const std::vector<Amendment>& amendments,
+                      std::vector<Declared>& declared, Origins& origins) {
+  for (const Amendment& amendment : amendments) {
+    if (amendment.applied != entry || amendment.removal) continue;
+    size_t cut = amendment.type.rfind("::");
+    std::string ns = cut == std::string::npos ? "" : amendment.type.substr(0, cut);
+    std::string name = cut == std::string::npos ? amendment.type : amendment.type.substr(cut + 2);
+    engine->SetDefaultNamespace(ns.c_str());
+    asITypeInfo* type = engine->GetTypeInfoByName(name.c_str());
+    std::string key;
+    const char* kind = amendment.kind == Amendment::Method ? "method" : amendment.kind == Amendment::Property ? "property"
+                                                                                                             : "constructor";
+    if (type != nullptr && amendment.kind == Amendment::Method) {
+      asIScriptFunction* method = type->GetMethodByDecl(amendment.declaration.c_str());
+      if (method != nullptr) key = FunctionKey(method->GetId());
+    } else if (type != nullptr && amendment.kind == Amendment::Property) {
+      for (asUINT i = 0; i < type->GetPropertyCount(); i++) {
+        const char* property = nullptr;
+        type->GetProperty(i, &property);
+        if (property != nullptr && amendment.member == property) key = MemberPropertyKey(type->GetTypeId(), i);
+      }
+    }
+    std::string owner = type == nullptr ? name : engine->GetTypeDeclaration(type->GetTypeId());
+    Place place{amendment.section, amendment.row, amendment.col};
+    origins.members.insert({amendment.type + '\0' + amendment.member, {kind, Where(place), entry, amendment.declaration}});
+    declared.push_back({kind, amendment.kind == Amendment::Behaviour ? name : amendment.member, ns, owner,
+                        amendment.declaration, amendment.section, amendment.row, amendment.col, amendment.comment, key});
+  }
+  engine->SetDefaultNamespace("");
+}
+
 void NoteDump(const ConfigSource& source, Origins& origins) {
   const std::string& text = source.text;
   std::string ns;
   int row = 0;
-  // The quoted strings and words of a line, in order.
-  auto fields = [](const std::string& line) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < line.size();) {
-      if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
-        i++;
-      } else if (line[i] == '"') {
-        std::string field;
-        for (i++; i < line.size() && line[i] != '"'; i++) {
-          if (line[i] == '\\' && i + 1 < line.size()) i++;
-          field += line[i];
-        }
-        out.push_back(field);
-        i++;
-      } else {
-        size_t end = line.find_first_of(" \t\r", i);
-        if (end == std::string::npos) end = line.size();
-        out.push_back(line.substr(i, end - i));
-        i = end;
-      }
-    }
-    return out;
-  };
-  // The name a function's declaration declares: the word before its '('.
-  auto functionName = [](const std::string& declaration) {
-    size_t open = declaration.find('(');
-    size_t end = declaration.find_last_not_of(' ', open == std::string::npos ? 0 : open - 1);
-    size_t start = declaration.find_last_of(" &@>:", end);
-    return open == std::string::npos ? "" : declaration.substr(start + 1, end - start);
-  };
+  auto fields = DumpFields;
+  auto functionName = FunctionName;
   for (size_t start = 0; start < text.size();) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -1652,13 +1871,54 @@ void NoteDump(const ConfigSource& source, Origins& origins) {
 }
 
 void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Message>& said,
-                          std::vector<Declared>& declared, Origins& origins, std::vector<Refusal>& refusals,
-                          std::vector<Message>& notes, const InterfaceDeadline& deadline) {
+                          std::vector<Declared>& declared, Origins& origins, std::vector<Amendment>& amendments,
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline) {
   Reader reader(engine, origins, deadline);
   size_t first = refusals.size();
   try {
     reader.ReadFile(source.name, source.text);
-    for (const Unreadable& error : reader.unreadable) refusals.push_back(RefusalAt(error.place, error.what()));
+  } catch (const Stopped& stopped) {
+    refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
+    return;
+  }
+  for (const Unreadable& error : reader.unreadable) refusals.push_back(RefusalAt(error.place, error.what()));
+  int entry = origins.entry;
+  for (Item& item : reader.items) {
+    if (item.kind != ItemKind::Class) continue;
+    std::string type = Qualified(item.ns, item.name);
+    std::vector<Member> kept;
+    for (Member& member : item.members) {
+      // What an earlier entry took from this one is not registered again.
+      auto own = std::find_if(amendments.begin(), amendments.end(), [&](const Amendment& a) {
+        return a.entry == entry && a.row == member.place.row && a.col == member.place.col &&
+               a.section == member.place.section;
+      });
+      if (own != amendments.end() && own->applied >= 0) continue;
+      if (member.removal) {
+        refusals.push_back(RefusalAt(member.place, "Nothing to remove: no earlier entry of the config declares '" +
+                                                       member.declaration + "' in '" + item.name + "'"));
+        continue;
+      }
+      kept.push_back(std::move(member));
+    }
+    // What later entries change of this type.
+    for (Amendment& amendment : amendments) {
+      if (amendment.entry <= entry || amendment.applied >= 0 || amendment.type != type) continue;
+      if (amendment.removal) {
+        size_t before = kept.size();
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const Member& member) {
+                     return Names(engine, amendment, MemberKey(member), member.declaration);
+                   }), kept.end());
+        if (kept.size() < before) amendment.applied = entry;
+      } else if (item.flags & asOBJ_TEMPLATE) {
+        kept.push_back(MemberOf(amendment));
+        amendment.applied = entry;
+      }
+    }
+    item.members = std::move(kept);
+  }
+  try {
     Registrar(engine, said, declared, origins, refusals, deadline).Register(reader.items, reader.pragmas);
   } catch (const Stopped& stopped) {
     refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
