@@ -105,9 +105,12 @@ function interfaceCase(rnd) {
   const text = asDump ? dump : declarations;
   if (rnd.next() < 0.5) return { config: mutateTokens(rnd, text), calls: [] };
   const lines = text.split('\n');
+  const candidates = lines.flatMap((line, i) => (/[(#]|class/.test(line) ? [i] : []));
+  // Half the time what the compiler treats specially: list patterns,
+  // pragmas, templates' members.
+  const special = candidates.filter((i) => /repeat|#pragma|defarray|strfactory|<T>/.test(lines[i]));
   for (let n = 1 + rnd.int(3); n > 0; n--) {
-    const candidates = lines.flatMap((line, i) => (/[(#]|class/.test(line) ? [i] : []));
-    const i = rnd.pick(candidates);
+    const i = rnd.pick(rnd.next() < 0.5 ? special : candidates);
     lines[i] = asDump ? mutateDumpLine(rnd, lines[i]) : mutateDeclaration(rnd, lines[i]);
   }
   const calls = SCRIPTS.flatMap((code, i) => [['load', `s${i}`, code]]);
