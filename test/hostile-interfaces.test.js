@@ -39,6 +39,8 @@ test('declarations whose tokens end or begin where a name is expected are refuse
   const cases = [
     [`();\n// ${'x'.repeat(480)}`, '1:1', "Expected a declaration before '('"],
     ['(int x);', '1:1', "Expected a declaration before '('"],
+    [', uint&out byteCount;', '1:1', "Expected a type and a name before ','"],
+    ['int , x;', '1:5', "Expected a type and a name before ','"],
     ['void f();\n(int x);', '2:1', "Expected a declaration before '('"],
     ['namespace n { (); }', '1:15', "Expected a declaration before '('"],
     ['class C { (int x); }', '1:11', "Expected a declaration before '('"],

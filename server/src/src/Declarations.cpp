@@ -501,6 +501,8 @@ class Reader {
       if (t == ">" || t == ")" || t == "]") depth--;
       if (t == "," && depth == 0) commas.push_back(i);
     }
+    // A type and a name come before the first ','.
+    if (!commas.empty() && commas[0] < at + 2) Fail(file.tokens[commas[0]], "Expected a type and a name before ','");
     size_t last = commas.empty() ? end - 1 : commas[0] - 1;
     if (last <= at) return {{Span(file, at, end - 1), &file.tokens[end - 1]}};
     std::string type = Span(file, at, last - 1);
