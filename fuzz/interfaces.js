@@ -72,7 +72,7 @@ function mutateDeclaration(rnd, line) {
     return line.replace(params[0], `(${list.join(',').trim()})`);
   }
   // The return type, or a property's type.
-  return line.replace(/^(\s*)(const\s+)?[\w:<>@&?\[\]]+(\s+[\w~]+\s*\()/, (_, indent, _c, rest) => `${indent}${rnd.pick(TYPES)}${rest}`);
+  return line.replace(/^(\s*)(const\s+)?[\w:<>@&?[\]]+(\s+[\w~]+\s*\()/, (_, indent, _c, rest) => `${indent}${rnd.pick(TYPES)}${rest}`);
 }
 
 // Mutated tokens of a declaration file or dump: the reader's cases.
