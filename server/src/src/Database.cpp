@@ -377,6 +377,7 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     record.Set("row", d.row);
     record.Set("col", d.col);
     record.Set("comment", d.comment);
+    if (d.documents) record.Set("documents", true);
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
