@@ -195,8 +195,13 @@ class SymbolStore {
   // The client's range of a declaration's whole extent.
   extentRange(symbol) {
     const { start, end } = symbol.extent;
-    if (!start.row) return this.range(symbol);
-    const engine = this.#linesOf(symbol.section);
+    return start.row ? this.rangeOf(symbol.section, start, end) : this.range(symbol);
+  }
+
+  // The client's range from engine place `start` to `end` ({ row, col }) of
+  // a section.
+  rangeOf(section, start, end) {
+    const engine = this.#linesOf(section);
     const point = ({ row, col }) => {
       const index = indexAtColumn(engine.lines[row - 1] || '', col);
       return lineRange(engine, row, index, index, this.#documents.encoding).start;
