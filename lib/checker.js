@@ -53,7 +53,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, prelude, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -77,6 +77,10 @@ function validateOptions({
   if (includeExtension !== undefined && typeof includeExtension !== 'string') {
     throw new TypeError('includeExtension must be a string');
   }
+  if (includeWithin !== undefined &&
+      !(Array.isArray(includeWithin) && includeWithin.every((folder) => typeof folder === 'string'))) {
+    throw new TypeError('includeWithin must be an array of strings');
+  }
   if (prelude !== undefined) {
     try {
       validateSections(prelude);
@@ -87,7 +91,9 @@ function validateOptions({
   const engine = { defines };
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
-  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension, prelude })) {
+  const within = includeWithin && includeWithin.map((folder) => path.resolve(folder));
+  const given = { config, includePaths: folders, includeExtension, includeWithin: within, prelude };
+  for (const [key, value] of Object.entries(given)) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };

@@ -10,11 +10,13 @@ const {
 } = require('./project');
 const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
+const { interfaceFromSource, sourceFiles } = require('./interface-from-source');
 const { version } = require('../package.json');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
        tolvi-check --print-interface SPEC...
+       tolvi-check --interface-from-source FILE_OR_DIR...
 
 With no FILE, checks each root of the project file ${PROJECT_FILE} found in
 the current directory or its nearest parent, each as a module of its own.
@@ -35,6 +37,11 @@ options:
                       repeated, in order
   --print-interface   print the interface of the SPECs (dumps, declaration
                       files, 'standard') as one declaration file
+  --interface-from-source
+                      print the declaration file that the registration calls
+                      in the C and C++ files (and folders) register; -D words
+                      choose the branches of #if; calls it cannot read are
+                      listed in it, with where and why
   -D, --define WORD   define WORD for #if; may be repeated
   -I DIR, --include-path DIR
                       look for included files in DIR too, after the including
@@ -42,6 +49,9 @@ options:
                       repeated
   --include-extension EXT
                       add EXT (.as) to an include without an extension
+  --confine-includes  includes may reach only the project's folder (without
+                      a project, the current directory) and the include
+                      folders; for checking code you do not trust
   --project PATH      the project file, or the folder that holds it; with
                       FILE arguments, the project whose settings they take
   --no-project        use no project file; check the FILE arguments alone
@@ -87,6 +97,7 @@ function settings(options, project, roots) {
     includePaths: includePaths || project.includePaths
       ? [...new Set([...includePaths || [], ...project.includePaths || []])] : undefined,
     includeExtension: includeExtension ?? project.includeExtension,
+    includeWithin: project.includeWithin,
     timeout: options.timeout === undefined ? project.timeout : options.timeout,
     jobs: options.jobs || project.jobs || boundJobs(roots),
   };
@@ -105,7 +116,7 @@ function projectGroups(options, project, sections) {
   for (const section of sections) {
     const own = project.checks.find((check) => check.root === section.name) || project;
     const key = JSON.stringify([number(own.config), number(own.prelude), own.defines, own.includePaths,
-      own.includeExtension]);
+      own.includeExtension, own.includeWithin]);
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
@@ -139,15 +150,18 @@ function plan(values, files) {
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
       includeExtension: extension,
     }, cwd),
+    // Confined without a project, includes may reach the current directory.
+    includeWithin: values['confine-includes'] ? [cwd] : undefined,
     timeout: values.timeout,
     jobs: values.jobs && boundJobs(values.jobs),
   };
+  const confineIncludes = values['confine-includes'];
   if (values['no-project'] && values.project !== undefined) fail('--project and --no-project cannot be used together');
   if (files.length === 0) {
     if (values['no-project']) fail('no files to check');
     const file = values.project === undefined ? findProject(cwd) : namedProject(values.project);
     if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
-    const project = loadProject(file);
+    const project = loadProject(file, { confineIncludes });
     const sections = project.roots.map((root, i) => ({ name: root, code: readFile(project.rootFiles[i]) }));
     return { given: new Map(), groups: projectGroups(options, project, sections), loops: project.loops };
   }
@@ -167,7 +181,7 @@ function plan(values, files) {
   }
   const groups = [...byProject].flatMap(([file, sections]) => {
     if (file === null) return [{ settings: settings(options, null), checks: [{ root: null, sections }] }];
-    return projectGroups(options, loadProject(file), sections);
+    return projectGroups(options, loadProject(file, { confineIncludes }), sections);
   });
   // Only the files given are checked: what the globs skipped is no matter.
   return { given, groups, loops: [] };
@@ -267,6 +281,27 @@ function shortName(cwd, file) {
   return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : file;
 }
 
+// The declaration file that the host's registration calls in `paths`
+// register, on stdout; how many calls it could not read, on stderr.
+function writeInterfaceFromSource(paths, defines) {
+  if (paths.length === 0) fail('--interface-from-source takes at least one FILE or folder');
+  let files;
+  try {
+    files = sourceFiles(paths);
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw error;
+    throw new FileError(error.file, 'no such file or folder', 'ENOENT');
+  }
+  const { text, unread } = interfaceFromSource(files.map((file) => ({ name: file, text: readFile(file).toString('latin1') })),
+    { defines });
+  process.stdout.write(text);
+  if (unread.length) {
+    process.stderr.write(`tolvi-check: ${unread.length} registration call${unread.length === 1 ? '' : 's'} could not ` +
+      'be read; each is listed at the top of the output with where and why\n');
+  }
+  return 0;
+}
+
 // The folder that relative paths in a report start from: the top of the git
 // work tree holding `dir`, where code scanning looks for them, else `dir`.
 function reportBase(dir) {
@@ -293,6 +328,7 @@ async function run(values, files) {
   }
 
   if (values['print-interface']) return printInterface([...values.config, ...files.map(String)]);
+  if (values['interface-from-source']) return writeInterfaceFromSource(files.map(String), values.define);
   const work = plan(values, files);
   const cwd = process.cwd();
   for (const link of work.loops) {

@@ -1243,3 +1243,25 @@ test('a request whose params lack what it must hold is answered InvalidParams, a
   server.send({ jsonrpc: '2.0', method: 'exit' });
   assert.strictEqual(await server.exited, 0);
 });
+
+test('confined includes, by the client\'s setting or a project\'s, reach their folders only', async () => {
+  const dir = fixtureDir({
+    'ws/loose.as': '#include "../outside/secret.as"\nvoid l() {}\n',
+    'ws/game/tolvi.json': '{ "roots": ["main.as"] }',
+    'ws/game/main.as': '#include "../other.as"\nvoid main() {}\n',
+    'ws/other.as': 'void o() {}\n',
+    'outside/secret.as': 'void f() { hunter2; }\n',
+  });
+  const refused = (file) => `Failed to open script file '${file}': it lies outside the folders that includes are confined to`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/ws`, initializationOptions: { confineIncludes: true } });
+    // Outside any project: the workspace folder.
+    await client.open(`${dir}/ws/loose.as`, read(`${dir}/ws/loose.as`));
+    const [outside] = await client.waitFor(`${dir}/ws/loose.as`, (d) => d.length > 0);
+    assert.deepStrictEqual([outside.message, outside.range.start], [refused(`${dir}/outside/secret.as`), { line: 0, character: 0 }]);
+    // In a project: its own folder.
+    const [above] = await client.waitFor(`${dir}/ws/game/main.as`, (d) => d.length > 0);
+    assert.strictEqual(above.message, refused(`${dir}/ws/other.as`));
+    assert.ok(![...client.diagnostics.values()].flat().some((d) => /hunter2/.test(d.message)));
+  });
+});
