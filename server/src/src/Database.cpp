@@ -141,6 +141,9 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("declarations", &Database::GetDeclarations),
                       InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
+                      // The engine's own version, for logs and reports.
+                      StaticValue("engineVersion", Napi::String::New(env, asGetLibraryVersion()),
+                                  napi_enumerable),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
                              Napi::Persistent(SymbolBuilder(env)), nullptr};
