@@ -7,10 +7,12 @@ const path = require('path');
 // plain build: recording changes no diagnostic).
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
-// With config 'standard' the Database checks against the standard interface.
+// With config 'standard' the Database checks against the standard interface;
+// any other text is the interface itself.
 const standardFile = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
 function run(Database, calls, config) {
-  const db = new Database(config === 'standard' ? { config: fs.readFileSync(standardFile, 'utf8') } : undefined);
+  const text = config === 'standard' ? fs.readFileSync(standardFile, 'utf8') : config;
+  const db = new Database(text === undefined ? undefined : { config: text });
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);

@@ -141,6 +141,9 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("declarations", &Database::GetDeclarations),
                       InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
+                      // The engine's own version, for logs and reports.
+                      StaticValue("engineVersion", Napi::String::New(env, asGetLibraryVersion()),
+                                  napi_enumerable),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
                              Napi::Persistent(SymbolBuilder(env)), nullptr};
@@ -381,6 +384,7 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     record.Set("row", d.row);
     record.Set("col", d.col);
     record.Set("comment", d.comment);
+    if (d.documents) record.Set("documents", true);
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
@@ -445,6 +449,7 @@ int Database::IncludeCallback(const char* include, const char* from,
                             ? "Failed to open script file '"
                             : "Failed to load script file '") +
                        path + "'";
+    if (result == ReadResult::TooLarge) text += ": " + TooLargeReason(kMaxScriptSize, "script");
     self->engine->WriteMessage(path.c_str(), 0, 0, asMSGTYPE_ERROR,
                                text.c_str());
     return -1;

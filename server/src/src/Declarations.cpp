@@ -133,6 +133,12 @@ struct Place {
   int col = 0;
 };
 
+// Reading and registering stopped where the deadline passed: the rest is
+// not read.
+struct Stopped {
+  Place place;
+};
+
 // A refusal found while reading, before anything reached the engine.
 struct Unreadable : std::runtime_error {
   Place place;
@@ -195,7 +201,7 @@ std::string CommentText(const std::string& comment) {
 // Splits a file into tokens with the engine's own tokenizer, so that words,
 // numbers and strings are what a script would take them for. A # at the
 // start of a line makes the line a directive.
-void Tokenize(asIScriptEngine* engine, File& file) {
+void Tokenize(asIScriptEngine* engine, File& file, const InterfaceDeadline& deadline) {
   const std::string& text = file.text;
   size_t pos = 0;
   int row = 1;
@@ -228,9 +234,11 @@ void Tokenize(asIScriptEngine* engine, File& file) {
       advance(end - pos);
       continue;
     }
+    if (file.tokens.size() % 4096 == 0 && deadline.Passed()) throw Stopped{place};
     asUINT length = 0;
     asETokenClass kind = engine->ParseToken(&text[pos], text.size() - pos, &length);
-    if (length == 0) length = 1;
+    // Every token is at least one character, and none runs past the text.
+    length = std::min<asUINT>(std::max<asUINT>(length, 1), static_cast<asUINT>(text.size() - pos));
     std::string token = text.substr(pos, length);
     if (kind == asTC_WHITESPACE) {
       for (char c : token) breaks += c == '\n';
@@ -263,6 +271,20 @@ void Tokenize(asIScriptEngine* engine, File& file) {
     }
     advance(length);
   }
+}
+
+// The words of a directive's line from `from` on, parted by blanks.
+std::vector<std::string> DirectiveWords(const std::string& line, size_t from) {
+  std::vector<std::string> words;
+  while (from < line.size()) {
+    size_t start = line.find_first_not_of(" \t\r", from);
+    if (start == std::string::npos) break;
+    size_t end = line.find_first_of(" \t\r", start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    from = end;
+  }
+  return words;
 }
 
 // Whether the tokens before `end` close a parameter list, with the words
@@ -332,13 +354,14 @@ struct Pragma {
 // meets them (they change how what follows is read).
 class Reader {
  public:
-  Reader(asIScriptEngine* engine, Origins& origins) : engine(engine), origins(origins) {}
+  Reader(asIScriptEngine* engine, Origins& origins, const InterfaceDeadline& deadline)
+      : engine(engine), origins(origins), deadline(deadline) {}
 
   void ReadFile(const std::string& name, const std::string& text) {
     included.insert(name);
     files.push_back(name);
     File file{name, text, {}};
-    Tokenize(engine, file);
+    Tokenize(engine, file, deadline);
     EmptyBodies(file);
     size_t at = 0;
     access = 0xFFFFFFFF;
@@ -492,6 +515,8 @@ class Reader {
       if (t == ">" || t == ")" || t == "]") depth--;
       if (t == "," && depth == 0) commas.push_back(i);
     }
+    // A type and a name come before the first ','.
+    if (!commas.empty() && commas[0] < at + 2) Fail(file.tokens[commas[0]], "Expected a type and a name before ','");
     size_t last = commas.empty() ? end - 1 : commas[0] - 1;
     if (last <= at) return {{Span(file, at, end - 1), &file.tokens[end - 1]}};
     std::string type = Span(file, at, last - 1);
@@ -532,16 +557,7 @@ class Reader {
 
   void Directive(const Token& token) {
     std::string line = token.text;
-    std::vector<std::string> words;
-    size_t pos = 1;
-    while (pos < line.size()) {
-      size_t start = line.find_first_not_of(" \t", pos);
-      if (start == std::string::npos) break;
-      size_t end = line.find_first_of(" \t", start);
-      if (end == std::string::npos) end = line.size();
-      words.push_back(line.substr(start, end - start));
-      pos = end;
-    }
+    std::vector<std::string> words = DirectiveWords(line, 1);
     if (words.empty()) Fail(token, "Expected a directive after '#'");
     if (words[0] == "include") {
       size_t open = line.find('"');
@@ -550,11 +566,12 @@ class Reader {
       std::string path = ResolveIncludePath(line.substr(open + 1, close - open - 1), token.place.section);
       if (!included.insert(path).second) return;
       std::string text;
-      ReadResult result = ReadScriptFile(path, text);
+      ReadResult result = ReadScriptFile(path, text, kMaxInterfaceSize);
       if (result != ReadResult::Ok)
         Fail(token, (result == ReadResult::OpenFailed ? "Failed to open declaration file '"
                                                       : "Failed to load declaration file '") +
-                        path + "'");
+                        path + "'" +
+                        (result == ReadResult::TooLarge ? ": " + TooLargeReason(kMaxInterfaceSize, "interface") : ""));
       asDWORD kept = access;
       Deeper(token);
       ReadFile(path, text);
@@ -592,8 +609,12 @@ class Reader {
     } else if (what == "stringfactory" || what == "defaultarray") {
       if (words.size() < 3) Fail(token, "Expected a type after #pragma " + what);
       pragmas.push_back({token.place, what, rest(2)});
+    } else if (what == "documentation" && words.size() == 2) {
+      // The file documents what other entries register (see IsDocumentation).
+      settings++;
     } else {
-      Fail(token, "Unknown pragma '" + what + "': expected engine, access, stringfactory or defaultarray");
+      Fail(token, "Unknown pragma '" + what +
+                      "': expected engine, access, stringfactory, defaultarray or documentation");
     }
   }
 
@@ -753,6 +774,7 @@ class Reader {
             item.name = file.tokens[paren - 1].text;
             item.declaration = Span(file, at + 1, end - 1);
           } else if (OpenParen(file, at, end) < end) {
+            if (OpenParen(file, at, end) == at) Fail(start, "Expected a declaration before '('");
             item.kind = ItemKind::Function;
             item.declaration = Span(file, at, end - 1);
             item.name = file.tokens[OpenParen(file, at, end) - 1].text;
@@ -841,6 +863,7 @@ class Reader {
       const Token& first = file.tokens[at];
       size_t end = StatementEnd(file, at);
       if (OpenParen(file, at, end) == end) Fail(first, "An interface declares methods only");
+      if (OpenParen(file, at, end) == at) Fail(first, "Expected a declaration before '('");
       Member member;
       member.declaration = Span(file, at, end - 1);
       member.access = access;
@@ -928,6 +951,7 @@ class Reader {
         return;
       }
       size_t end = StatementEnd(file, at);
+      if (end == at) Fail(start, "Expected a declaration before ';'");
       for (const Token& flag : flags) {
         bool known = false;
         for (const BehaviourName& behaviour : kBehaviourNames) {
@@ -943,6 +967,7 @@ class Reader {
         if (!known) Fail(flag, "Unknown flag '" + flag.text + "' of a member");
       }
       size_t paren = OpenParen(file, at, end);
+      if (paren == at) Fail(start, "Expected a declaration before '('");
       bool constructor = paren == at + 1 && start.text == name;
       bool destructor = start.text == "~";
       if (member.kind == MemberKind::Behaviour) {
@@ -1047,6 +1072,7 @@ class Reader {
 
   asIScriptEngine* engine;
   Origins& origins;
+  const InterfaceDeadline& deadline;
   std::set<std::string> included;
   int depth = 0;
   asDWORD access = 0xFFFFFFFF;
@@ -1088,7 +1114,7 @@ std::string Signature(asIScriptEngine* engine, const std::string& declaration, b
   for (size_t pos = 0; pos < declaration.size();) {
     asUINT length = 0;
     asETokenClass kind = engine->ParseToken(&declaration[pos], declaration.size() - pos, &length);
-    if (length == 0) length = 1;
+    length = std::min<asUINT>(std::max<asUINT>(length, 1), static_cast<asUINT>(declaration.size() - pos));
     if (kind != asTC_WHITESPACE && kind != asTC_COMMENT) {
       tokens.push_back(declaration.substr(pos, length));
       kinds.push_back(kind);
@@ -1177,8 +1203,9 @@ Refusal RefusalAt(const Place& place, const std::string& reason) {
 class Registrar {
  public:
   Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared,
-            Origins& origins, std::vector<Refusal>& refusals)
-      : engine(engine), said(said), declared(declared), origins(origins), refusals(refusals) {}
+            Origins& origins, std::vector<Refusal>& refusals, const InterfaceDeadline& deadline)
+      : engine(engine), said(said), declared(declared), origins(origins), refusals(refusals),
+        deadline(deadline) {}
 
   void Register(const std::vector<Item>& items, const std::vector<Pragma>& pragmas) {
     std::set<const Item*> left;  // types not registered: their members are not either
@@ -1250,9 +1277,16 @@ class Registrar {
     }
     // The default array is known before any declaration writes T[].
     Enter("", 0xFFFFFFFF);
-    for (const Pragma& pragma : pragmas)
-      if (pragma.what == "defaultarray")
+    for (const Pragma& pragma : pragmas) {
+      if (pragma.what != "defaultarray") continue;
+      // Asked for an instance, the engine would make it then and there,
+      // before the template's members are registered.
+      if (TemplateItself(pragma.type))
         Call(pragma.place, "default array type", engine->RegisterDefaultArrayType(pragma.type.c_str()));
+      else
+        Refuse(pragma.place, "Failed to register default array type: '" + pragma.type +
+                                 "' is not a template type itself, such as array<T>");
+    }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Funcdef) continue;
       Enter(item.ns, item.access);
@@ -1298,6 +1332,30 @@ class Registrar {
     engine->SetDefaultAccessMask(access);
     current = ns;
     said.clear();
+  }
+
+  // Whether `type` is written as a registered template type itself,
+  // "NAME<SUBTYPE, ...>" with the template's own subtypes.
+  bool TemplateItself(const std::string& type) {
+    size_t open = type.find('<');
+    if (open == std::string::npos || type.back() != '>') return false;
+    auto trimmed = [](const std::string& text) {
+      size_t first = text.find_first_not_of(" \t");
+      return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    };
+    asITypeInfo* info = engine->GetTypeInfoByName(trimmed(type.substr(0, open)).c_str());
+    if (info == nullptr || !(info->GetFlags() & asOBJ_TEMPLATE)) return false;
+    std::string subtypes = type.substr(open + 1, type.size() - open - 2);
+    asUINT count = 0;
+    for (size_t from = 0;; count++) {
+      size_t comma = subtypes.find(',', from);
+      asITypeInfo* subtype = info->GetSubType(count);
+      std::string written = trimmed(subtypes.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (subtype == nullptr || written != subtype->GetName()) return false;
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    return count + 1 == info->GetSubTypeCount();
   }
 
   void Refuse(const Place& place, const std::string& reason, bool dependent = false) {
@@ -1375,6 +1433,7 @@ class Registrar {
   // at `place`: its messages about a position in it then point into the file.
   int Call(const Place& place, const std::string& what, int result, Clash clash = nullptr,
            bool written = false) {
+    if (deadline.Passed()) throw Stopped{place};
     if (result >= 0) {
       said.clear();
       return result;
@@ -1522,6 +1581,7 @@ class Registrar {
   std::vector<Declared>& declared;
   Origins& origins;
   std::vector<Refusal>& refusals;
+  const InterfaceDeadline& deadline;
   std::string current;  // the namespace being registered in
 };
 
@@ -1621,17 +1681,23 @@ bool Registers(asIScriptEngine* engine, const std::vector<std::string>& fields, 
 
 }  // namespace
 
-std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries) {
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries, const InterfaceDeadline& deadline) {
   std::vector<Amendment> found;
   asIScriptEngine* scratch = nullptr;
   for (size_t i = 1; i < entries.size(); i++) {
+    // Refused unread, or stopped, when the entries are registered.
+    if (entries[i].text.size() > kMaxInterfaceSize || deadline.Passed()) continue;
     std::string text = entries[i].text;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (IsDump(text) || !MayAmend(text)) continue;
     if (scratch == nullptr) scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     Origins unused;
-    Reader reader(scratch, unused);
-    reader.ReadFile(entries[i].name, text);
+    Reader reader(scratch, unused, deadline);
+    try {
+      reader.ReadFile(entries[i].name, text);
+    } catch (const Stopped&) {
+      continue;
+    }
     for (const Item& item : reader.items) {
       if (item.kind != ItemKind::Class) continue;
       for (const Member& member : item.members) {
@@ -1817,10 +1883,16 @@ void NoteDump(const ConfigSource& source, Origins& origins) {
 
 void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Message>& said,
                           std::vector<Declared>& declared, Origins& origins, std::vector<Amendment>& amendments,
-                          std::vector<Refusal>& refusals, std::vector<Message>& notes) {
-  Reader reader(engine, origins);
-  reader.ReadFile(source.name, source.text);
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline) {
+  Reader reader(engine, origins, deadline);
   size_t first = refusals.size();
+  try {
+    reader.ReadFile(source.name, source.text);
+  } catch (const Stopped& stopped) {
+    refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
+    return;
+  }
   for (const Unreadable& error : reader.unreadable) refusals.push_back(RefusalAt(error.place, error.what()));
   int entry = origins.entry;
   for (Item& item : reader.items) {
@@ -1857,7 +1929,14 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
     }
     item.members = std::move(kept);
   }
-  Registrar(engine, said, declared, origins, refusals).Register(reader.items, reader.pragmas);
+  try {
+    Registrar(engine, said, declared, origins, refusals, deadline).Register(reader.items, reader.pragmas);
+  } catch (const Stopped& stopped) {
+    refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
+    engine->SetDefaultNamespace("");
+    engine->SetDefaultAccessMask(0xFFFFFFFF);
+    return;
+  }
   // In the order of the files, as a compiler reports: each file where it
   // is first named, then by position.
   std::map<std::string, size_t> files;
@@ -1871,4 +1950,212 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
   engine->SetDefaultAccessMask(0xFFFFFFFF);
   if (reader.items.empty() && reader.pragmas.empty() && reader.settings == 0 && reader.unreadable.empty())
     notes.push_back({source.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
+}
+
+bool IsDocumentation(const std::string& text) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] != '#') continue;
+    std::vector<std::string> words = DirectiveWords(line, first + 1);
+    if (words.size() == 2 && words[0] == "pragma" && words[1] == "documentation") return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A parameter's name as a declaration writes it ("kind" of "const string
+// &in kind = \"orc\""), or "".
+std::string ParameterName(const std::string& parameter) {
+  std::string written = parameter.substr(0, parameter.find('='));
+  size_t last = written.find_last_not_of(" \t");
+  if (last == std::string::npos) return "";
+  size_t start = last;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(written[start - 1])) || written[start - 1] == '_')) start--;
+  std::string word = written.substr(start, last + 1 - start);
+  std::string before = written.substr(0, start);
+  size_t end = before.find_last_not_of(" \t");
+  if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) || end == std::string::npos) return "";
+  std::string type = before.substr(0, end + 1);
+  if (type == "const" || type.back() == ':' || type.back() == ',' || word == "in" || word == "out" ||
+      word == "inout")
+    return "";
+  return word;
+}
+
+// The parameters of a declaration, split at the commas of its list, and
+// where the list begins and ends.
+std::vector<std::string> ParameterList(const std::string& declaration, size_t& open, size_t& close) {
+  std::vector<std::string> parameters;
+  open = declaration.find('(');
+  close = std::string::npos;
+  if (open == std::string::npos) return parameters;
+  int depth = 0;
+  size_t start = open + 1;
+  for (size_t i = open; i < declaration.size(); i++) {
+    char c = declaration[i];
+    if (c == '"' || c == '\'') {
+      for (i++; i < declaration.size() && declaration[i] != c; i++)
+        if (declaration[i] == '\\') i++;
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{' || c == '<') depth++;
+    if (c == ')' || c == ']' || c == '}' || c == '>') depth--;
+    if ((c == ',' && depth == 1) || (c == ')' && depth == 0)) {
+      std::string parameter = declaration.substr(start, i - start);
+      if (parameter.find_first_not_of(" \t") != std::string::npos || c == ',') parameters.push_back(parameter);
+      start = i + 1;
+    }
+    if (c == ')' && depth == 0) {
+      close = i;
+      break;
+    }
+  }
+  return parameters;
+}
+
+}  // namespace
+
+std::string WithParameterNames(const std::string& declaration, const std::string& documented) {
+  size_t open, close, docOpen, docClose;
+  std::vector<std::string> parameters = ParameterList(declaration, open, close);
+  std::vector<std::string> named = ParameterList(documented, docOpen, docClose);
+  if (close == std::string::npos || parameters.size() != named.size()) return declaration;
+  std::string out = declaration.substr(0, open + 1);
+  for (size_t i = 0; i < parameters.size(); i++) {
+    std::string parameter = parameters[i];
+    std::string name = ParameterName(named[i]);
+    if (!name.empty() && ParameterName(parameter).empty()) {
+      size_t equals = parameter.find('=');
+      std::string type = parameter.substr(0, equals);
+      type.erase(type.find_last_not_of(" \t") + 1);
+      parameter = type + " " + name + (equals == std::string::npos ? "" : " " + parameter.substr(equals));
+    }
+    out += (i ? "," : "") + parameter;
+  }
+  return out + declaration.substr(close);
+}
+
+void DocumentDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Declared>& declared,
+                          std::vector<Message>& notes, const InterfaceDeadline& deadline) {
+  // Read on an engine of its own: its pragmas change nothing that is checked.
+  asIScriptEngine* scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+  Origins unused;
+  Reader reader(scratch, unused, deadline);
+  reader.ReadFile(source.name, source.text);
+  scratch->ShutDownAndRelease();
+  for (const Unreadable& error : reader.unreadable)
+    notes.push_back({error.place.section, error.place.row, error.place.col, asMSGTYPE_WARNING, error.what()});
+  auto stale = [&](const Place& place, const std::string& what) {
+    notes.push_back({place.section, place.row, place.col, asMSGTYPE_INFORMATION,
+                     "Nothing registered matches " + what + ": this documentation is stale"});
+  };
+  auto record = [&](const char* kind, const std::string& name, const std::string& ns, const std::string& parent,
+                    const std::string& declaration, const Place& place, const std::string& comment,
+                    const std::string& key) {
+    Declared documented{kind, name, ns, parent, declaration, place.section, place.row, place.col, comment, key};
+    documented.documents = true;
+    declared.push_back(std::move(documented));
+  };
+  // The constructor or behaviour of `type` with the parameters of `member`.
+  auto behaviour = [&](asITypeInfo* type, const Member& member) -> asIScriptFunction* {
+    std::string wanted = Parameters(engine, member.declaration);
+    for (asUINT i = 0; i < type->GetFactoryCount(); i++)
+      if (member.behaviour == asBEHAVE_FACTORY || member.behaviour == asBEHAVE_LIST_FACTORY)
+        if (Parameters(engine, type->GetFactoryByIndex(i)->GetDeclaration(false, false, false)) == wanted)
+          return type->GetFactoryByIndex(i);
+    for (asUINT i = 0; i < type->GetBehaviourCount(); i++) {
+      asEBehaviours which;
+      asIScriptFunction* function = type->GetBehaviourByIndex(i, &which);
+      if (which == member.behaviour && Parameters(engine, function->GetDeclaration(false, false, false)) == wanted)
+        return function;
+    }
+    return nullptr;
+  };
+  for (const Item& item : reader.items) {
+    engine->SetDefaultNamespace(item.ns.c_str());
+    asITypeInfo* type = item.kind == ItemKind::Function || item.kind == ItemKind::Property ||
+                                item.kind == ItemKind::Namespace
+                            ? nullptr
+                            : engine->GetTypeInfoByName(item.name.c_str());
+    switch (item.kind) {
+      case ItemKind::Namespace:
+        break;
+      case ItemKind::Function: {
+        asIScriptFunction* function = engine->GetGlobalFunctionByDecl(item.declaration.c_str());
+        if (function == nullptr) stale(item.place, "'" + item.declaration + "'");
+        else record("function", item.name, item.ns, "", item.declaration, item.place, item.comment,
+                    FunctionKey(function->GetId()));
+        break;
+      }
+      case ItemKind::Property: {
+        int index = engine->GetGlobalPropertyIndexByName(item.name.c_str());
+        if (index < 0) stale(item.place, "'" + item.declaration + "'");
+        else record("property", item.name, item.ns, "", item.declaration, item.place, item.comment, GlobalKey(index));
+        break;
+      }
+      case ItemKind::Enum:
+      case ItemKind::Typedef:
+      case ItemKind::Funcdef:
+      case ItemKind::Class:
+      case ItemKind::Interface: {
+        const char* kind = item.kind == ItemKind::Enum      ? "enum"
+                           : item.kind == ItemKind::Typedef ? "typedef"
+                           : item.kind == ItemKind::Funcdef ? "funcdef"
+                           : item.kind == ItemKind::Class   ? "class"
+                                                            : "interface";
+        if (type == nullptr) {
+          stale(item.place, "'" + std::string(kind) + " " + (item.declaration.empty() ? item.name : item.declaration) + "'");
+          break;
+        }
+        record(kind, item.name, item.ns, "", item.declaration.empty() ? item.name : item.declaration, item.place,
+               item.comment, TypeKey(type->GetTypeId()));
+        for (size_t i = 0; i < item.values.size(); i++) {
+          bool found = false;
+          for (asUINT v = 0; v < type->GetEnumValueCount() && !found; v++) {
+            const char* name = type->GetEnumValueByIndex(v, nullptr);
+            found = name != nullptr && item.values[i].first == name;
+          }
+          if (!found) stale(item.valuePlaces[i], "'" + item.values[i].first + "' in '" + item.name + "'");
+          else record("enumvalue", item.values[i].first, item.ns, item.name, item.values[i].first,
+                      item.valuePlaces[i], item.valueComments[i], "");
+        }
+        for (const Member& member : item.members) {
+          std::string key;
+          const char* what = "method";
+          if (member.kind == MemberKind::Method || item.kind == ItemKind::Interface) {
+            asIScriptFunction* method = type->GetMethodByDecl(member.declaration.c_str());
+            if (method != nullptr) key = FunctionKey(method->GetId());
+          } else if (member.kind == MemberKind::Property) {
+            what = "property";
+            for (asUINT p = 0; p < type->GetPropertyCount() && key.empty(); p++) {
+              const char* name = nullptr;
+              type->GetProperty(p, &name);
+              if (name != nullptr && member.name == name) key = MemberPropertyKey(type->GetTypeId(), p);
+            }
+          } else if (member.kind == MemberKind::Behaviour) {
+            bool constructs = member.behaviour == asBEHAVE_CONSTRUCT || member.behaviour == asBEHAVE_FACTORY ||
+                              member.behaviour == asBEHAVE_LIST_CONSTRUCT ||
+                              member.behaviour == asBEHAVE_LIST_FACTORY;
+            what = constructs ? "constructor" : "behaviour";
+            asIScriptFunction* function = behaviour(type, member);
+            if (function != nullptr) key = FunctionKey(function->GetId());
+          } else {
+            what = "funcdef";
+            for (asUINT f = 0; f < type->GetChildFuncdefCount() && key.empty(); f++)
+              if (member.name == type->GetChildFuncdef(f)->GetName())
+                key = TypeKey(type->GetChildFuncdef(f)->GetTypeId());
+          }
+          if (key.empty()) stale(member.place, "'" + member.declaration + "' in '" + item.name + "'");
+          else record(what, member.name, item.ns, item.declaration, member.declaration, member.place, member.comment, key);
+        }
+        break;
+      }
+    }
+  }
+  engine->SetDefaultNamespace("");
 }

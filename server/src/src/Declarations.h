@@ -60,7 +60,7 @@ struct Amendment {
 // The amendments of every entry after the first, read ahead of registering
 // any, with a scratch engine so that nothing of them is set on `engine`
 // before its turn.
-std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries);
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries, const InterfaceDeadline& deadline);
 
 // The dump `source` of entry `entry` as the engine is to take it: each
 // line that registers what a later entry removes is blanked, and what later
@@ -75,6 +75,23 @@ std::string AmendDump(asIScriptEngine* engine, const ConfigSource& source, int e
 void RecordAmendments(asIScriptEngine* engine, int entry, const std::vector<Amendment>& amendments,
                       std::vector<Declared>& declared, Origins& origins);
 
+// Whether the declaration file `text` only documents: it says
+// "#pragma documentation" on a line of its own.
+bool IsDocumentation(const std::string& text);
+
+// Reads the documentation-only file `source` and gives each of its
+// declarations that matches what the engine has registered (by name and
+// parameters, as the engine finds a declaration) to `declared`, marked
+// `documents`: its comment, its parameters' names and its place. What
+// matches nothing is information in `notes`, once each.
+void DocumentDeclarations(asIScriptEngine* engine, const ConfigSource& source,
+                          std::vector<Declared>& declared, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline);
+
+// `declaration` as the engine writes it, with the names of the parameters
+// that `documented` (the same function, as a file writes it) gives them.
+std::string WithParameterNames(const std::string& declaration, const std::string& documented);
+
 // Notes in `origins` what the dump `source` registers, by the lines that
 // register it.
 void NoteDump(const ConfigSource& source, Origins& origins);
@@ -86,11 +103,12 @@ void NoteDump(const ConfigSource& source, Origins& origins);
 // Each declaration that does not read or that the engine refuses is
 // appended to `refusals` at its position, with why; the others are still
 // registered. What was registered is appended to `declared`; warnings go
-// to `notes`.
+// to `notes`. Past `deadline` it stops with a refusal where it got to.
 void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
                           std::vector<Message>& said, std::vector<Declared>& declared,
                           Origins& origins, std::vector<Amendment>& amendments,
-                          std::vector<Refusal>& refusals, std::vector<Message>& notes);
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline);
 
 // What each of the engine's return codes means for a registration, in
 // words.
