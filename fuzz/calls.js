@@ -5,10 +5,16 @@ const path = require('path');
 //   ['load', name, code] | ['build'] | ['reset'] | ['messages']
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
-// With config 'standard' the Database checks against the standard interface.
-const standardFile = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
-function run(Database, calls, config) {
-  const db = new Database(config === 'standard' ? { config: fs.readFileSync(standardFile, 'utf8') } : undefined);
+// With config 'standard' the Database checks against the standard interface
+// (that engine's own, with `engine` given).
+const { DEFAULT_ENGINE, resolveEngine } = require('../lib/engines');
+
+const standardFile = (engine) => {
+  const version = resolveEngine(engine);
+  return path.join(__dirname, '..', 'interfaces', ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
+};
+function run(Database, calls, config, engine) {
+  const db = new Database({ engine, ...(config === 'standard' ? { config: fs.readFileSync(standardFile(engine), 'utf8') } : {}) });
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);

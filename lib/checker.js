@@ -5,6 +5,7 @@
 // dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
 const { decodeDiagnostics } = require('./wire');
+const { resolveEngine } = require('./engines');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
@@ -49,7 +50,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1, engine: version,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -74,6 +75,8 @@ function validateOptions({
     throw new TypeError('includeExtension must be a string');
   }
   const engine = { defines };
+  // Refused here, with the engines known, rather than in each process.
+  if (version !== undefined) engine.engine = resolveEngine(version);
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
   for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {

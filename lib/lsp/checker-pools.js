@@ -47,13 +47,16 @@ class CheckerPools {
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
     const includes = this.#projects.includeOptions(own);
-    const key = `${configKey(config)}\n${this.#declarations}\n${JSON.stringify([defines, timeout, jobs, includes])}`;
-    return { key, config, defines, timeout, jobs, includes };
+    const engine = (own && own.engine) || client.engine;
+    const key = `${configKey(config)}\n${this.#declarations}\n${JSON.stringify([defines, timeout, jobs, includes, engine])}`;
+    return { key, config, defines, timeout, jobs, includes, engine };
   }
 
   // The pool that checks with `settings` (of settingsFor).
-  poolFor({ key, config, defines, timeout, jobs, includes }) {
-    if (!this.#pools.has(key)) this.#pools.set(key, new Checker({ timeout, config, defines, jobs, ...includes }));
+  poolFor({ key, config, defines, timeout, jobs, includes, engine }) {
+    if (!this.#pools.has(key)) {
+      this.#pools.set(key, new Checker({ timeout, config, defines, jobs, engine, ...includes }));
+    }
     return this.#pools.get(key);
   }
 
