@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
+.PHONY: setup build cross demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -14,10 +14,16 @@ build: setup
 	$(NODE_GYP) configure --loglevel=warn --nodedir="$(NODEDIR)"
 	$(NODE_GYP) build --loglevel=warn --jobs $(JOBS)
 
+# The prebuilds for Windows x64 and Linux arm64, cross-compiled with
+# Debian's toolchains (scripts/cross-build.js).
+cross: setup
+	node scripts/cross-build.js win32-x64
+	node scripts/cross-build.js linux-arm64
+
 demo: build
 	cd examples && ../bin/tolvi-check || test $$? -eq 1
 
-test: build
+test: build cross
 	node --test --expose-gc test/*.test.js
 
 # The suite with every build recording symbols: recording changes no
@@ -69,9 +75,10 @@ fuzz-grid: build
 fuzz-coverage: setup
 	fuzz/coverage.sh $$(( $(FUZZ_MINUTES) * 60 ))
 
-# dist/tolvi-<version>.tgz, with a prebuilt binary for this platform.
-package: build
-	rm -rf prebuilds dist
+# dist/tolvi-<version>.tgz, with prebuilt binaries for linux-x64 (built
+# here), linux-arm64 and win32-x64 (cross-compiled).
+package: build cross
+	rm -rf prebuilds/linux-x64 dist
 	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
 	mkdir -p dist
 	npm pack --pack-destination dist --loglevel=warn

@@ -19,7 +19,7 @@ if ! "$cxx" -fsanitize=fuzzer "$probe.cpp" -o "$probe" 2>/dev/null; then
 fi
 
 sdk=$(node "$root/scripts/sdk.js")
-flags="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -DNDEBUG -std=gnu++20 \
+flags="-O1 -g -fsanitize=fuzzer-no-link,address -fno-omit-frame-pointer -DNDEBUG -std=gnu++17 \
   -I$sdk/angelscript/include -I$sdk/add_on/scriptbuilder -I$root/server/src/src"
 objects=""
 # Each object is rebuilt when its source or any header is newer: a patch

@@ -52,9 +52,13 @@ process.on('message', (request) => {
       try {
         db = new Database(request.engine);
       } catch (error) {
-        // The engine's refusal of the config, with where it is.
-        const { section, row, col } = error;
-        reply({ error: String(error.message), refusal: typeof section === 'string' ? { section, row, col } : undefined });
+        // The engine's refusal of the config, with where each refused
+        // declaration is.
+        const { section, row, col, refusals } = error;
+        reply({
+          error: String(error.message),
+          refusal: typeof section === 'string' ? { section, row, col, refusals } : undefined,
+        });
         return;
       }
       reply({ ready: true });
@@ -64,6 +68,8 @@ process.on('message', (request) => {
       // this process already.
     } else if (request.print) {
       reply({ printed: db.printInterface() });
+    } else if (request.configMessages) {
+      reply({ configMessages: db.configMessages() });
     } else {
       try {
         const { messages, symbols } = check(db, request.sections, Boolean(request.symbols));

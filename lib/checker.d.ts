@@ -16,6 +16,8 @@ export interface CheckerOptions extends IncludeOptions {
   config?: Config;
   /** Words defined for `#if`. */
   defines?: readonly string[];
+  /** Script code compiled into every check before its sections, as for `new Database(options)`. */
+  prelude?: readonly Section[];
   /** How many checks run at once, each in a process of its own; 1 by default. */
   jobs?: number;
   /** The AngelScript engine, as for `new Database(options)`. */
@@ -49,6 +51,8 @@ export declare class ConfigError extends Error {
   section: string;
   row: number;
   col: number;
+  /** Every refused declaration, in the order of its file; `dependent` when refused only for naming one. */
+  refusals: { section: string; row: number; col: number; reason: string; message: string; dependent: boolean }[];
 }
 
 /** Checks scripts in child processes of their own, up to `jobs` at a time. */
@@ -66,6 +70,8 @@ export declare class Checker {
   check(sections: readonly Section[], options?: CheckOptions & { symbols?: false }): Promise<Diagnostic[]>;
   /** The interface of the config as one declaration file, as Database's printInterface() writes it. */
   printInterface(options?: CheckOptions): Promise<string>;
+  /** Warnings and information on the config's entries, as Database's configMessages() gives them. */
+  configMessages(options?: CheckOptions): Promise<Diagnostic[]>;
   /** Ends the child processes; unfinished checks are rejected. */
   close(): void;
 }

@@ -19,13 +19,16 @@ const CHILD_FLAGS = ['--max-semi-space-size=1'];
 
 const failure = (message) => [{ section: '', row: 0, col: 0, type: 0, message }];
 
-// The engine refused the config: the message, and where (`section`, `row`,
-// `col` as in a diagnostic; row 0 when there is no line).
+// The engine refused the config: the message (each refusal on a line of
+// its own), and where the first is (`section`, `row`, `col` as in a
+// diagnostic; row 0 when there is no line); `refusals` lists each as
+// { section, row, col, reason, message, dependent }.
 class ConfigError extends Error {
-  constructor(message, { section, row, col }) {
+  constructor(message, { section, row, col, refusals }) {
     super(message);
     this.name = 'ConfigError';
     Object.assign(this, { section, row, col });
+    this.refusals = refusals || [{ section, row, col, reason: message, message, dependent: false }];
   }
 }
 
@@ -50,7 +53,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, jobs = 1, engine: version,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, prelude, jobs = 1, engine: version,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -74,12 +77,19 @@ function validateOptions({
   if (includeExtension !== undefined && typeof includeExtension !== 'string') {
     throw new TypeError('includeExtension must be a string');
   }
+  if (prelude !== undefined) {
+    try {
+      validateSections(prelude);
+    } catch {
+      throw new TypeError('prelude must be an array of { name, code }');
+    }
+  }
   const engine = { defines };
   // Refused here, with the engines known, rather than in each process.
   if (version !== undefined) engine.engine = resolveEngine(version);
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
-  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension })) {
+  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension, prelude })) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };
@@ -204,6 +214,8 @@ class CheckerProcess {
         this.#finish('reject', reply.refusal ? new ConfigError(reply.error, reply.refusal) : new Error(reply.error));
       } else if (reply.printed !== undefined) {
         this.#finish('resolve', reply.printed);
+      } else if (reply.configMessages !== undefined) {
+        this.#finish('resolve', reply.configMessages);
       } else {
         const unpack = reply.symbols && this.#job && !this.#job.request.packed;
         this.#finish('resolve', decodeDiagnostics(reply.messages),
@@ -266,6 +278,13 @@ class Checker {
   // Database's printInterface() writes it, configured in a checker's process.
   printInterface({ signal } = {}) {
     return this.#enqueue({ print: true }, signal);
+  }
+
+  // Resolves with what is worth saying of the config the engine took, as
+  // Database's configMessages() gives it: warnings and information on its
+  // entries, each as a diagnostic.
+  configMessages({ signal } = {}) {
+    return this.#enqueue({ configMessages: true }, signal);
   }
 
   #enqueue(request, signal) {

@@ -6,7 +6,7 @@ const path = require('path');
 const { Checker, ConfigError } = require('./checker');
 const { groupDiagnostics, shareRepeats, placeFailedIncludes, dropNothingBuilt } = require('./diagnostics');
 const {
-  findProject, loadProject, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  findProject, loadProject, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
 const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
@@ -30,6 +30,9 @@ options:
   --config FILE       check against this interface dump or declaration file;
                       'standard' for the one this package ships; may be
                       repeated, applied in order
+  --prelude FILE      compile the script FILE into every module, before its
+                      own sections, as the host adds its code; may be
+                      repeated, in order
   --print-interface   print the interface of the SPECs (dumps, declaration
                       files, 'standard') as one declaration file
   -D, --define WORD   define WORD for #if; may be repeated
@@ -80,6 +83,7 @@ function settings(options, project, roots) {
   const { includePaths, includeExtension } = options;
   return {
     config: options.config === undefined ? project.config : options.config,
+    prelude: options.prelude === undefined ? project.prelude : options.prelude,
     defines: [...new Set([...project.defines, ...options.defines])],
     // Folders of the command line are searched first.
     includePaths: includePaths || project.includePaths
@@ -96,11 +100,15 @@ function settings(options, project, roots) {
 // is checked with those, the others with the project's.
 function projectGroups(options, project, sections) {
   const groups = new Map(); // the root's settings -> group
-  const byConfig = new Map(); // config (read once per project) -> its number
+  const read = new Map(); // config or prelude (read once per project) -> its number
+  const number = (entries) => {
+    if (!read.has(entries)) read.set(entries, read.size);
+    return read.get(entries);
+  };
   for (const section of sections) {
     const own = project.checks.find((check) => check.root === section.name) || project;
-    if (!byConfig.has(own.config)) byConfig.set(own.config, byConfig.size);
-    const key = JSON.stringify([byConfig.get(own.config), own.defines, own.includePaths, own.includeExtension, own.engine]);
+    const key = JSON.stringify([number(own.config), number(own.prelude), own.defines, own.includePaths,
+      own.includeExtension, own.engine]);
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
@@ -131,6 +139,7 @@ function plan(values, files) {
   }
   const options = {
     config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd, values.engine),
+    prelude: values.prelude.length === 0 ? undefined : readPrelude(values.prelude, cwd),
     defines: values.define,
     ...includeOptions({
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
@@ -220,17 +229,20 @@ function includePlaces({ includePaths, includeExtension, defines }) {
   };
 }
 
-// Each check's messages, in the order of the checks. A config the engine
-// refuses (in the checkers' processes) is a ProjectError naming its file
-// and line.
+// Each check's messages, in the order of the checks, and what the configs
+// say of their own entries. A config the engine refuses (in the checkers'
+// processes) is a ProjectError naming its file and line.
 async function checkAll(groups, progress) {
   const checkers = groups.map(({ settings: s }) => new Checker(s));
   try {
-    return await Promise.all(groups.flatMap((group, g) => group.checks.map(async ({ sections }) => {
+    const perCheck = await Promise.all(groups.flatMap((group, g) => group.checks.map(async ({ sections }) => {
       const messages = await checkers[g].check(sections);
       progress.step();
       return messages;
     })));
+    const notes = await Promise.all(checkers.map((checker, g) =>
+      (groups[g].settings.config === undefined ? [] : checker.configMessages())));
+    return { perCheck, notes: notes.flat() };
   } catch (error) {
     throw error instanceof ConfigError ? new ProjectError(error.message) : error;
   } finally {
@@ -296,9 +308,11 @@ async function run(values, files) {
   }
   const checks = work.groups.flatMap((group) => {
     const places = includePlaces(group.settings);
-    return group.checks.map((check) => ({ ...check, places: places(check.sections) }));
+    const prelude = group.settings.prelude || [];
+    return group.checks.map((check) => ({ ...check, places: places([...prelude, ...check.sections]) }));
   });
-  const perCheck = await checkAll(work.groups, progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
+  const { perCheck, notes } = await checkAll(work.groups,
+    progressLine(checks.some((c) => c.root !== null) ? checks.length : 0));
 
   // Roots in sorted order, the engine's order within each; a result that
   // several roots, or several classes, share is given once. What belongs to
@@ -309,8 +323,8 @@ async function run(values, files) {
     const kept = dropNothingBuilt(messages);
     return root === null ? kept : kept.map((m) => (m.section === '' ? { ...m, section: root } : m));
   });
-  const results = shareRepeats(named.flatMap((messages, i) =>
-    placeFailedIncludes(groupDiagnostics(messages), checks[i].places)));
+  const results = shareRepeats([...notes.map((note) => ({ ...note, related: [] })), ...named.flatMap((messages, i) =>
+    placeFailedIncludes(groupDiagnostics(messages), checks[i].places))]);
   const fails = (m) => m.type === 0 || (values.werror && m.type === 1);
   const failing = results.some(fails);
   // Quiet text and JSON are the failing lines alone; a CI format keeps

@@ -51,6 +51,11 @@ export interface DatabaseOptions extends IncludeOptions {
   /** Words defined for `#if`. */
   defines?: readonly string[];
   /**
+   * Script code the host compiles into every module: loaded, in order,
+   * before the first section of each module, as loadScript takes sections.
+   */
+  prelude?: ReadonlyArray<{ name: string; code: string | Uint8Array }>;
+  /**
    * The AngelScript engine: a release ("2.38.0"), or a major.minor ("2.38")
    * for the newest release of that line; 2.34.0 by default. Another engine's
    * module is loaded the first time it is asked for; an unknown version
@@ -192,6 +197,8 @@ export declare class Database {
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
   /** What the config's declaration files declared, in the order registered. */
   declarations(): Declared[];
+  /** Warnings and information on the config's entries, such as a file that declares nothing. */
+  configMessages(): Diagnostic[];
   /** Everything the engine has registered, as one declaration file. */
   printInterface(): string;
 }

@@ -14,6 +14,8 @@ export interface RootCheck {
   /** The path to read it by: a Buffer for a name that is not UTF-8. */
   file: string | Uint8Array;
   config: ConfigEntry[] | undefined;
+  /** Script code compiled into the root's module before it, each file read as its bytes. */
+  prelude: Array<{ name: string; code: Uint8Array }> | undefined;
   defines: string[];
   includePaths: string[] | undefined;
   includeExtension: string | undefined;
@@ -34,6 +36,7 @@ export interface Project {
   loops: string[];
   /** The project's interface, its entries named by their absolute paths. */
   config: ConfigEntry[] | undefined;
+  prelude: Array<{ name: string; code: Uint8Array }> | undefined;
   defines: string[];
   timeout: number | undefined;
   jobs: number | undefined;
@@ -56,6 +59,8 @@ export declare function loadProject(file: string, options?: LoadProjectOptions):
 export declare function readConfig(spec: string, baseDir: string): string;
 /** The entries of a config, one spec or a list of them, as a Database takes them; throws ProjectError. */
 export declare function readConfigs(specs: string | readonly string[], baseDir: string): ConfigEntry[];
+/** The sections of a prelude, one path or a list of them relative to baseDir; throws ProjectError. */
+export declare function readPrelude(specs: string | readonly string[], baseDir: string): Array<{ name: string; code: Uint8Array }>;
 /**
  * `includePaths` and `includeExtension` for the module, the folders made
  * absolute from baseDir; throws ProjectError for a folder that does not exist.

@@ -70,6 +70,20 @@ const readConfigs = (specs, baseDir, engine) =>
   [...new Set([].concat(specs).map((spec) => configFile(spec, baseDir, engine)))]
     .map((name) => ({ name, text: readConfig(name, baseDir) }));
 
+// The sections of a prelude (a path or a list of them, relative to baseDir):
+// script code the host compiles into every module before its own sections,
+// as `new Database({ prelude })` takes it. Each file is read as its bytes,
+// as the module reads an included file; a file named twice is read once.
+function readPrelude(specs, baseDir) {
+  return [...new Set([].concat(specs).map((spec) => path.resolve(baseDir, spec)))].map((name) => {
+    try {
+      return { name, code: readFile(name) };
+    } catch (error) {
+      throw new ProjectError(`${name}: cannot read the prelude: ${error.reason}`);
+    }
+  });
+}
+
 // How many checks may run at once: each is a process with an engine of its
 // own, and more of them than CPUs only share the CPUs and add memory.
 const cpus = () => (os.availableParallelism ? os.availableParallelism() : os.cpus().length);
@@ -109,8 +123,10 @@ const isDefine = (value) => isWord(value) && !/\s/.test(value);
 const isExtension = (value) => typeof value === 'string' && /^\.?[^./\\][^/\\]*$/.test(value);
 // The checker's settings, as a project file and an editor's settings give
 // them: for each, a test of its value and what the test wants.
+const isPaths = (v) => isWord(v) || (Array.isArray(v) && v.every(isWord));
 const SETTINGS = {
-  config: [(v) => isWord(v) || (Array.isArray(v) && v.every(isWord)), 'a path or "standard", or a list of them'],
+  config: [isPaths, 'a path or "standard", or a list of them'],
+  prelude: [isPaths, 'a path of a script, or a list of them'],
   defines: [(v) => Array.isArray(v) && v.every(isDefine), 'an array of words'],
   timeout: [(v) => Number.isInteger(v) && v > 0 && v <= 2 ** 31 - 1, 'a positive number of milliseconds'],
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
@@ -124,6 +140,7 @@ const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
 const ROOT_KEYS = {
   files: [isGlobs, 'a non-empty array of globs'],
   config: SETTINGS.config,
+  prelude: SETTINGS.prelude,
   defines: SETTINGS.defines,
   includePaths: SETTINGS.includePaths,
   includeExtension: SETTINGS.includeExtension,
@@ -252,6 +269,13 @@ function loadProject(file, { rootEntries } = {}) {
       }
       own.config = configs.get(key);
     }
+    if (given.prelude !== undefined) {
+      try {
+        own.prelude = readPrelude(given.prelude, dir);
+      } catch (error) {
+        fail(`${where}"prelude": ${error.message}`);
+      }
+    }
     if (given.defines !== undefined) own.defines = given.defines;
     if (given.includePaths !== undefined || given.includeExtension !== undefined) {
       try {
@@ -263,7 +287,8 @@ function loadProject(file, { rootEntries } = {}) {
     return own;
   };
   const project = settingsOf(settings, '', {
-    config: undefined, defines: [], includePaths: undefined, includeExtension: undefined, engine: undefined,
+    config: undefined, prelude: undefined, defines: [], includePaths: undefined, includeExtension: undefined,
+    engine: undefined,
   });
   const checks = new Map(); // root -> { root, file, ...settings }
   const byObject = new Set();
@@ -308,6 +333,10 @@ function loadProject(file, { rootEntries } = {}) {
       checks.set(name, { root: name, file, ...own });
     }
   });
+  // A prelude is part of each module it is given to, never a root.
+  const preludes = new Set([project, ...checks.values()].flatMap((own) => (own.prelude || []).map(({ name }) => name)));
+  for (const name of preludes) checks.delete(name);
+  if (checks.size === 0) fail('every root is a prelude');
   const sorted = [...checks.values()].sort((a, b) => (a.root < b.root ? -1 : a.root > b.root ? 1 : 0));
   return {
     file: projectFile,
@@ -317,6 +346,7 @@ function loadProject(file, { rootEntries } = {}) {
     checks: sorted,
     loops: [...loops].sort(),
     config: project.config,
+    prelude: project.prelude,
     defines: project.defines,
     timeout: settings.timeout,
     jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
@@ -327,6 +357,6 @@ function loadProject(file, { rootEntries } = {}) {
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, readConfigs, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
+  findProject, loadProject, readConfig, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
   SETTINGS,
 };

@@ -42,7 +42,7 @@ const nodeInclude = path.join(path.resolve(process.execPath, '..', '..'), 'inclu
 const work = path.join(root, 'build-cross', target);
 fs.mkdirSync(work, { recursive: true });
 
-const common = ['-O2', '-DNDEBUG', '-std=gnu++20', '-fvisibility=hidden',
+const common = ['-O2', '-DNDEBUG', '-std=gnu++17', '-fvisibility=hidden',
   ...(windows ? [] : ['-fPIC']),
   `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`, `-I${sdk}/add_on/scripthelper`];
 const engineFlags = [...common, '-w', '-include', path.join(root, 'server/src/engine/vsnprintf_once.h')];
@@ -50,7 +50,7 @@ const engineFlags = [...common, '-w', '-include', path.join(root, 'server/src/en
 // Windows stubs define.
 const bindingFlags = [...common, '-DNAPI_VERSION=8', '-DNAPI_CPP_EXCEPTIONS',
   '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS', ...(windows ? ['-DNAPI_EXTERN='] : []),
-  `-I${napiInclude}`, `-I${nodeInclude}`, '-Wno-cast-function-type', '-Wno-restrict'];
+  `-I${napiInclude}`, `-I${nodeInclude}`, '-Wno-cast-function-type'];
 
 const engineSources = [...lines(process.execPath, [path.join(__dirname, 'sdk.js'), '--sources']),
   'server/src/engine/vsnprintf_once.cpp'].map((file) => path.resolve(root, file));
@@ -160,7 +160,7 @@ async function main() {
   const module = path.join(out, 'node.napi.node');
   const link = windows
     // Everything static, so that the module needs no mingw DLL beside it.
-    ? ['-shared', '-static', '-static-libgcc', '-static-libstdc++', '-Wl,--exclude-all-symbols']
+    ? ['-shared', '-static', '-static-libgcc', '-static-libstdc++', '-Wl,--exclude-all-symbols', '-lsynchronization']
     : ['-shared', '-static-libstdc++', '-static-libgcc', '-Wl,--exclude-libs,ALL', '-lpthread'];
   execFileSync(toolchain.cxx, [...objects, ...link, '-o', module], { stdio: 'inherit' });
   execFileSync(toolchain.strip, [module], { stdio: 'inherit' });

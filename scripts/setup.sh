@@ -23,6 +23,12 @@ need node nodejs
 need npm npm
 # The editor the language server is tested with.
 need nvim neovim
+# The other systems' prebuilds: their cross compilers, and wine and
+# qemu-user to run them on those systems' own Node.js.
+need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
+need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
+need wine "wine wine64"
+need qemu-aarch64 qemu-user
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q
@@ -53,3 +59,6 @@ if [ ! -f editors/vscode/node_modules/.package-lock.json ] ||
    [ editors/vscode/package-lock.json -nt editors/vscode/node_modules/.package-lock.json ]; then
   (cd editors/vscode && npm ci --ignore-scripts --no-audit --no-fund)
 fi
+
+# node.exe and the arm64 Node.js of this Node's version, and a wine prefix.
+node scripts/foreign-node.js --install

@@ -106,6 +106,30 @@ test('the code of a mixin class is reported once, with the classes that share it
   assert.ok(!one.stdout.includes('In the classes'), one.stdout);
 });
 
+test('a prelude is compiled into every root before its own code, and reported once on its own file', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['**/*.as', { files: ['tools/*.as'], prelude: [] }], prelude: 'host/base.as' }),
+    'host/base.as': 'class ScriptBaseEntity {\n  int health;\n  void think() { int x = 1.5; }\n}\n',
+    'host/other.as': 'const int thisScript = 1;\n',
+    'scripts/orc.as': 'class Orc : ScriptBaseEntity { void f() { health = 2; } }\n',
+    'scripts/elf.as': 'class Elf : ScriptBaseEntity {}\n',
+    'tools/tool.as': 'void f() { ScriptBaseEntity e; }\n',
+  });
+  const project = await run([], {}, dir);
+  assert.deepStrictEqual(lines(project.stdout), [
+    'host/base.as:3:3: info: Compiling void ScriptBaseEntity::think()',
+    'host/base.as:3:26: warning: Implicit conversion of value is not exact',
+    'tools/tool.as:1:1: info: Compiling void f()',
+    "tools/tool.as:1:12: error: Identifier 'ScriptBaseEntity' is not a data type",
+  ]);
+  // On the command line, in order, over the project's.
+  const given = await run(['--prelude', 'host/other.as', '--prelude', 'host/base.as', 'scripts/orc.as'], {}, dir);
+  assert.deepStrictEqual([given.code, lines(given.stdout).length], [0, 2]);
+  const missing = await run(['--no-project', '--prelude', 'none.as', 'scripts/orc.as'], {}, dir);
+  assert.strictEqual(missing.code, 2);
+  assert.match(missing.stderr, /^tolvi-check: \/\S+\/none\.as: cannot read the prelude: ENOENT/);
+});
+
 test('bad usage and unreadable files exit with 2 and say why in one line', async () => {
   const help = ' (see tolvi-check --help)\n';
   const cases = [
@@ -325,8 +349,20 @@ test('declaration files: a list of configs, a refused declaration, a text that i
     const refused = await run([...args, 'game.as'], {}, dir);
     assert.strictEqual(refused.code, 2, args.join(' '));
     assert.strictEqual(refused.stdout, '');
-    assert.ok(refused.stderr.startsWith(`tolvi-check: ${message}`), refused.stderr);
+    assert.ok(refused.stderr.startsWith('tolvi-check: ') && refused.stderr.includes(message), refused.stderr);
   }
+  // Every refusal in one run, each on a line of its own; a file that declares nothing is a warning.
+  fs.writeFileSync(path.join(dir, 'twice.d.as'), 'namespace game {\n  class E {}\n  class E {}\n  Nope@ f();\n}\n');
+  const twice = await run(['--config', 'standard', '--config', 'twice.d.as', 'game.as'], {}, dir);
+  assert.deepStrictEqual(twice.stderr.split('\n').slice(0, 2), [
+    `tolvi-check: ${path.join(dir, 'twice.d.as')}:3:3: Failed to register class E: 'E' is already declared as a class ` +
+      `at ${path.join(dir, 'twice.d.as')}:2:3`,
+    `${path.join(dir, 'twice.d.as')}:4:3: Failed to register global function: Identifier 'Nope' is not a data type ` +
+      "in namespace 'game' or parent"]);
+  fs.writeFileSync(path.join(dir, 'empty.d.as'), '// to be written\n');
+  const empty = await run(['--config', 'standard', '--config', 'api/game.d.as', '--config', 'empty.d.as', 'game.as'],
+    {}, dir);
+  assert.deepStrictEqual([empty.code, empty.stdout.split('\n')[0]], [1, 'empty.d.as:1:1: warning: This file declares nothing']);
 });
 
 test('--print-interface writes declarations that check as the config does', async () => {

@@ -102,9 +102,11 @@ test('a duplicate member or enum value, or a mismatched accessor, is refused as 
   const dup = 'asALREADY_REGISTERED, -13';
   const taken = 'asNAME_TAKEN, -9';
   // The reader's words, the engine's conflict (if any) and its refusal.
+  // Each code is said in words too.
+  const words = { '-13': 'it is already registered', '-9': 'the name is already taken', '-10': 'the declaration does not read' };
   const refusal = (line, what, call, type, decl, code, conflict = '') =>
     `Invalid interface dump, line ${line}: Failed to register ${what}: ${conflict}` +
-    `Failed in call to function '${call}' with '${type}' and '${decl}' (Code: ${code})`;
+    `Failed in call to function '${call}' with '${type}' and '${decl}' (Code: ${code}): ${words[code.split(', ')[1]]}`;
   const method = (line, decl, code = dup) => refusal(line, 'object method', 'RegisterObjectMethod', 'T', decl, code);
   const property = (line, decl, conflict) => refusal(line, 'object property', 'RegisterObjectProperty', 'T', decl, taken,
     `Name conflict. ${conflict}.; `);
@@ -145,14 +147,15 @@ test('a duplicate member or enum value, or a mismatched accessor, is refused as 
   new Database({ config: 'objtype "T" 1\nobjtype "U" 1\nfunc "float get_x() property"\n' +
     'objmthd "U" "float get_x() const property"\nobjmthd "T" "void set_x(int) property"\nobjmthd "T" "int get_x() const property"' });
 
-  // The same from declaration files.
+  // The same from declaration files, which say what clashes and where.
   for (const [text, message] of [
-    ['class T { void f(int); int f(int); }', "host.d.as:1:24: Failed to register method: Failed in call to function " +
-      "'RegisterObjectMethod' with 'T' and 'int f(int)' (Code: asALREADY_REGISTERED, -13)"],
-    ['class T { int x; int x; }', "host.d.as:1:22: Failed to register property: Name conflict. 'x' is an object " +
-      "property.; Failed in call to function 'RegisterObjectProperty' with 'T' and 'int x' (Code: asNAME_TAKEN, -9)"],
-    ['enum E { a, b, a }', "host.d.as:1:16: Failed to register enum value a: Failed in call to function " +
-      "'RegisterEnumValue' with 'E' and 'a' (Code: asALREADY_REGISTERED, -13)"],
+    // From declaration files, what clashes and where it is.
+    ['class T { void f(int); int f(int); }',
+      "host.d.as:1:24: Failed to register method: 'void f(int)' is already a member of 'T', declared at host.d.as:1:11"],
+    ['class T { int x; int x; }',
+      "host.d.as:1:22: Failed to register property: 'int x' is already a member of 'T', declared at host.d.as:1:11"],
+    ['enum E { a, b, a }',
+      "host.d.as:1:16: Failed to register enum value a: 'a' is already a value of 'E', declared at host.d.as:1:10"],
   ]) {
     assert.throws(() => new Database({ config: [{ name: 'host.d.as', text }] }), { message }, text);
   }
@@ -175,7 +178,7 @@ test('a duplicate overload is refused as the engine words it among thousands of 
   const many = (n, line) => Array.from({ length: n }, (_, i) => line(i)).join('\n');
   const types = many(3000, (i) => `objtype "A${i}" 1`);
   const refused = (line, what, call, args) => `Invalid interface dump, line ${line}: Failed to register ${what}: ` +
-    `Failed in call to function '${call}' with ${args} (Code: asALREADY_REGISTERED, -13)`;
+    `Failed in call to function '${call}' with ${args} (Code: asALREADY_REGISTERED, -13): it is already registered`;
   const global = (line, decl) => refused(line, 'global function', 'RegisterGlobalFunction', `'${decl}'`);
   const method = (line, decl) => refused(line, 'object method', 'RegisterObjectMethod', `'T' and '${decl}'`);
   for (const [dump, message] of [
@@ -195,9 +198,9 @@ test('a duplicate overload is refused as the engine words it among thousands of 
   }
   for (const [text, message] of [
     ['class T { void f(int); void f(int &in); void f(const int &in); float f(int); }', "host.d.as:1:64: Failed to " +
-      "register method: Failed in call to function 'RegisterObjectMethod' with 'T' and 'float f(int)' (Code: asALREADY_REGISTERED, -13)"],
+      "register method: 'void f(int)' is already a member of 'T', declared at host.d.as:1:11"],
     ['void f(int);\nnamespace N { void f(int); }\nint f(int);', "host.d.as:3:1: Failed to register global function: " +
-      "Failed in call to function 'RegisterGlobalFunction' with 'int f(int)' (Code: asALREADY_REGISTERED, -13)"],
+      "'void f(int)' is already declared as a global function at host.d.as:1:1"],
   ]) {
     assert.throws(() => new Database({ config: [{ name: 'host.d.as', text }] }), { message }, text);
   }

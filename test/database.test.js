@@ -152,3 +152,31 @@ test('code given as bytes is compiled as those bytes, whole, like an included fi
   assert.throws(() => new Database().loadScript('a', new Int16Array(2)),
     { name: 'TypeError', message: 'A string was expected' });
 });
+
+test('a prelude is compiled into each module, before its first section', () => {
+  const prelude = [
+    { name: '/host/base.as', code: 'class Base { int hp = 1; }\n' },
+    { name: '/host/consts.as', code: Buffer.from('const int thisScript = 7; void warn() { int x = 1.5; }\n') },
+  ];
+  const db = new Database({ prelude });
+  for (let i = 0; i < 2; i++) {
+    db.loadScript('/game/orc.as', 'class Orc : Base { void f() { hp = thisScript; } }');
+    db.build();
+    assert.deepStrictEqual(brief(db.messages()), [
+      ['/host/consts.as', 1, 27, 2, 'Compiling void warn()'],
+      ['/host/consts.as', 1, 49, 1, 'Implicit conversion of value is not exact'],
+    ]);
+    db.reset();
+  }
+  // Nothing loaded, nothing built; a section of a prelude's name is the prelude's.
+  db.build();
+  assert.deepStrictEqual(db.messages(), []);
+  db.loadScript('/host/base.as', 'void f() { nope; }');
+  db.build();
+  assert.strictEqual(errors(db.messages()).length, 0);
+  for (const wrong of [{}, [{ name: 'a' }], [{ name: 1, code: '' }], ['a']]) {
+    assert.throws(() => new Database({ prelude: wrong }), {
+      name: 'TypeError', message: "The option 'prelude' must be an array of { name, code }: code a string or a Uint8Array",
+    });
+  }
+});

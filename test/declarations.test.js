@@ -100,7 +100,7 @@ test('a declaration the engine refuses, or one that does not read, is refused at
     ['  int g(int a,\n    int b, Foo c);', '2:12', /Identifier 'Foo' is not a data type/],
     ['class A {\n  void m(Bar b);\n}', '2:10', /method: Identifier 'Bar'/],
     ['interface I { void m(Q q); }', '1:22', /interface method: Identifier 'Q'/],
-    ['void f();\nvoid f();', '2:1', /asALREADY_REGISTERED/],
+    ['void f();\nvoid f();', '2:1', /^Failed to register global function: 'void f\(\)' is already declared as a global function at \/host\/api.d.as:1:1$/],
     ['namespace a {\n  enum E { X, X }\n}', '2:15', /enum value X/],
     ['typedef Nothing n;', '1:1', /typedef n/],
     ['[valu] class V {}', '1:2', /^Unknown flag 'valu' of a class$/],
@@ -171,7 +171,8 @@ test('dumps and declarations are told apart by their content; text that is neith
   assert.throws(() => new Database({ config: [api('root:x:0:0:root:/root:/bin/bash\n')] }),
     { message: "/host/api.d.as:1:1: Expected ';' after this declaration" });
   assert.throws(() => new Database({ config: [api('# README\n\nHow to mod the game.\n')] }),
-    { message: "/host/api.d.as:1:1: Unknown directive '# README': expected #include or #pragma" });
+    { message: "/host/api.d.as:1:1: Unknown directive '# README': expected #include or #pragma\n" +
+      "/host/api.d.as:3:1: Expected ';' after this declaration" });
 });
 
 test('a config list is applied in order, each entry named as given', () => {
@@ -262,4 +263,182 @@ test('printInterface writes every engine\'s interface as declarations that confi
   }
   const uses = 'void f() { Gc@ g = make(); V v(1); int n = v.n; Scoped@ s; Tmpl<int> t(2); hidden(); two(); }';
   assert.deepStrictEqual(check([api(printed)], uses), check(dump, uses));
+});
+
+test('every refused declaration is reported in one run, at its line, with what it clashes with and where', () => {
+  const text = [
+    'enum DBAPI { A }', // 1
+    'DBAPI get_DBAPI() property;', // 2: a virtual property against the enum
+    'class Thing {', // 3
+    '  int x;',
+    '  int x;', // 5
+    '  Nope@ m();', // 6: an error of its own; the class is still registered
+    '}',
+    'class Thing {}', // 8
+    'interface Thing {}', // 9
+    'typedef int meters;',
+    'typedef float meters;', // 11
+    '[valu] class Broken {}', // 12: not registered...
+    'Broken@ make();', // 13: ...so this depends on it
+    'funcdef Broken@ Maker();', // 14: so does this
+    'void take(Maker@);', // 15: and this, on what depended on it
+    'void f(int);',
+    'float f(int);', // 17
+    'int level;',
+    'int level;', // 19
+    'void g() { return; }', // 20: a body that says more than {}
+  ].join('\n');
+  assert.throws(() => new Database({ config: [api(text)] }), (error) => {
+    const at = (row, col) => `/host/api.d.as:${row}:${col}`;
+    assert.deepStrictEqual(error.refusals.map((r) => [`${r.row}:${r.col}`, r.reason, r.dependent]), [
+      ['2:1', `Failed to register global function: 'DBAPI' is already declared as an enum at ${at(1, 1)}`, false],
+      ['5:7', `Failed to register property: 'int x' is already a member of 'Thing', declared at ${at(4, 3)}`, false],
+      ['6:3', "Failed to register method: Identifier 'Nope' is not a data type in global namespace", false],
+      ['8:1', `Failed to register class Thing: 'Thing' is already declared as a class at ${at(3, 1)}`, false],
+      ['9:1', `Failed to register interface Thing: 'Thing' is already declared as a class at ${at(3, 1)}`, false],
+      ['11:1', `Failed to register typedef meters: 'meters' is already declared as a typedef at ${at(10, 1)}`, false],
+      ['12:2', "Unknown flag 'valu' of a class", false],
+      ['13:1', `Failed to register global function: it uses 'Broken', which was not registered (${at(12, 2)})`, true],
+      ['14:1', `Failed to register funcdef: it uses 'Broken', which was not registered (${at(12, 2)})`, true],
+      ['15:11', `Failed to register global function: it uses 'Maker', which was not registered (${at(14, 1)})`, true],
+      ['17:1', `Failed to register global function: 'void f(int)' is already declared as a global function at ${at(16, 1)}`,
+        false],
+      ['19:5', `Failed to register global property: 'int level' is already declared as a global property at ${at(18, 1)}`,
+        false],
+      ['20:10', "Expected ';', found '{': a declaration file declares, so a body other than '{}' is not read", false],
+    ]);
+    // The message holds them all, one a line; the error's place is the first.
+    assert.strictEqual(error.message, error.refusals.map((r) => r.message).join('\n'));
+    assert.deepStrictEqual([error.row, error.col], [2, 1]);
+    return true;
+  });
+});
+
+test('a file that declares nothing is a warning; the code of a refused dump entry is said in words', () => {
+  for (const text of ['', '// to be written\n', '\n\n']) {
+    const db = new Database({ config: [standard, api(text)] });
+    assert.deepStrictEqual(db.configMessages(), [
+      { section: '/host/api.d.as', row: 1, col: 1, type: 1, message: 'This file declares nothing' }]);
+  }
+  assert.deepStrictEqual(new Database({ config: [standard, api('void f();')] }).configMessages(), []);
+  assert.throws(() => new Database({ config: 'func "void f()"\nfunc "void f()"' }),
+    { message: /\(Code: asALREADY_REGISTERED, -13\): it is already registered$/ });
+});
+
+test('default arguments are printed as they are written', () => {
+  const text = 'namespace String { const int EMPTY; }\n[value, pod] class V { V(); V(int a, int b); }\n' +
+    'void f(int x = String::EMPTY, V v = V(1, 2), int y = -1, int z = (1 + 2) * 3, int w = a.b[2], V u = V());\n' +
+    'void g(const string &in s = "a , b", bool b = !true, int t = 2 - -1);\n';
+  const db = new Database({ config: [standard, api(text)] });
+  const printed = db.printInterface().split('\n');
+  assert.ok(printed.includes('void f(int x = String::EMPTY, V v = V(1, 2), int y = -1, int z = (1 + 2) * 3, ' +
+    'int w = a.b[2], V u = V());'), printed.join('\n'));
+  assert.ok(printed.includes('void g(const string&in s = "a , b", bool b = !true, int t = 2 - -1);'));
+  db.loadScript('a.as', 'void main() { f(); }');
+  db.build({ symbols: true });
+  assert.deepStrictEqual(db.symbols().symbols.filter((s) => s.name === 'f').map((s) => s.declaration),
+    ['void f(int x = String::EMPTY, V v = V(1, 2), int y = -1, int z = (1 + 2) * 3, int w = a.b[2], V u = V())']);
+});
+
+test('what API references write reads as the host means it: T[], lists of names, property blocks, empty bodies', () => {
+  const text = `#pragma defaultarray array<T>
+class array<T> {
+  array();
+  array(uint n);
+  array(int&in) { repeat T };
+  T& opIndex(uint);
+  uint length() const;
+  T[]@ opAssign(const T[]&in);
+}
+class Vec {
+  float x, y, z;
+  float length { get const; set; }
+  void normalize() {}
+  Vec() {}
+}
+interface Named { string name { get const; } }
+int lives, score;
+int counter { get; set {} }
+void tick() {}
+void sum(const int[]&in values);
+`;
+  const uses = `class Hero : Named { string get_name() const property { return "h"; } }
+void main() {
+  Vec v; v.length = v.length + v.x + v.y + v.z; v.normalize();
+  counter = counter + lives + score; tick();
+  int[] values = {1, 2}; sum(values); uint n = values.length() + values[0];
+  array<float> floats(3);
+  Named@ named = Hero(); string s = named.name;
+}`;
+  const names = new Database({ config: [{ name: '/host/string.d.as', text: '[value, pod] class string {}\n#pragma stringfactory string' }, api(text)] });
+  names.loadScript('a.as', uses);
+  names.build();
+  assert.deepStrictEqual(names.messages().filter((m) => m.type !== 2), []);
+  // As registered: each accessor, each property of a list.
+  const registered = names.declarations().filter((d) => d.parent === 'Vec' || d.name === 'counter' ||
+    d.name.endsWith('counter')).map((d) => d.declaration);
+  assert.deepStrictEqual(registered, ['float x', 'float y', 'float z', 'float get_length() const property',
+    'void set_length(float) property', 'void normalize()', 'Vec@ f()', 'int get_counter() property',
+    'void set_counter(int) property']);
+
+  // What does not read as a declaration says what to write instead.
+  const cases = [
+    ['class array<T> { array(int&in); }', '1:24', "write 'array();' for the host's 'array<T>@ f(int&in)'"],
+    ['class array<T> { array(int&in, uint n); }', '1:24', "write 'array(uint n);' for the host's 'array<T>@ f(int&in, uint n)'"],
+    ['class array<T> { array(int&in, int&in) { repeat T }; }', '1:24', "write 'array(int&in) { repeat T };'"],
+    ['class C { int get() { return 1; } }', '1:21', "a body other than '{}' is not read"],
+    ['class C { int x { get { return 1; } } }', '1:23', "Expected ';' or '{}' after get"],
+    ['int x { get const; }', '1:13', "Only a member's accessor can be const"],
+    ['class C { int x, 2; }', '1:18', "Expected a name after ','"],
+  ];
+  for (const [declaration, where, reason] of cases) {
+    assert.throws(() => new Database({ config: [api(declaration)] }), (error) => {
+      assert.strictEqual(`${error.row}:${error.col}`, where, declaration);
+      assert.ok(error.reason.includes(reason), error.reason);
+      return true;
+    }, declaration);
+  }
+});
+
+test('a later entry adds to a type an earlier one declared, and takes members away with [remove]', () => {
+  const host = api(`class string { bool IsEmpty() const; string Trim() const; }
+class array<T> {
+  // The host's arrays have a length property, and no length().
+  [remove] uint length() const;
+  uint length { get const; }
+  void push_back(const T&in value);
+  [remove] array(uint length);
+}
+enum Side { Left }
+namespace game { class Thing { int weight; } }
+`);
+  const more = { name: '/host/more.d.as', text: 'enum Side { Right }\nnamespace game { class Thing { [remove] int weight; float mass; } }\n' };
+  const config = [standard, host, more];
+  assert.deepStrictEqual(check(config, `void main() {
+    string s; bool e = s.IsEmpty(); s = s.Trim();
+    array<int> a; a.push_back(1); uint n = a.length; Side side = Right;
+    game::Thing@ t; float m = t.mass;
+  }`), []);
+  const errors = check(config, 'void main() { array<int> a(3); uint n = a.length(); game::Thing@ t; int w = t.weight; }');
+  assert.ok(errors.some((e) => /No matching signatures to 'int\[\]\(const int\)'/.test(e)), errors.join('\n'));
+  assert.ok(errors.some((e) => /'weight' is not a member of 'game::Thing'/.test(e)), errors.join('\n'));
+  // What was added is found where it was declared, with its comment.
+  const db = new Database({ config });
+  const added = db.declarations().filter((d) => d.name === 'push_back' || d.name === 'get_length');
+  assert.deepStrictEqual(added.map((d) => [d.declaration, d.row, d.comment]), [
+    ['uint get_length() const property', 5, ''], ['void push_back(const T&in value)', 6, '']]);
+
+  // What clashes with a member already there says which and where; what is not there cannot be removed.
+  const cases = [
+    ['class string { uint length() const; }', /^Failed to register method: 'uint length\(\) const' is already a member of 'string', declared at config\[0\]:\d+:1$/],
+    ['class array<T> { [remove] uint nothing() const; }', /^Nothing to remove: no earlier entry of the config declares 'uint nothing\(\) const' in 'array'$/],
+    ['class Fresh { [remove] void f(); }', /^Nothing to remove/],
+    ['class array { void f(); }', /^Failed to add to class array: it is a template; write 'class array<T>'$/],
+  ];
+  for (const [text, reason] of cases) {
+    assert.throws(() => new Database({ config: [standard, api(text)] }), (error) => {
+      assert.match(error.reason, reason, text);
+      return true;
+    }, text);
+  }
 });

@@ -13,6 +13,8 @@ const {
 
 const SERVER = path.join(__dirname, '..', 'bin', 'tolvi-lsp');
 const uri = (file) => pathToFileURL(file).href;
+// A file's URI: `file` is a path, or a URL as some client spells it.
+const uriOf = (file) => (file instanceof URL ? file.href : uri(file));
 
 class Client {
   // `node`: the Node.js binary that runs the server; `server` its script,
@@ -69,7 +71,7 @@ class Client {
   open(file, text) {
     this.versions.set(file, 1);
     return this.connection.sendNotification(DidOpenTextDocumentNotification.type, {
-      textDocument: { uri: uri(file), languageId: 'angelscript', version: 1, text },
+      textDocument: { uri: uriOf(file), languageId: 'angelscript', version: 1, text },
     });
   }
 
@@ -78,20 +80,20 @@ class Client {
     const version = this.versions.get(file) + 1;
     this.versions.set(file, version);
     return this.connection.sendNotification(DidChangeTextDocumentNotification.type, {
-      textDocument: { uri: uri(file), version }, contentChanges: changes,
+      textDocument: { uri: uriOf(file), version }, contentChanges: changes,
     });
   }
 
   close(file) {
     return this.connection.sendNotification(DidCloseTextDocumentNotification.type, {
-      textDocument: { uri: uri(file) },
+      textDocument: { uri: uriOf(file) },
     });
   }
 
   // Resolves with the diagnostics of `file` once `test(diagnostics)` holds.
   // `file`: a path, or a URL for a name that is not UTF-8.
   waitFor(file, test, what = 'diagnostics') {
-    const key = file instanceof URL ? file.href : uri(file);
+    const key = uriOf(file);
     return new Promise((resolve, reject) => {
       const timer = setTimeout(() => {
         this.waiters.delete(check);

@@ -27,7 +27,9 @@ class RecordingPublisher {
 }
 
 // The client's settings (ClientSettings) as far as these units read them.
-const clientSettings = (settings = {}, includes = {}) => ({ settings, includes, config: () => settings.configEntries });
+const clientSettings = (settings = {}, includes = {}) => ({
+  settings, includes, config: () => settings.configEntries, prelude: () => undefined, usesConfig: () => false,
+});
 
 // The model over the files of `files` (see fixtureDir), with `open`
 // documents: { dir, projects, roots, graph, documents, publisher, at(name) }.

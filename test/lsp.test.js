@@ -453,6 +453,26 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     assert.match(refused.message, /shown\.d\.as:2:1: Failed to register global function: Identifier 'Menu'/);
     const [onRoot] = await client.waitFor(menu, (d) => d.length === 1 && /interface cannot be used/.test(d[0].message));
     assert.strictEqual(onRoot.severity, 1);
+    // Every refused declaration in one check, each on its line; what uses one, as information.
+    fs.writeFileSync(declarations, 'class Menu { Item@ first(); }\n[valu] class Item {}\nItem@ pick();\nvoid show(Nope);\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(declarations), type: 2 }] });
+    const all = await client.waitFor(declarations, (d) => d.length === 4);
+    assert.deepStrictEqual(all.map((d) => [d.range.start.line, d.severity]), [[0, 3], [1, 1], [2, 3], [3, 1]]);
+    assert.match(all[2].message, /it uses 'Item', which was not registered \(.*shown\.d\.as:2:2\)/);
+    // Meanwhile hover, definition and completion in a root it keeps from being checked say so and where.
+    await client.open(menu, read(menu));
+    const position = { line: 0, character: 16 };
+    const hover = await client.connection.sendRequest('textDocument/hover', { textDocument: { uri: uri(menu) }, position });
+    assert.match(hover.contents.value, /^The interface is refused[^]*shown\.d\.as:2:2: Unknown flag 'valu' of a class/);
+    const definition = await client.connection.sendRequest('textDocument/definition',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual([definition.uri, definition.range.start.line], [uri(declarations), 1]);
+    const completion = await client.connection.sendRequest('textDocument/completion',
+      { textDocument: { uri: uri(menu) }, position });
+    assert.deepStrictEqual(completion.map((item) => [item.label, item.insertText]), [['The interface is refused', '']]);
+    assert.match(completion[0].documentation, /shown\.d\.as:4:11: Failed to register global function: Identifier 'Nope'/);
+    await client.close(menu);
     // Mended, the roots are checked again with it.
     fs.writeFileSync(declarations, 'void show(const string &in menu);\nnamespace game { void spawn(const string &in); }\n');
     await client.connection.sendNotification('workspace/didChangeWatchedFiles',
@@ -460,6 +480,50 @@ test('declaration files: config lists, roots with their own, a refusal on its li
     await client.waitFor(declarations, (d) => d.length === 0);
     await client.waitFor(menu, (d) => d.length === 0);
     assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(forest))), ["No matching symbol 'show'"]);
+  });
+});
+
+test('a prelude is compiled into each root: its diagnostics once on its file, navigation into it, read again when saved', async () => {
+  const base = '// What every entity is.\nclass ScriptBaseEntity {\n  int health = 1;\n  void think() { int x = 1.5; }\n}\n';
+  const orc = 'class Orc : ScriptBaseEntity { void f() { health = thisScript; } }\n';
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({
+      roots: ['scripts/*.as', { files: ['menus/*.as'], prelude: [] }],
+      prelude: ['host/base.as', 'host/consts.as'],
+    }),
+    'host/base.as': base,
+    'host/consts.as': 'const int thisScript = 7;\n',
+    'scripts/orc.as': orc,
+    'scripts/elf.as': 'class Elf : ScriptBaseEntity {}\n',
+    'menus/main.as': 'class Menu : ScriptBaseEntity {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = (name) => path.join(dir, name);
+    const [warning] = await client.waitFor(file('host/base.as'), (d) => d.length > 0);
+    assert.strictEqual(warning.message, 'Implicit conversion of value is not exact');
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('menus/main.as'), (d) => d.length > 0)),
+      ["Identifier 'ScriptBaseEntity' is not a data type in global namespace"]);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('scripts/orc.as'))) || [], []);
+    // Once, though two roots compile it.
+    assert.strictEqual(client.diagnostics.get(uri(file('host/base.as'))).length, 1);
+    // An open prelude is no root, nor a file that no root reaches.
+    await client.open(file('host/consts.as'), read(file('host/consts.as')));
+    await client.open(file('scripts/orc.as'), orc);
+    const position = { line: 0, character: orc.indexOf('health') };
+    const request = (method, params) => client.connection.sendRequest(method,
+      { textDocument: { uri: uri(file('scripts/orc.as')) }, ...params });
+    const definition = await request('textDocument/definition', { position });
+    assert.deepStrictEqual([definition.uri, definition.range.start], [uri(file('host/base.as')), { line: 2, character: 6 }]);
+    const hover = await request('textDocument/hover', { position: { line: 0, character: orc.indexOf('thisScript') } });
+    assert.match(hover.contents.value, /const int thisScript/);
+    assert.deepStrictEqual(client.diagnostics.get(uri(file('host/consts.as'))) || [], []);
+    // Saved without the constant: each root that uses it says so.
+    fs.writeFileSync(file('host/consts.as'), '\n');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(file('host/consts.as')), type: 2 }] });
+    assert.deepStrictEqual(errorsOf(await client.waitFor(file('scripts/orc.as'), (d) => d.length > 0)),
+      ["No matching symbol 'thisScript'"]);
   });
 });
 
@@ -753,6 +817,25 @@ test('roots and dumps that are not regular files are refused unread, and the ser
   });
 });
 
+test('a link that loops under a root glob is skipped, said once, and the rest is checked', async () => {
+  const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["**/*.as"] }', 'src/a.as': 'void a() { nope; }\n' });
+  fs.symlinkSync('loop.as', path.join(dir, 'src', 'loop.as'));
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(`${dir}/src/a.as`, read(`${dir}/src/a.as`));
+    await client.waitFor(`${dir}/src/a.as`, hasMessage("No matching symbol 'nope'"));
+    // Read again, the project does not say it again.
+    fs.writeFileSync(path.join(dir, 'tolvi.json'), '{ "roots": ["**/*.as"], "defines": ["X"] }');
+    await client.connection.sendNotification('workspace/didChangeWatchedFiles',
+      { changes: [{ uri: uri(`${dir}/tolvi.json`), type: 2 }] });
+    await client.change(`${dir}/src/a.as`, [{ text: 'void a() { again; }\n' }]);
+    await client.waitFor(`${dir}/src/a.as`, hasMessage("No matching symbol 'again'"));
+    assert.deepStrictEqual(client.log.filter((line) => /loop/.test(line)),
+      [`tolvi: ${dir}/tolvi.json: skipped ${dir}/src/loop.as: a symbolic link that loops`]);
+    assert.ok(!client.log.some((line) => /ELOOP|\n\s+at /.test(line)), client.log.join('\n'));
+  });
+});
+
 test('a root whose file name is not UTF-8 is checked and published under its bytes', async () => {
   const dir = fixtureDir({ 'tolvi.json': '{ "roots": ["*.as"] }' });
   fs.writeFileSync(Buffer.concat([Buffer.from(`${dir}/caf`), Buffer.from([0xe9]), Buffer.from('.as')]), 'void f() { nope; }\n');
@@ -776,9 +859,10 @@ test('an open document is checked whole, as its file would be, past a NUL in it'
   });
 });
 
-test('workspace folders added later are checked; those removed are let go', async () => {
+test('workspace folders added later are checked; those removed are let go, with what their files showed', async () => {
   const dir = fixtureDir({
-    'a/tolvi.json': '{"roots":["*.as"]}', 'a/a.as': 'void a() { inA; }\n',
+    'a/tolvi.json': '{"roots":["*.as"]}', 'a/lib/l.as': 'void l() { inL; }\n', 'shared/s.as': 'void s() { inS; }\n',
+    'a/a.as': '#include "lib/l.as"\n#include "../shared/s.as"\nvoid a() { inA; }\n',
     'b/tolvi.json': '{"roots":["*.as"]}', 'b/b.as': 'void b() { inB; }\n',
   });
   await withServer({}, async (client) => {
@@ -787,9 +871,11 @@ test('workspace folders added later are checked; those removed are let go', asyn
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [{ uri: uri(`${dir}/b`), name: 'b' }], removed: [] } });
     await client.waitFor(`${dir}/b/b.as`, hasMessage("No matching symbol 'inB'"));
+    await client.waitFor(`${dir}/a/lib/l.as`, hasMessage("No matching symbol 'inL'"));
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: [{ uri: uri(`${dir}/a`), name: 'a' }] } });
-    await client.waitFor(`${dir}/a/a.as`, (d) => d.length === 0);
+    // The root, a file it includes from its folder and one from outside.
+    for (const file of ['a/a.as', 'a/lib/l.as', 'shared/s.as']) await client.waitFor(`${dir}/${file}`, (d) => d.length === 0);
     assert.deepStrictEqual(errorsOf(client.diagnostics.get(uri(`${dir}/b/b.as`))), ["No matching symbol 'inB'"]);
   });
 });
@@ -960,7 +1046,56 @@ test('a client that watches files is asked to, and its events are followed', asy
   });
 });
 
-test('a notification with params the server cannot use ends nothing: the session goes on', async () => {
+// A server spoken to in raw messages, to send what a client library would
+// not, ended with test `t`: `request(method, params)` resolves with the whole response,
+// `notified(method, test)` with a notification's params; `logged` holds
+// what the server logged.
+function rawServer(t) {
+  const child = require('child_process').spawn(process.execPath, [path.join(__dirname, '..', 'bin', 'tolvi-lsp'), '--stdio']);
+  t.after(() => child.kill('SIGKILL'));
+  const waiting = new Map();
+  let buffer = Buffer.alloc(0);
+  child.stdout.on('data', (data) => {
+    buffer = Buffer.concat([buffer, data]);
+    for (let end; (end = buffer.indexOf('\r\n\r\n')) >= 0;) {
+      const length = Number(/Content-Length: (\d+)/.exec(buffer.subarray(0, end).toString())[1]);
+      if (buffer.length < end + 4 + length) break;
+      const message = JSON.parse(buffer.subarray(end + 4, end + 4 + length).toString());
+      buffer = buffer.subarray(end + 4 + length);
+      if (waiting.has(message.id)) waiting.get(message.id)(message);
+      if (message.method === 'window/logMessage') logged.push(message.params.message);
+      for (const listener of listeners) listener(message);
+    }
+  });
+  const logged = [];
+  const listeners = new Set();
+  const send = (message) => {
+    const body = JSON.stringify(message);
+    child.stdin.write(`Content-Length: ${Buffer.byteLength(body)}\r\n\r\n${body}`);
+  };
+  let id = 0;
+  return {
+    send,
+    logged,
+    get lastId() { return id; },
+    request: (method, params) => new Promise((resolve) => {
+      waiting.set(++id, resolve);
+      send({ jsonrpc: '2.0', id, method, ...(params === undefined ? {} : { params }) });
+    }),
+    // The first notification of `method` whose params pass `test`.
+    notified: (method, test) => new Promise((resolve) => {
+      const listener = (message) => {
+        if (message.method !== method || !test(message.params)) return;
+        listeners.delete(listener);
+        resolve(message.params);
+      };
+      listeners.add(listener);
+    }),
+    exited: new Promise((resolve) => child.on('exit', resolve)),
+  };
+}
+
+test('a notification with params the server cannot use ends nothing: the session goes on', async (t) => {
   const dir = fixtureDir({ 'a.as': 'void a() { nope; }\n' });
   const file = `${dir}/a.as`;
   const cases = [
@@ -971,16 +1106,69 @@ test('a notification with params the server cannot use ends nothing: the session
     ['textDocument/didSave', { textDocument: 5 }], ['workspace/didChangeWatchedFiles', { changes: 5 }],
     ['workspace/didChangeWorkspaceFolders', {}], ['workspace/didChangeConfiguration', null], ['$/setTrace', null],
   ];
-  await withServer({}, async (client) => {
-    await client.initialize({ folder: dir });
-    for (const [method, params] of cases) {
-      await client.connection.sendNotification(method, params);
-      // Still answering, after each.
-      assert.deepStrictEqual(await client.connection.sendRequest('workspace/symbol', { query: 'zzz' }), [],
-        `${method} ${JSON.stringify(params)}`);
-    }
-    await client.open(file, read(file));
-    await client.waitFor(file, hasMessage("No matching symbol 'nope'"));
-    assert.strictEqual(client.log.filter((line) => /cancelRequest without the id/.test(line)).length, 6);
-  });
+  const server = rawServer(t);
+  await server.request('initialize', { processId: null, rootUri: uri(dir), capabilities: {} });
+  server.send({ jsonrpc: '2.0', method: 'initialized', params: {} });
+  for (const [method, params] of cases) {
+    server.send({ jsonrpc: '2.0', method, ...(params === undefined ? {} : { params }) });
+    // Still answering, after each.
+    assert.deepStrictEqual(await server.request('workspace/symbol', { query: 'zzz' }),
+      { jsonrpc: '2.0', id: server.lastId, result: [] }, `${method} ${JSON.stringify(params)}`);
+  }
+  server.send({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { uri: uri(file), languageId: 'angelscript', version: 1, text: read(file) } } });
+  const published = await server.notified('textDocument/publishDiagnostics', (p) => p.uri === uri(file));
+  assert.deepStrictEqual(published.diagnostics.map((d) => d.message.split('\n')[0]), ["No matching symbol 'nope'"]);
+  assert.strictEqual(server.logged.filter((line) => /cancelRequest without the id/.test(line)).length, 6);
+  await server.request('shutdown');
+  server.send({ jsonrpc: '2.0', method: 'exit' });
+  assert.strictEqual(await server.exited, 0);
+});
+
+test('a request whose params lack what it must hold is answered InvalidParams, and nothing is left half done', async (t) => {
+  const dir = fixtureDir({ 'a.as': 'int x = 1;\nvoid f() { x++; }\n' });
+  const file = `${dir}/a.as`;
+  const textDocument = { uri: uri(file) };
+  const position = { line: 1, character: 11 };
+  const range = { start: { line: 0, character: 0 }, end: { line: 2, character: 0 } };
+  const positional = ['textDocument/definition', 'textDocument/declaration', 'textDocument/hover',
+    'textDocument/references', 'textDocument/documentHighlight', 'textDocument/prepareRename',
+    'textDocument/completion', 'textDocument/signatureHelp'];
+  const cases = [
+    ...positional.flatMap((method) => [
+      [method, null], [method, 1], [method, {}], [method, { textDocument: 5, position }],
+      [method, { textDocument: { uri: 5 }, position }], [method, { textDocument }],
+      [method, { textDocument, position: { line: -1, character: 0 } }],
+      [method, { textDocument, position: { line: '1', character: 0 } }],
+    ]),
+    ['textDocument/rename', { textDocument, position }], ['textDocument/rename', { textDocument, position, newName: 5 }],
+    ['textDocument/documentSymbol', { textDocument: null }], ['workspace/symbol', {}], ['workspace/symbol', null],
+    ['textDocument/semanticTokens/full', {}], ['textDocument/semanticTokens/range', { textDocument }],
+    ['textDocument/semanticTokens/range', { textDocument, range: { start: position } }],
+    ['textDocument/inlayHint', { textDocument, range: 5 }],
+  ];
+  const server = rawServer(t);
+  const refused = async (method, params) => {
+    const { error } = await server.request(method, params);
+    assert.ok(error && error.code === -32602 && /^(the params must be an object|params\.\w+ must be .+)$/.test(error.message),
+      `${method} ${JSON.stringify(params)}: ${JSON.stringify(error)}`);
+  };
+  // A refused initialize leaves the server as it was: not initialized.
+  for (const params of [undefined, null, {}, { capabilities: 5 }, { capabilities: {}, workspaceFolders: [{ uri: 1 }] },
+    { capabilities: {}, rootUri: 7 }]) {
+    await refused('initialize', params);
+  }
+  assert.strictEqual((await server.request('textDocument/hover', { textDocument, position })).error.code, -32002);
+  await server.request('initialize', { processId: null, rootUri: uri(dir), capabilities: {} });
+  server.send({ jsonrpc: '2.0', method: 'initialized', params: {} });
+  server.send({ jsonrpc: '2.0', method: 'textDocument/didOpen',
+    params: { textDocument: { ...textDocument, languageId: 'angelscript', version: 1, text: read(file) } } });
+  for (const [method, params] of cases) await refused(method, params);
+  // The whole document's tokens, whatever else the params hold.
+  assert.ok((await server.request('textDocument/semanticTokens/full', { textDocument, range: 5 })).result.data.length > 0);
+  const { result } = await server.request('textDocument/hover', { textDocument, position });
+  assert.match(result.contents.value, /int x/);
+  await server.request('shutdown');
+  server.send({ jsonrpc: '2.0', method: 'exit' });
+  assert.strictEqual(await server.exited, 0);
 });

@@ -27,7 +27,7 @@ test('exports hold exactly the class Database', () => {
 
 test('the prototype carries the methods, none enumerable or writable', () => {
   const proto = native.Database.prototype;
-  const methods = ['reset', 'loadScript', 'build', 'messages', 'symbols', 'declarations', 'printInterface'];
+  const methods = ['reset', 'loadScript', 'build', 'messages', 'symbols', 'declarations', 'configMessages', 'printInterface'];
   assert.deepStrictEqual(Object.getOwnPropertyNames(proto).filter((n) => n !== 'constructor'), methods);
   for (const name of methods) {
     const d = Object.getOwnPropertyDescriptor(proto, name);

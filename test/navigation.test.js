@@ -200,17 +200,22 @@ test('rename changes every use in every file, and refuses host symbols', async (
   });
 });
 
-test('a position outside the document names nothing', async () => {
+test('a position outside the document names nothing; one that is no position is refused', async () => {
   // No line break at the end: the last line holds a name up to its end.
   await withMain({}, 'int bb = 1;\nint cc = bb;', async ({ request }) => {
     const hover = (position) => request('textDocument/hover', { position });
     assert.ok(await hover({ line: 1, character: 10 }), 'the name itself');
-    const outside = [{ line: -1, character: -5 }, { line: 99, character: 10 }, { line: 2, character: 10 },
-      { line: 1, character: -1 }, { line: 1.5, character: 10 }, { line: 1, character: '10' }, null];
-    for (const position of outside) {
-      for (const method of ['textDocument/hover', 'textDocument/definition', 'textDocument/completion',
-        'textDocument/signatureHelp', 'textDocument/references', 'textDocument/prepareRename']) {
+    const outside = [{ line: 99, character: 10 }, { line: 2, character: 10 }];
+    const malformed = [{ line: -1, character: -5 }, { line: 1, character: -1 }, { line: 1.5, character: 10 },
+      { line: 1, character: '10' }, null];
+    for (const method of ['textDocument/hover', 'textDocument/definition', 'textDocument/completion',
+      'textDocument/signatureHelp', 'textDocument/references', 'textDocument/prepareRename']) {
+      for (const position of outside) {
         assert.strictEqual(await request(method, { position, context: { includeDeclaration: true } }), null,
+          `${method} at ${JSON.stringify(position)}`);
+      }
+      for (const position of malformed) {
+        await assert.rejects(request(method, { position, context: { includeDeclaration: true } }), { code: -32602 },
           `${method} at ${JSON.stringify(position)}`);
       }
     }

@@ -33,7 +33,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   const roots = ['a/one.as', 'a/sub/three.as', 'b/two.as'].map((root) => path.join(dir, root));
   // Absolute, each once, a searched tree keeping its "/**".
   const settings = {
-    config, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
+    config, prelude: undefined, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
     engine: undefined,
   };
   assert.deepStrictEqual(project, {
@@ -101,25 +101,26 @@ test('links that loop are skipped by the root globs and named where a glob match
 test('roots with settings of their own, and roots that are never roots', () => {
   const dir = fixtureDir({
     'server/a.as': '', 'server/api.d.as': '', 'client/b.as': '', 'client/ui.d.as': '', 'shared.as': '',
-    'server.d.as': 'void serve();', 'client.d.as': 'void draw();',
+    'server.d.as': 'void serve();', 'client.d.as': 'void draw();', 'host/base.as': 'class Base {}',
   });
   const file = path.join(dir, 'tolvi.json');
   const write = (settings) => fs.writeFileSync(file, JSON.stringify(settings));
   write({
     roots: ['**/*.as', { files: ['server/*.as'], config: ['standard', 'server.d.as'], defines: ['SERVER'] },
-      { files: ['client/*'], config: 'client.d.as' }],
-    config: 'standard', defines: ['ALL'],
+      { files: ['client/*'], config: 'client.d.as', prelude: [] }],
+    config: 'standard', defines: ['ALL'], prelude: 'host/base.as',
   });
   const project = loadProject(file);
   const standard = readConfigs('standard', dir);
-  const named = ({ root, config, defines }) => ({ root: path.relative(dir, root),
-    config: config.map((entry) => path.basename(entry.name)), defines });
-  // Declaration files are never roots, whatever the globs say.
+  const named = ({ root, config, defines, prelude }) => ({ root: path.relative(dir, root),
+    config: config.map((entry) => path.basename(entry.name)), defines, prelude: prelude.map((p) => path.relative(dir, p.name)) });
+  // Declaration files and preludes are never roots, whatever the globs say.
   assert.deepStrictEqual(project.checks.map(named), [
-    { root: 'client/b.as', config: ['client.d.as'], defines: ['ALL'] },
-    { root: 'server/a.as', config: ['standard.cfg', 'server.d.as'], defines: ['SERVER'] },
-    { root: 'shared.as', config: ['standard.cfg'], defines: ['ALL'] },
+    { root: 'client/b.as', config: ['client.d.as'], defines: ['ALL'], prelude: [] },
+    { root: 'server/a.as', config: ['standard.cfg', 'server.d.as'], defines: ['SERVER'], prelude: ['host/base.as'] },
+    { root: 'shared.as', config: ['standard.cfg'], defines: ['ALL'], prelude: ['host/base.as'] },
   ]);
+  assert.deepStrictEqual(project.prelude[0].code, Buffer.from('class Base {}'));
   assert.deepStrictEqual(project.config, standard);
   const cases = [
     [{ roots: [{ config: 'standard' }] }, /"roots"\[0\]: "files" is missing/],
@@ -129,6 +130,9 @@ test('roots with settings of their own, and roots that are never roots', () => {
     [{ roots: [{ files: ['*.as'] }, { files: ['shared.as'], defines: ['B'] }] }, /"roots"\[1\]: .*shared\.as is a root of an earlier entry/],
     [{ roots: ['*.d.as'] }, /every root is left out by a "!" glob or is a declaration file/],
     [{ roots: [3] }, /"roots" must be a non-empty array of globs$/],
+    [{ roots: ['*.as'], prelude: 'none.as' }, /"prelude": .*none\.as: cannot read the prelude: ENOENT/],
+    [{ roots: [{ files: ['shared.as'], prelude: [''] }] }, /"roots"\[0\]: "prelude" must be a path of a script, or a list of them/],
+    [{ roots: ['shared.as'], prelude: 'shared.as' }, /every root is a prelude/],
   ];
   for (const [settings, message] of cases) {
     write(settings);
@@ -155,6 +159,7 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], includePaths: ['.', '**'], includeExtension: '.as' },
     { roots: ['*.as'], includePaths: [], includeExtension: 'as' },
     { roots: ['*.as'], includePaths: ['.', './**'], includeExtension: '.as' },
+    { roots: ['*.as', { files: ['a.as'], prelude: [] }], prelude: [] },
   ];
   const bad = [
     {}, [], 'roots', { roots: [] }, { roots: [''] }, { roots: '*.as' }, { roots: ['*.as'], root: [] },
@@ -164,6 +169,7 @@ test('the shipped schema and loadProject agree on project files', () => {
     { roots: ['*.as'], includePaths: '.' }, { roots: ['*.as'], includePaths: [''] },
     { roots: ['*.as'], includeExtension: '' }, { roots: ['*.as'], includeExtension: '.' },
     { roots: ['*.as'], includeExtension: 'a/b' }, { roots: ['*.as'], includeExtension: 1 },
+    { roots: ['*.as'], prelude: '' }, { roots: ['*.as'], prelude: [1] },
   ];
   for (const settings of good) {
     fs.writeFileSync(file, JSON.stringify(settings));

@@ -10,7 +10,8 @@ const { hash } = require('./keys');
 // editor seldom has more roots at stake at once.
 const DEFAULT_JOBS = boundJobs(4);
 
-// One key for the texts and names of a config, computed once per list.
+// One key for the texts and names of a config or a prelude, computed once
+// per list.
 const configKeys = new WeakMap();
 function configKey(config) {
   if (!config) return '';
@@ -22,6 +23,7 @@ class CheckerPools {
   #projects;
   #settings;
   #pools = new Map(); // settings key -> Checker
+  #notes = new WeakMap(); // Checker -> promise of its configMessages()
   // Counts the changes of declaration files, which configs may include: a
   // checker's engine holds what they said when it was configured.
   #declarations = 0;
@@ -43,19 +45,33 @@ class CheckerPools {
     const own = this.#projects.settingsOf(root);
     let config = own ? own.config : undefined;
     if (config === undefined) config = this.#settings.config();
+    let prelude = own ? own.prelude : undefined;
+    if (prelude === undefined) prelude = this.#settings.prelude();
     const defines = own && own.defines.length ? own.defines : client.defines || [];
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
     const includes = this.#projects.includeOptions(own);
     const engine = (own && own.engine) || client.engine;
-    const key = `${configKey(config)}\n${this.#declarations}\n${JSON.stringify([defines, timeout, jobs, includes, engine])}`;
-    return { key, config, defines, timeout, jobs, includes, engine };
+    const key = `${configKey(config)}\n${configKey(prelude)}\n${this.#declarations}\n` +
+      JSON.stringify([defines, timeout, jobs, includes, engine]);
+    return { key, config, prelude, defines, timeout, jobs, includes, engine };
+  }
+
+  // What the pool's config says of its own entries (Checker's
+  // configMessages()), asked once.
+  configNotes(pool, signal) {
+    if (!this.#notes.has(pool)) {
+      const asked = pool.configMessages({ signal });
+      this.#notes.set(pool, asked);
+      asked.catch(() => this.#notes.delete(pool));
+    }
+    return this.#notes.get(pool);
   }
 
   // The pool that checks with `settings` (of settingsFor).
-  poolFor({ key, config, defines, timeout, jobs, includes, engine }) {
+  poolFor({ key, config, prelude, defines, timeout, jobs, includes, engine }) {
     if (!this.#pools.has(key)) {
-      this.#pools.set(key, new Checker({ timeout, config, defines, jobs, engine, ...includes }));
+      this.#pools.set(key, new Checker({ timeout, config, prelude, defines, jobs, engine, ...includes }));
     }
     return this.#pools.get(key);
   }

@@ -1,11 +1,12 @@
 'use strict';
 // The client's settings: those of initializationOptions, then the `tolvi`
 // section of workspace/configuration over them, read again when the client
-// says they changed; and the interface (config) they name, read once.
+// says they changed; and the interface (config) and the prelude they name,
+// read once.
 const {
   DidChangeConfigurationNotification, ShowMessageNotification, MessageType,
 } = require('vscode-languageserver/node');
-const { readConfigs, includeOptions, ProjectError } = require('../project');
+const { readConfigs, readPrelude, includeOptions, ProjectError } = require('../project');
 const { readSettings } = require('./settings');
 const { logError } = require('./log');
 
@@ -16,7 +17,7 @@ class ClientSettings {
   #initial = {};
   #settings = {};
   #includes = {}; // the include options, folders made absolute
-  #configs = new Map(); // config spec (JSON) -> its entries
+  #configs = new Map(); // config spec (JSON) -> its entries; prelude spec (JSON, marked) -> its sections
 
   // `client` is the ClientCapabilities, `folders` the WorkspaceFolders,
   // whose first relative paths start from.
@@ -84,12 +85,22 @@ class ClientSettings {
     return this.#configs.get(spec);
   }
 
-  // Whether the config read holds what `named(entries)` looks for.
+  // The sections of the prelude the settings name, read once until
+  // forgotten, as the config is.
+  prelude() {
+    const { prelude } = this.#settings;
+    if (prelude === undefined) return undefined;
+    const spec = `prelude\n${JSON.stringify(prelude)}`;
+    if (!this.#configs.has(spec)) this.#configs.set(spec, readPrelude(prelude, this.#folders.base));
+    return this.#configs.get(spec);
+  }
+
+  // Whether the config or the prelude read holds what `named(entries)` looks for.
   usesConfig(named) {
     return [...this.#configs.values()].some(named);
   }
 
-  // The config is read again when next asked for.
+  // The config and the prelude are read again when next asked for.
   forgetConfig() {
     this.#configs.clear();
   }

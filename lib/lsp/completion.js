@@ -6,6 +6,7 @@
 // means.
 const { CompletionItemKind } = require('vscode-languageserver/node');
 const { KEYWORDS } = require('./keywords');
+const { refusedText } = require('./describe');
 
 const PLACEHOLDER = '_';
 
@@ -121,6 +122,12 @@ class Completion {
   async complete({ textDocument, position }, signal) {
     const at = this.#files.locate(textDocument.uri, position);
     if (!at) return null;
+    const refused = this.#files.refusalFor(at.file);
+    if (refused) {
+      // Said where completions are looked for, inserting nothing.
+      return [{ label: 'The interface is refused', kind: CompletionItemKind.Text, insertText: '',
+        detail: refused.message.split('\n')[0], documentation: refusedText(refused) }];
+    }
     const version = this.#files.version(textDocument.uri);
     const text = this.#files.textOf(at.file);
     const prefix = Buffer.from(at.line).subarray(0, at.col - 1).toString();

@@ -64,4 +64,7 @@ function commentBefore(text, symbol) {
   return found.join('\n').trim();
 }
 
-module.exports = { describe, commentBefore, qualified };
+// What requests answer while the interface of a file's root is refused.
+const refusedText = (error) => `The interface is refused, so nothing of it is known here:\n${error.message}`;
+
+module.exports = { describe, commentBefore, qualified, refusedText };

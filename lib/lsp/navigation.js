@@ -2,7 +2,7 @@
 // Definition, hover, references, highlight and rename, from the names the
 // compiler resolved in the last check of each root.
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
-const { describe, commentBefore } = require('./describe');
+const { describe, commentBefore, refusedText } = require('./describe');
 const { KEYWORDS, CONTEXT_WORDS } = require('./keywords');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
@@ -28,17 +28,27 @@ class Navigation {
     return null;
   }
 
-  // Answers with `answer(found)` unless the document changed meanwhile.
-  async #answer(params, answer) {
+  // Answers with `answer(found)` unless the document changed meanwhile;
+  // with `refused(error)` where the interface of the file's root was
+  // refused, so nothing could be found.
+  async #answer(params, answer, refused = () => null) {
     const version = this.#files.version(params.textDocument.uri);
     const found = await this.#named(params);
-    if (!found || this.#files.version(params.textDocument.uri) !== version) return null;
+    if (!found) {
+      const at = this.#files.locate(params.textDocument.uri, params.position);
+      const error = at && this.#files.refusalFor(at.file);
+      return error ? refused(error) : null;
+    }
+    if (this.#files.version(params.textDocument.uri) !== version) return null;
     const answered = await answer(found);
     return this.#files.version(params.textDocument.uri) === version ? answered : null;
   }
 
+  // Where the interface is refused is where a name of it would be.
   definition(params) {
-    return this.#answer(params, ({ symbol }) => this.#files.declarationOf(symbol));
+    return this.#answer(params, ({ symbol }) => this.#files.declarationOf(symbol),
+      (error) => (error.section.startsWith('/') ? this.#files.location({ section: error.section,
+        row: error.row || 1, col: error.col || 1, length: 0 }) : null));
   }
 
   hover(params) {
@@ -50,7 +60,7 @@ class Navigation {
         contents: { kind: 'markdown', value: value.join('\n') },
         range: this.#files.range({ section: file, ...name }),
       };
-    });
+    }, (error) => ({ contents: { kind: 'plaintext', value: refusedText(error) } }));
   }
 
   // Where the symbol is named in every fresh check, each place once. With

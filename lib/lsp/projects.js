@@ -18,12 +18,16 @@ class Projects {
   #nearest = new Map(); // folder -> nearest project file or null
   #checks = new WeakMap(); // loaded project -> Map root -> its settings
   #resolvers = new Map(); // include options (JSON) -> IncludeResolver
+  #connection;
+  #saidLoops = new Set(); // links of root globs said to loop
 
   // `publisher` shows a project file's errors; `settings` (ClientSettings)
-  // give the include options outside every project.
-  constructor(publisher, settings) {
+  // give the include options outside every project; the client's log hears
+  // of the links that the root globs skip.
+  constructor(publisher, settings, connection) {
     this.#publisher = publisher;
     this.#settings = settings;
+    this.#connection = connection;
   }
 
   // Loads a project file; one that is not valid shows why on itself.
@@ -32,6 +36,7 @@ class Projects {
     let entry;
     try {
       const project = loadProject(file, { rootEntries: SCAN_BOUNDS.entries });
+      for (const link of project.loops) this.#sayLoop(file, link);
       entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
     } catch (error) {
@@ -40,6 +45,13 @@ class Projects {
       this.#publisher.set(key, new Map([[file, failure(file, error.message, error.row, error.col)]]));
     }
     this.#entries.set(file, entry);
+  }
+
+  // A link that the root globs skip since it loops is said once.
+  #sayLoop(file, link) {
+    if (this.#saidLoops.has(link)) return;
+    this.#saidLoops.add(link);
+    this.#connection.console.warn(`tolvi: ${file}: skipped ${link}: a symbolic link that loops`);
   }
 
   // Forgets a project file, and the errors it showed.
@@ -88,7 +100,9 @@ class Projects {
   using(named) {
     const found = [];
     for (const [file, { project }] of this.#entries) {
-      if (project && (named(project.config) || project.checks.some((check) => named(check.config)))) found.push(file);
+      if (project && [project, ...project.checks].some((own) => named(own.config) || named(own.prelude))) {
+        found.push(file);
+      }
     }
     return found;
   }

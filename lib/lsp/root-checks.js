@@ -165,11 +165,13 @@ class RootChecks extends EventEmitter {
     const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
     let messages;
     let symbols = null;
+    let notes = [];
     try {
       const recording = root.records === true;
-      const result = await this.#pools.poolFor(settings).check(sections(),
-        { signal, symbols: recording, packed: true });
+      const pool = this.#pools.poolFor(settings);
+      const result = await pool.check(sections(), { signal, symbols: recording, packed: true });
       ({ messages, symbols } = recording ? result : { messages: result, symbols: null });
+      notes = await this.#pools.configNotes(pool, signal);
     } catch (error) {
       if (error instanceof ConfigError) {
         // A refused config is shown where it is refused, when that is a
@@ -177,9 +179,15 @@ class RootChecks extends EventEmitter {
         if (signal.aborted || this.#roots.get(key) !== root) return;
         root.fingerprint = null;
         const shown = new Map([[root.path, failure(root.path, `The interface cannot be used: ${error.message}`)]]);
-        if (path.isAbsolute(error.section)) {
-          shown.set(error.section, failure(error.section, error.message, error.row, error.col));
+        // Each refused declaration on its line; what was refused only for
+        // naming one of them, as information.
+        for (const refusal of error.refusals) {
+          if (!path.isAbsolute(refusal.section)) continue;
+          if (!shown.has(refusal.section)) shown.set(refusal.section, []);
+          shown.get(refusal.section).push({ ...failure(refusal.section, refusal.message, refusal.row, refusal.col)[0],
+            type: refusal.dependent ? 2 : 0 });
         }
+        this.emit('refused', key, closure, error);
         this.#publisher.set(key, shown);
         this.#publisher.flush();
         return;
@@ -191,7 +199,13 @@ class RootChecks extends EventEmitter {
     root.fingerprint = fingerprint;
     this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts }) : null);
     messages = dropNothingBuilt(messages);
-    this.#publisher.set(key, rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve }));
+    const shown = rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve });
+    // What is said of the interface's own files, on them.
+    for (const note of notes.filter((n) => path.isAbsolute(n.section))) {
+      if (!shown.has(note.section)) shown.set(note.section, []);
+      shown.get(note.section).push({ ...note, related: [] });
+    }
+    this.#publisher.set(key, shown);
     this.#publisher.flush();
   }
 

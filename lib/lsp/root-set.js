@@ -6,6 +6,7 @@
 // root's check reads, and notes on an open document of a project that no
 // root of it reaches.
 const { rootKey, unreachedKey } = require('./keys');
+const { namesFile } = require('./disk-watch');
 
 // Declaration files describe the host; they are never checked as scripts.
 const isDeclarations = (file) => /\.d\.as$/i.test(file);
@@ -35,6 +36,13 @@ class RootSet {
     return this.#roots.get(key);
   }
 
+  // Whether `file` is a prelude in use: part of the roots it is given to,
+  // never a root of its own.
+  #isPrelude(file) {
+    const named = (entries) => namesFile(entries, file);
+    return this.#projects.using(named).length > 0 || this.#settings.usesConfig(named);
+  }
+
   keys() {
     return this.#roots.keys();
   }
@@ -57,7 +65,7 @@ class RootSet {
     }
     const defines = new Set(this.#settings.settings.defines || []);
     for (const file of this.#documents.paths()) {
-      if (isDeclarations(file) || this.#projects.projectOf(file)) continue;
+      if (isDeclarations(file) || this.#isPrelude(file) || this.#projects.projectOf(file)) continue;
       for (const top of this.#graph.tops(file, defines)) {
         const project = this.#projects.projectOf(top);
         wanted.set(rootKey(project, top), { path: top, project });
@@ -105,7 +113,7 @@ class RootSet {
     const unreached = new Map();
     for (const file of this.#documents.paths()) {
       const project = this.#projects.projectOf(file);
-      const entry = project && !isDeclarations(file) && this.#projects.get(project);
+      const entry = project && !isDeclarations(file) && !this.#isPrelude(file) && this.#projects.get(project);
       if (entry && entry.project && !this.#reached(file, project, entry)) unreached.set(file, project);
     }
     for (const file of this.#unreached) {

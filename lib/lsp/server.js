@@ -58,7 +58,7 @@ class Server {
     const documents = this.#documents = new Documents(connection, client);
     const settings = this.#settings = new ClientSettings(connection, client, this.#folders);
     const publisher = this.#publisher = new Publisher({ connection, documents, client });
-    const projects = this.#projects = new Projects(publisher, settings);
+    const projects = this.#projects = new Projects(publisher, settings, connection);
     // Each file's includes resolve as the checks of its project resolve them.
     const graph = this.#graph = new IncludeGraph({
       resolve: (include, from) => projects.resolver(projects.includeOptionsOf(from)).resolve(include, from),
@@ -135,7 +135,8 @@ class Server {
     connection.onWorkspaceSymbol(live((params) => outline.workspaceSymbols(params)));
     connection.onCompletion(live(cancellable((params, signal) => completion.complete(params, signal))));
     connection.onSignatureHelp(live(cancellable((params, signal) => completion.signatureHelp(params, signal))));
-    connection.languages.semanticTokens.on(live((params) => tokens.semanticTokens(params)));
+    // The whole document's tokens, whatever else the params hold.
+    connection.languages.semanticTokens.on(live(({ textDocument }) => tokens.semanticTokens({ textDocument })));
     connection.languages.semanticTokens.onRange(live((params) => tokens.semanticTokens(params)));
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
   }
@@ -214,6 +215,13 @@ class Server {
       if ((inside(file, removed) || above.has(file)) && !inside(file, this.#folders.paths) && !kept.has(file)) {
         this.#projects.delete(file);
       }
+    }
+    // The scripts the folders that went held leave the graph, but for those
+    // of another folder, of a project that stays and the open documents:
+    // resolving their includes would read their projects back.
+    const stays = [...this.#folders.paths, ...[...this.#projects.files()].map((file) => path.dirname(file))];
+    for (const file of [...this.#graph.paths()]) {
+      if (inside(file, removed) && !inside(file, stays) && !this.#documents.isOpen(file)) this.#graph.delete(file);
     }
     this.#projects.forgetFolders();
     this.#retarget();

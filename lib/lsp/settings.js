@@ -1,5 +1,5 @@
 'use strict';
-// The server's settings: `config`, `defines`, `timeout`, `jobs`,
+// The server's settings: `config`, `prelude`, `defines`, `timeout`, `jobs`,
 // `includePaths`, `includeExtension` and `engine`, from the client
 // (initializationOptions, then the `tolvi` section of
 // workspace/configuration); a project file overrides them for its project.

@@ -4,9 +4,10 @@ const util = require('util');
 const { Transform } = require('stream');
 const { constants: { MAX_STRING_LENGTH } } = require('buffer');
 const {
-  createConnection, ProposedFeatures, StreamMessageReader, StreamMessageWriter,
+  createConnection, ProposedFeatures, StreamMessageReader, StreamMessageWriter, ErrorCodes,
 } = require('vscode-languageserver/node');
 const { Server } = require('./server');
+const { paramsFault } = require('./params');
 
 // The reader is made here, not by the protocol library, so as to see its
 // errors. A header that cannot be read (no Content-Length, or one that is
@@ -62,25 +63,34 @@ function checkLengths(input) {
   }));
 }
 
-// A cancellation names its request by the id the request came with, a
-// number or a string. The library reads that id unguarded, where a throw
-// ends the session: a `$/cancelRequest` without a usable one (no params,
-// `{}`, `{"id": null}`) cancels nothing, and is dropped here with a word in
-// the log.
+// Two kinds of message the library would mishandle are taken here. A
+// cancellation names its request by the id the request came with, a number
+// or a string; the library reads that id unguarded, where a throw ends the
+// session, so a `$/cancelRequest` without a usable one (no params, `{}`,
+// `{"id": null}`) cancels nothing and is dropped, with a word in the log.
+// A request whose params lack what it must hold would fail inside the
+// library or the server, or be answered as if it asked of nothing: it is
+// answered InvalidParams here.
 const isRequestId = (id) => typeof id === 'string' || typeof id === 'number';
 
-class CancelGuard extends StreamMessageReader {
+class MessageGuard extends StreamMessageReader {
   #drop;
+  #refuse;
 
-  // `drop()` hears of each cancellation dropped.
-  constructor(readable, drop) {
+  // `drop()` hears of each cancellation dropped, `refuse(id, fault)` of
+  // each request to answer InvalidParams.
+  constructor(readable, { drop, refuse }) {
     super(readable);
     this.#drop = drop;
+    this.#refuse = refuse;
   }
 
   listen(callback) {
     return super.listen((message) => {
-      if (message && message.method === '$/cancelRequest' && !isRequestId(message.params?.id)) this.#drop();
+      const request = message && typeof message.method === 'string' && isRequestId(message.id);
+      const fault = request && paramsFault(message.method, message.params);
+      if (fault) this.#refuse(message.id, fault);
+      else if (message && message.method === '$/cancelRequest' && !isRequestId(message.params?.id)) this.#drop();
       else callback(message);
     });
   }
@@ -88,9 +98,12 @@ class CancelGuard extends StreamMessageReader {
 
 function serveStdio() {
   let connection = null;
-  const reader = new CancelGuard(checkLengths(process.stdin),
-    () => connection.console.warn('tolvi: ignored a $/cancelRequest without the id of a request'));
-  connection = createConnection(ProposedFeatures.all, reader, new StreamMessageWriter(process.stdout));
+  const writer = new StreamMessageWriter(process.stdout);
+  const reader = new MessageGuard(checkLengths(process.stdin), {
+    drop: () => connection.console.warn('tolvi: ignored a $/cancelRequest without the id of a request'),
+    refuse: (id, fault) => writer.write({ jsonrpc: '2.0', id, error: { code: ErrorCodes.InvalidParams, message: fault } }),
+  });
+  connection = createConnection(ProposedFeatures.all, reader, writer);
   const server = new Server(connection);
   const end = (code) => {
     server.dispose();

@@ -11,6 +11,7 @@ const WAIT_LIMIT = 30000;
 
 class SymbolStore {
   #indexes = new Map(); // root key -> SymbolIndex
+  #refused = new Map(); // root key -> { files, error } of a root whose interface was refused
   #waiting = [];
   #documents;
   #checks;
@@ -23,10 +24,12 @@ class SymbolStore {
     this.#documents = documents;
     this.#checks = checks;
     checks.on('symbols', (key, index) => (index ? this.set(key, index) : this.delete(key)));
+    checks.on('refused', (key, files, error) => this.#refuse(key, files, error));
     checks.on('settled', () => this.#wake());
   }
 
   set(key, index) {
+    this.#refused.delete(key);
     this.#indexes.set(key, index);
     // Files on disk are read again once a check has read them.
     this.#lines.clear();
@@ -34,8 +37,24 @@ class SymbolStore {
   }
 
   delete(key) {
+    this.#refused.delete(key);
     this.#indexes.delete(key);
     this.#wake();
+  }
+
+  // The root `key`, holding `files`, has no symbols: its interface was
+  // refused with `error` (a ConfigError).
+  #refuse(key, files, error) {
+    this.#indexes.delete(key);
+    this.#refused.set(key, { files, error });
+    this.#lines.clear();
+    this.#wake();
+  }
+
+  // The refusal of the interface of a root that holds `file`, or null.
+  refusalFor(file) {
+    for (const { files, error } of this.#refused.values()) if (files.has(file)) return error;
+    return null;
   }
 
   // Lets waiting requests look again.

@@ -10,12 +10,19 @@ const { fileURLToPath, pathToFileURL } = require('url');
 // would show their diagnostics twice; they are not checked.
 const UNSAVED = path.join(path.sep, ':unsaved:');
 
+// On Windows a drive letter is written in upper case, as the system and the
+// engine's include resolution write it, whatever case the client's URI has
+// (VS Code sends "file:///c%3A/..."): one file, one path.
+const systemPath = process.platform === 'win32'
+  ? (file) => file.replace(/^[a-z](?=:)/, (drive) => drive.toUpperCase())
+  : (file) => file;
+
 // The path of a file: URI, or the name of an unsaved document; null for
 // other schemes and for what names no file (a NUL would cut the name short
 // where the engine reads it).
 function pathOf(uri) {
   try {
-    const file = uri.startsWith('file:') ? fileURLToPath(uri)
+    const file = uri.startsWith('file:') ? systemPath(fileURLToPath(uri))
       : uri.startsWith('untitled:') ? path.join(UNSAVED, encodeURIComponent(uri)) : null;
     return file && !file.includes('\0') ? file : null;
   } catch {

@@ -19,6 +19,12 @@
     "cflags_cc!": ["-fno-exceptions", "-fno-rtti"],
     "cflags": ["-fvisibility=hidden"],
     "cflags_cc": ["-fexceptions", "-fvisibility-inlines-hidden"],
+    "xcode_settings": {
+      "GCC_ENABLE_CPP_EXCEPTIONS": "YES",
+      "GCC_ENABLE_CPP_RTTI": "YES",
+      "GCC_SYMBOLS_PRIVATE_EXTERN": "YES",
+      "MACOSX_DEPLOYMENT_TARGET": "11.0"
+    },
     "configurations": {
       "Release": {
         "cflags!": ["-O3"],
@@ -46,7 +52,8 @@
           "<(engine_sdk)/add_on/scripthelper"
         ]
       },
-      "cflags": ["-w", "-include", "<(tolvi_root)/server/src/engine/vsnprintf_once.h"]
+      "cflags": ["-w", "-include", "<(tolvi_root)/server/src/engine/vsnprintf_once.h"],
+      "xcode_settings": {"OTHER_CFLAGS": ["-w", "-include", "<(tolvi_root)/server/src/engine/vsnprintf_once.h"]}
     },
     {
       "target_name": "<(engine_module)",
@@ -72,10 +79,11 @@
       ],
       "include_dirs": ["<!(node -p \"require('node-addon-api').include_dir\")"],
       "defines": ["NAPI_VERSION=8", "NAPI_CPP_EXCEPTIONS", "NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS"],
-      # C++20 for its atomic waits, the engine thread's sleep on every
-      # system; GCC 12 then warns falsely of overlapping copies in std::string.
-      "cflags_cc": ["-std=gnu++20", "-Wno-cast-function-type", "-Wno-restrict"],
-      "ldflags": ["-Wl,--exclude-libs,ALL"]
+      "cflags_cc": ["-Wno-cast-function-type"],
+      # The engine thread sleeps by C++20's atomic wait where the system has
+      # no address wait of its own that it calls.
+      "xcode_settings": {"CLANG_CXX_LANGUAGE_STANDARD": "c++20"},
+      "conditions": [["OS=='linux'", {"ldflags": ["-Wl,--exclude-libs,ALL"]}]]
     },
     {
       "target_name": "standard_addons<(engine_suffix)",

@@ -1,6 +1,11 @@
 #include "Budget.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -24,10 +29,27 @@ constexpr asUINT kCallDepthBudget = 20000;
 // them: script code runs on one thread, so what it holds between two of its
 // statements is the change since its context started. Blocks freed on
 // another thread than the one that allocated them make a thread's count
-// drift, never a context's change. The engine allocates often:
-// initial-exec keeps each count a plain load instead of a call to look the
-// variable up.
+// drift, never a context's change. The engine allocates often, so the
+// count is kept where reading it costs least: with initial-exec, a plain
+// load instead of a call to look the variable up; on Windows, where
+// mingw's thread_local is emulated by a call and a lock, in a slot of the
+// system's own that the thread's block holds.
+#ifdef _WIN32
+DWORD HeldSlot() {
+  static const DWORD slot = TlsAlloc();
+  return slot;
+}
+long long EngineHeld() {
+  return static_cast<long long>(reinterpret_cast<intptr_t>(TlsGetValue(HeldSlot())));
+}
+void AddEngineHeld(long long bytes) {
+  TlsSetValue(HeldSlot(), reinterpret_cast<void*>(static_cast<intptr_t>(EngineHeld() + bytes)));
+}
+#else
 __attribute__((tls_model("initial-exec"))) thread_local long long engineHeld = 0;
+long long EngineHeld() { return engineHeld; }
+void AddEngineHeld(long long bytes) { engineHeld += bytes; }
+#endif
 
 // Each block starts with its size, so that freeing it counts it off; the
 // header keeps the alignment malloc gives.
@@ -37,14 +59,14 @@ void* EngineAlloc(size_t size) {
   auto* block = static_cast<char*>(std::malloc(size + kHeader));
   if (block == nullptr) return nullptr;
   *reinterpret_cast<size_t*>(block) = size;
-  engineHeld += static_cast<long long>(size);
+  AddEngineHeld(static_cast<long long>(size));
   return block + kHeader;
 }
 
 void EngineFree(void* memory) {
   if (memory == nullptr) return;
   char* block = static_cast<char*>(memory) - kHeader;
-  engineHeld -= static_cast<long long>(*reinterpret_cast<size_t*>(block));
+  AddEngineHeld(-static_cast<long long>(*reinterpret_cast<size_t*>(block)));
   std::free(block);
 }
 
@@ -61,7 +83,7 @@ TeardownBudget::TeardownBudget() : statementsLeft(kStatementBudget) {}
 void ScriptBudget::Enter() {
   if (activeContexts++ != 0) return;
   statementsRun = 0;
-  heldAtStart = engineHeld;
+  heldAtStart = EngineHeld();
 }
 
 void ScriptBudget::Leave() { activeContexts--; }
@@ -73,7 +95,7 @@ bool ScriptBudget::Exceeded(asIScriptContext* context) {
   if (++statementsRun > kStatementBudget ||
       (teardown && --teardown->statementsLeft < 0))
     reason = Stop::Statements;
-  else if (engineHeld - heldAtStart > kMemoryBudget)
+  else if (EngineHeld() - heldAtStart > kMemoryBudget)
     reason = Stop::Memory;
   else if (liveObjects > kLiveObjectBudget)
     reason = Stop::Objects;

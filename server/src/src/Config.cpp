@@ -3,6 +3,7 @@
 #include <scripthelper.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <set>
@@ -48,6 +49,8 @@ ConstantFactory constantFactory;
 }  // namespace
 
 asIStringFactory& StringConstants() { return constantFactory; }
+
+const char* const kDeclaresNothing = "This file declares nothing";
 
 namespace {
 
@@ -142,12 +145,14 @@ int LastLine(const std::string& dump) {
   return dump.empty() || dump.back() != '\n' ? lines : lines - 1;
 }
 
-Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
-                          std::vector<Message>& said) {
-  const std::string& dump = source.text;
-  std::pair<int, std::string> unread = UnreadLine(dump);
+Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source, int entry,
+                          std::vector<Amendment>& amendments, std::vector<Message>& said) {
+  std::pair<int, std::string> unread = UnreadLine(source.text);
   if (unread.first != 0) return DumpRefusal(source.name, unread.first, unread.second);
 
+  // What later entries remove from it and add to its templates.
+  std::vector<int> lines;
+  const std::string dump = AmendDump(engine, source, entry, amendments, lines);
   said.clear();
   std::istringstream stream(dump);
   int result;
@@ -177,9 +182,25 @@ Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source,
     }
   }
   if (what.empty()) what = "refused by the engine";
+  // The add-on names the engine's return code; it is said in words too.
+  for (std::string* text : {&what, &why}) {
+    size_t code = text->rfind("(Code: ");
+    size_t number = code == std::string::npos ? code : text->find(", ", code);
+    size_t end = number == std::string::npos ? number : text->find(')', number);
+    if (end != std::string::npos)
+      text->insert(end + 1, std::string(": ") + CodeWords(std::atoi(text->c_str() + number + 2)));
+  }
   // The add-on counts the line break it adds after the last line.
   line = std::min(line, LastLine(dump));
-  return DumpRefusal(source.name, line, why.empty() ? what : what + ": " + why);
+  std::string reason = why.empty() ? what : what + ": " + why;
+  int original = line >= 1 && line <= static_cast<int>(lines.size()) ? lines[line - 1] : line;
+  if (original >= 0) return DumpRefusal(source.name, original, reason);
+  // A line written for a later entry's amendment is refused where that is.
+  const Amendment& amendment = amendments[-1 - original];
+  Refusal refusal = MakeRefusal(amendment.section, amendment.row, amendment.col, reason);
+  refusal.text = amendment.section + ":" + std::to_string(amendment.row) + ":" + std::to_string(amendment.col) + ": " +
+                 reason;
+  return refusal;
 }
 
 }  // namespace
@@ -201,9 +222,10 @@ bool IsDump(const std::string& text) {
   return verdict != Declarations;
 }
 
-Refusal ConfigureEngine(asIScriptEngine* engine,
-                        const std::vector<ConfigSource>& entries,
-                        std::vector<Declared>& declared) {
+std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
+                                     const std::vector<ConfigSource>& entries,
+                                     std::vector<Declared>& declared,
+                                     std::vector<Message>& notes) {
   // What the add-on and the engine say is the reason for a refusal, not a
   // diagnostic of the scripts: it never reaches the Database's messages.
   // That includes the add-on's warnings about template callbacks, which
@@ -212,15 +234,31 @@ Refusal ConfigureEngine(asIScriptEngine* engine,
   engine->SetMessageCallback(asFUNCTION(Collect), &said, asCALL_CDECL);
   // The add-on turns this off too; declarations register placeholders.
   engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
-  Refusal refusal;
-  for (ConfigSource entry : entries) {
+  std::vector<Refusal> refusals;
+  Origins origins;
+  std::vector<Amendment> amendments = ReadAmendments(entries);
+  for (size_t i = 0; i < entries.size(); i++) {
+    ConfigSource entry = entries[i];
+    origins.entry = static_cast<int>(i);
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
-    refusal = IsDump(entry.text)
-                  ? ConfigureFromDump(engine, entry, said)
-                  : RegisterDeclarations(engine, entry, said, declared);
-    if (!refusal.reason.empty()) break;
+    if (!IsDump(entry.text)) {
+      RegisterDeclarations(engine, entry, said, declared, origins, amendments, refusals, notes);
+      continue;
+    }
+    Refusal refusal = ConfigureFromDump(engine, entry, origins.entry, amendments, said);
+    // What follows a dump cut short may miss anything of it.
+    if (!refusal.reason.empty()) {
+      refusals.push_back(refusal);
+      break;
+    }
+    bool empty = true;
+    EachLine(entry.text, [&](int, const std::string& line) { return !(empty = Blank(line)); });
+    if (empty) notes.push_back({entry.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
+    RecordAmendments(engine, origins.entry, amendments, declared, origins);
+    // Later entries say where what they clash with comes from.
+    if (i + 1 < entries.size()) NoteDump(entry, origins);
   }
   engine->ClearMessageCallback();
-  return refusal;
+  return refusals;
 }

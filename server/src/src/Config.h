@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Message.h"
+
 // One entry: its text, and the name it goes by in refusals (for a
 // declaration file, also the path its includes are resolved against).
 struct ConfigSource {
@@ -17,8 +19,8 @@ struct ConfigSource {
   std::string text;
 };
 
-// Why an entry was refused: where (row and col from 1; 0 where unknown) and
-// the reason. An empty reason is no refusal.
+// Why a declaration of an entry was refused: where (row and col from 1; 0
+// where unknown) and the reason.
 struct Refusal {
   std::string section;
   int row = 0;
@@ -27,6 +29,8 @@ struct Refusal {
   // The whole text for an Error: "FILE:ROW:COL: reason", or for a dump
   // "Invalid interface dump, line ROW: reason", after the file's name.
   std::string text;
+  // Refused only for naming what was itself not registered.
+  bool dependent = false;
 };
 
 inline Refusal MakeRefusal(const std::string& section, int row, int col,
@@ -57,6 +61,9 @@ struct Declared {
   std::string key;
 };
 
+// The warning for an entry with nothing in it.
+extern const char* const kDeclaresNothing;
+
 // The string factory of configured engines: each constant is kept as a
 // copy of its bytes.
 asIStringFactory& StringConstants();
@@ -68,8 +75,11 @@ asIStringFactory& StringConstants();
 bool IsDump(const std::string& text);
 
 // Registers every entry on a fresh `engine`, whose message callback it
-// replaces, and records what the declaration files declared. The engine is
-// of no use after a refusal.
-Refusal ConfigureEngine(asIScriptEngine* engine,
-                        const std::vector<ConfigSource>& entries,
-                        std::vector<Declared>& declared);
+// replaces, and records what the declaration files declared. Returns every
+// refusal, in the order met; the engine is of no use after one. What is
+// worth saying of an entry that was taken (a warning, information) goes to
+// `notes`.
+std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
+                                     const std::vector<ConfigSource>& entries,
+                                     std::vector<Declared>& declared,
+                                     std::vector<Message>& notes);

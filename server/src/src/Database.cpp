@@ -36,7 +36,46 @@ struct Options {
   std::vector<ConfigSource> config;
   std::vector<std::string> defines;
   IncludeOptions includes;
+  std::vector<std::pair<std::string, std::string>> prelude;  // name, code
 };
+
+// A section's code: bytes are a file's own and are taken whole, as an
+// included file is; text ends at its first NUL, as the builder reads it.
+// False for a value of another type.
+bool ReadCode(Napi::Value value, std::string& code, size_t& length) {
+  if (value.IsTypedArray() &&
+      value.As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
+    Napi::Uint8Array bytes = value.As<Napi::Uint8Array>();
+    code.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.ByteLength());
+    length = code.size();
+    return true;
+  }
+  if (!value.IsString()) return false;
+  code = value.As<Napi::String>();
+  length = std::strlen(code.c_str());
+  return true;
+}
+
+// `prelude` is a list of sections, { name, code }, as loadScript takes them.
+std::vector<std::pair<std::string, std::string>> ReadPrelude(Napi::Env env, Napi::Value prelude) {
+  const char* const wrong =
+      "The option 'prelude' must be an array of { name, code }: code a string or a Uint8Array";
+  std::vector<std::pair<std::string, std::string>> sections;
+  if (!prelude.IsArray()) throw Napi::TypeError::New(env, wrong);
+  Napi::Array list = prelude.As<Napi::Array>();
+  for (uint32_t i = 0; i < list.Length(); i++) {
+    Napi::Value item = list.Get(i);
+    if (!item.IsObject() || item.IsArray()) throw Napi::TypeError::New(env, wrong);
+    Napi::Value name = item.As<Napi::Object>().Get("name");
+    std::string code;
+    size_t length;
+    if (!name.IsString() || !ReadCode(item.As<Napi::Object>().Get("code"), code, length))
+      throw Napi::TypeError::New(env, wrong);
+    code.resize(length);
+    sections.emplace_back(name.As<Napi::String>(), std::move(code));
+  }
+  return sections;
+}
 
 // `config` is one entry or a list of them; an entry is a text, or
 // { name, text } to name it in refusals and resolve its includes.
@@ -79,6 +118,8 @@ Options ReadOptions(const Napi::CallbackInfo& info) {
 
   options.defines = ReadStringsOption(given, "defines");
   options.includes = ReadIncludeOptions(given);
+  Napi::Value prelude = given.Get("prelude");
+  if (!prelude.IsUndefined()) options.prelude = ReadPrelude(env, prelude);
   return options;
 }
 
@@ -98,6 +139,7 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("symbols", &Database::GetSymbols),
                       StaticMethod("unpackSymbols", &Database::UnpackSymbols),
                       InstanceMethod("declarations", &Database::GetDeclarations),
+                      InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
@@ -133,18 +175,41 @@ Database::Database(const Napi::CallbackInfo& info)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
     // Declarations are parsed by the engine, which recurses as deep as they nest.
-    Refusal refusal;
-    auto work = [&] { refusal = ConfigureEngine(engine, options.config, declared); };
+    std::vector<Refusal> refused;
+    auto work = [&] { refused = ConfigureEngine(engine, options.config, declared, configMessages); };
     engineThread->Run(work, EngineThread::kUnbounded);
-    if (!refusal.reason.empty()) {
+    if (!refused.empty()) {
       engine->ShutDownAndRelease();
       engine = nullptr;
-      // Where, for a tool to show the refusal at its line.
-      Napi::Error error = Napi::Error::New(env, refusal.text);
-      error.Set("section", Napi::String::New(env, refusal.section));
-      error.Set("row", Napi::Number::New(env, refusal.row));
-      error.Set("col", Napi::Number::New(env, refusal.col));
-      error.Set("reason", Napi::String::New(env, refusal.reason));
+      // Every refusal, one a line; where the first is, for a tool to show
+      // it at its line, and each with its place in `refusals`.
+      std::string text;
+      Napi::Array list = Napi::Array::New(env, refused.size());
+      for (size_t i = 0; i < refused.size(); i++) {
+        const Refusal& refusal = refused[i];
+        text += (i ? "\n" : "") + refusal.text;
+        Napi::Object each = Napi::Object::New(env);
+        each.Set("section", refusal.section);
+        each.Set("row", refusal.row);
+        each.Set("col", refusal.col);
+        each.Set("reason", refusal.reason);
+        each.Set("message", refusal.text);
+        each.Set("dependent", refusal.dependent);
+        list.Set(static_cast<uint32_t>(i), each);
+      }
+      // The place of the error is the first cause, not what depends on one.
+      const Refusal* first = &refused[0];
+      for (const Refusal& refusal : refused) {
+        if (refusal.dependent) continue;
+        first = &refusal;
+        break;
+      }
+      Napi::Error error = Napi::Error::New(env, text);
+      error.Set("section", Napi::String::New(env, first->section));
+      error.Set("row", Napi::Number::New(env, first->row));
+      error.Set("col", Napi::Number::New(env, first->col));
+      error.Set("reason", Napi::String::New(env, first->reason));
+      error.Set("refusals", list);
       throw error;
     }
   }
@@ -154,6 +219,10 @@ Database::Database(const Napi::CallbackInfo& info)
                               &Database::ReturnContext, this);
   engine->DiscardModule(kModuleName);
   includes = IncludeSearch(std::move(options.includes));
+  for (auto& [name, code] : options.prelude) {
+    size_t length = code.size();
+    prelude.push_back({name, std::move(code), length});
+  }
   builder.SetIncludeCallback(&Database::IncludeCallback, this);
   for (const std::string& word : options.defines) {
     // The builder compares the word as far as its first NUL.
@@ -193,6 +262,7 @@ Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
   sectionNames.clear();
   refusals.clear();
   includes.Forget();
+  preludeLoaded = false;
   return info.Env().Undefined();
 }
 
@@ -200,27 +270,25 @@ Napi::Value Database::LoadScript(const Napi::CallbackInfo& info) {
   Napi::Env env = info.Env();
   if (info.Length() < 2) throw Napi::Error::New(env, "Not enough arguments");
   std::string section = info[0].As<Napi::String>();
-  // Bytes are a file's own and are taken whole, as an included file is;
-  // text ends at its first NUL, as the builder reads it.
   std::string code;
   size_t length;
-  if (info[1].IsTypedArray() &&
-      info[1].As<Napi::TypedArray>().TypedArrayType() == napi_uint8_array) {
-    Napi::Uint8Array bytes = info[1].As<Napi::Uint8Array>();
-    code.assign(reinterpret_cast<const char*>(bytes.Data()), bytes.ByteLength());
-    length = code.size();
-  } else {
-    code = info[1].As<Napi::String>();
-    length = std::strlen(code.c_str());
-  }
+  if (!ReadCode(info[1], code, length)) code = info[1].As<Napi::String>();
+  LoadSection(env, section, code, length);
+  return env.Undefined();
+}
 
+void Database::LoadSection(Napi::Env env, const std::string& section, const std::string& code,
+                           size_t length) {
+  if (!preludeLoaded) {
+    preludeLoaded = true;
+    for (const PreludeSection& given : prelude) LoadSection(env, given.name, given.code, given.length);
+  }
   // Names end at their first NUL too.
   std::string name(section.c_str());
-  if (sectionNames.count(name) != 0) return env.Undefined();
+  if (sectionNames.count(name) != 0) return;
   NestingReport nesting = BoundNesting(engine, code.c_str(), length, definedWords);
   RunEngine(env, nesting.deepest,
             [&] { AddCheckedSection(name, code.c_str(), length, nesting); });
-  return env.Undefined();
 }
 
 namespace {
@@ -312,6 +380,11 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
+}
+
+Napi::Value Database::GetConfigMessages(const Napi::CallbackInfo& info) {
+  Napi::Env env = info.Env();
+  return ToJavaScript(env, env.GetInstanceData<AddonData>()->messageBuilder.Value(), configMessages);
 }
 
 Napi::Value Database::PrintInterface(const Napi::CallbackInfo& info) {

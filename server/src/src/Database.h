@@ -34,6 +34,7 @@ class Database : public Napi::ObjectWrap<Database> {
   Napi::Value GetSymbols(const Napi::CallbackInfo& info);
   static Napi::Value UnpackSymbols(const Napi::CallbackInfo& info);
   Napi::Value GetDeclarations(const Napi::CallbackInfo& info);
+  Napi::Value GetConfigMessages(const Napi::CallbackInfo& info);
   Napi::Value PrintInterface(const Napi::CallbackInfo& info);
 
   // Runs engine work that nests `nesting` levels deep (or kUnbounded) where
@@ -41,6 +42,11 @@ class Database : public Napi::ObjectWrap<Database> {
   // error.
   template <typename Work>
   void RunEngine(Napi::Env env, long nesting, Work work);
+
+  // Adds a section, unless one of its name was added since the last reset,
+  // the prelude first when it is the module's first.
+  void LoadSection(Napi::Env env, const std::string& name, const std::string& code,
+                   size_t length);
 
   // Adds a section whose nesting was checked, or refuses it for its nesting.
   int AddCheckedSection(const std::string& name, const char* code,
@@ -72,6 +78,9 @@ class Database : public Napi::ObjectWrap<Database> {
   // What the declaration files of the config declared, where, with the
   // comment before each.
   std::vector<Declared> declared;
+  // What is worth saying of the config the engine took: warnings and
+  // information on its entries.
+  std::vector<Message> configMessages;
   // The words defined for #if, kept for the object's life as the builder
   // keeps its own.
   DefinedWords definedWords;
@@ -80,6 +89,15 @@ class Database : public Napi::ObjectWrap<Database> {
   // Every section name the builder has seen since the module was started,
   // callers' names and included paths alike, failed includes too.
   std::unordered_set<std::string> sectionNames;
+  // Script code the host compiles into each module before its own
+  // sections, and whether the module has it yet.
+  struct PreludeSection {
+    std::string name;
+    std::string code;
+    size_t length;
+  };
+  std::vector<PreludeSection> prelude;
+  bool preludeLoaded = false;
   // Where includes are looked for; the trees it lists are listed afresh
   // after each reset.
   IncludeSearch includes;

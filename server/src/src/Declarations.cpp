@@ -4,9 +4,11 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <set>
 #include <stdexcept>
+#include <tuple>
 
 #include "Includes.h"
 #include "Nesting.h"
@@ -140,7 +142,13 @@ struct Unreadable : std::runtime_error {
       : std::runtime_error(reason), place(at) {}
 };
 
-enum class Kind { Word, Value, Symbol, Directive };
+// "FILE:ROW:COL"; a single text given without a name is "config".
+std::string Where(const Place& place) {
+  return (place.section.empty() ? "config" : place.section) + ":" + std::to_string(place.row) + ":" +
+         std::to_string(place.col);
+}
+
+enum class Kind { Word, Value, Symbol, Directive, Unknown };
 
 struct Token {
   Kind kind;
@@ -240,7 +248,11 @@ void Tokenize(asIScriptEngine* engine, File& file) {
       breaks = token.back() == '\n' ? 1 : 0;
       if (breaks > 0) lineStart = true;
     } else if (kind == asTC_UNKNOWN) {
-      throw Unreadable(place, "Unexpected character '" + token + "'");
+      // Refused by what reads the declaration it stands in.
+      file.tokens.push_back({Kind::Unknown, token, pos, place, comment});
+      comment.clear();
+      lastRow = row;
+      lineStart = false;
     } else {
       Kind what = kind == asTC_VALUE ? Kind::Value
                   : kind == asTC_IDENTIFIER ? Kind::Word
@@ -255,6 +267,31 @@ void Tokenize(asIScriptEngine* engine, File& file) {
   }
 }
 
+// Whether the tokens before `end` close a parameter list, with the words
+// that may follow one (const, property, final, ...).
+bool AfterParameters(const std::vector<Token>& tokens, size_t end) {
+  while (end > 0 && tokens[end - 1].kind == Kind::Word) end--;
+  return end > 0 && tokens[end - 1].kind == Kind::Symbol && tokens[end - 1].text == ")";
+}
+
+// An empty body after a declaration, as API references write them, reads
+// as the ';' that ends it.
+void EmptyBodies(File& file) {
+  std::vector<Token> kept;
+  kept.reserve(file.tokens.size());
+  for (size_t i = 0; i < file.tokens.size(); i++) {
+    const Token& token = file.tokens[i];
+    if (token.kind == Kind::Symbol && token.text == "{" && i + 1 < file.tokens.size() &&
+        file.tokens[i + 1].text == "}" && AfterParameters(kept, kept.size())) {
+      kept.push_back({Kind::Symbol, ";", token.offset, token.place, token.comment});
+      i++;
+      continue;
+    }
+    kept.push_back(token);
+  }
+  file.tokens = std::move(kept);
+}
+
 enum class MemberKind { Method, Property, Behaviour, Funcdef };
 
 struct Member {
@@ -263,6 +300,7 @@ struct Member {
   asEBehaviours behaviour = asBEHAVE_CONSTRUCT;
   bool composite = false;
   bool indirect = false;
+  bool removal = false;  // written [remove]: taken away from what an earlier entry declared
   asDWORD access = 0xFFFFFFFF;
   Place place;
   std::string comment;
@@ -296,12 +334,14 @@ struct Pragma {
 // meets them (they change how what follows is read).
 class Reader {
  public:
-  explicit Reader(asIScriptEngine* engine) : engine(engine) {}
+  Reader(asIScriptEngine* engine, Origins& origins) : engine(engine), origins(origins) {}
 
   void ReadFile(const std::string& name, const std::string& text) {
     included.insert(name);
+    files.push_back(name);
     File file{name, text, {}};
     Tokenize(engine, file);
+    EmptyBodies(file);
     size_t at = 0;
     access = 0xFFFFFFFF;
     ReadItems(file, at, "", nullptr);
@@ -309,6 +349,12 @@ class Reader {
 
   std::vector<Item> items;
   std::vector<Pragma> pragmas;
+  // What did not read, in the order met; reading goes on after each.
+  std::vector<Unreadable> unreadable;
+  // Engine properties and access masks set, besides the items and pragmas.
+  int settings = 0;
+  // The files read, in the order met.
+  std::vector<std::string> files;
 
  private:
   [[noreturn]] static void Fail(const Token& at, const std::string& reason) {
@@ -352,7 +398,10 @@ class Reader {
     long nesting = 0;
     for (size_t i = at; i < file.tokens.size(); i++) {
       const std::string& t = file.tokens[i].text;
+      if (file.tokens[i].kind == Kind::Unknown) Fail(file.tokens[i], "Unexpected character '" + t + "'");
       if (file.tokens[i].kind != Kind::Symbol) continue;
+      if (t == "{" && depth == 0 && AfterParameters(file.tokens, i) && HoldsStatement(file, i))
+        Fail(file.tokens[i], "Expected ';', found '{': a declaration file declares, so a body other than '{}' is not read");
       if (t == "(" || t == "[" || t == "{") depth++;
       if (t == ")" || t == "]" || t == "}") {
         if (depth == 0) Fail(file.tokens[i], "Expected ';', found '" + t + "'");
@@ -365,6 +414,98 @@ class Reader {
       if (t == ";" && depth == 0) return i;
     }
     Fail(file.tokens[at], "Expected ';' after this declaration");
+  }
+
+  // Whether the braces that open at `open` hold a ';': a body, not a list
+  // pattern.
+  static bool HoldsStatement(const File& file, size_t open) {
+    int depth = 0;
+    for (size_t i = open; i < file.tokens.size(); i++) {
+      const std::string& t = file.tokens[i].text;
+      if (t == "{") depth++;
+      if (t == "}" && --depth == 0) return false;
+      if (t == ";") return true;
+    }
+    return false;
+  }
+
+  // The '{' of a virtual property block at `at` ("TYPE NAME { get; set; }"),
+  // or 0 when the declaration there is none.
+  static size_t AccessorBlock(const File& file, size_t at) {
+    for (size_t i = at; i + 1 < file.tokens.size(); i++) {
+      const Token& token = file.tokens[i];
+      if (token.kind != Kind::Symbol) continue;
+      if (token.text != "{") return 0;
+      const std::string& next = file.tokens[i + 1].text;
+      return i > at + 1 && file.tokens[i - 1].kind == Kind::Word && (next == "get" || next == "set") ? i : 0;
+    }
+    return 0;
+  }
+
+  struct Accessor {
+    std::string declaration;
+    std::string name;
+    Place place;
+  };
+
+  // The accessors that the block at `brace` declares, as the engine takes
+  // them: "TYPE get_NAME() const property", "void set_NAME(TYPE) property".
+  // `at` moves past the block.
+  std::vector<Accessor> ReadAccessors(const File& file, size_t& at, size_t brace, bool member) {
+    std::string type = Span(file, at, brace - 2);
+    const std::string& name = file.tokens[brace - 1].text;
+    std::vector<Accessor> accessors;
+    at = brace + 1;
+    for (;;) {
+      const Token& word = At(file, at, file.tokens[at - 1]);
+      at++;
+      if (word.text == "}") break;
+      if (word.text != "get" && word.text != "set") Fail(word, "Expected get or set, found '" + word.text + "'");
+      std::string after;
+      while (At(file, at, word).kind == Kind::Word) {
+        const Token& modifier = file.tokens[at++];
+        if (modifier.text == "const" && !member) Fail(modifier, "Only a member's accessor can be const");
+        after += " " + modifier.text;
+      }
+      const Token& end = At(file, at, word);
+      if (end.text == "{" && at + 1 < file.tokens.size() && file.tokens[at + 1].text == "}") {
+        at += 2;
+      } else if (end.text == ";") {
+        at++;
+      } else {
+        Fail(end, "Expected ';' or '{}' after " + word.text + ": a declaration file declares, so a body is not read");
+      }
+      bool getter = word.text == "get";
+      accessors.push_back({getter ? type + " get_" + name + "()" + after + " property"
+                                  : "void set_" + name + "(" + type + ")" + after + " property",
+                           (getter ? "get_" : "set_") + name, word.place});
+    }
+    return accessors;
+  }
+
+  // The names that the property declaration [at, end) declares, with the
+  // type they share: "int x, y, z" is "int x", "int y" and "int z".
+  std::vector<std::pair<std::string, const Token*>> Properties(const File& file, size_t at, size_t end) {
+    std::vector<size_t> commas;
+    int depth = 0;
+    for (size_t i = at; i < end; i++) {
+      const std::string& t = file.tokens[i].text;
+      if (t == "<" || t == "(" || t == "[") depth++;
+      if (t == ">" || t == ")" || t == "]") depth--;
+      if (t == "," && depth == 0) commas.push_back(i);
+    }
+    size_t last = commas.empty() ? end - 1 : commas[0] - 1;
+    if (last <= at) return {{Span(file, at, end - 1), &file.tokens[end - 1]}};
+    std::string type = Span(file, at, last - 1);
+    std::vector<std::pair<std::string, const Token*>> names{{type + " " + file.tokens[last].text, &file.tokens[last]}};
+    for (size_t comma : commas) {
+      const Token& named = At(file, comma + 1, file.tokens[comma]);
+      size_t next = comma + 2;
+      if (named.kind != Kind::Word || (next < end && file.tokens[next].text != ","))
+        Fail(named, "Expected a name after ','");
+      names.push_back({type + " " + named.text, &named});
+    }
+    return names;
   }
 
   // Whether tokens [first, end) hold a '(' at depth 0: a function.
@@ -441,6 +582,7 @@ class Reader {
       asPWORD value = words[3] == "true" ? 1 : words[3] == "false" ? 0 : std::strtoull(words[3].c_str(), &end, 0);
       if (end != nullptr && (*end != '\0' || end == words[3].c_str()))
         Fail(token, "Expected true, false or a number as the value of " + words[2] + ", found '" + words[3] + "'");
+      settings++;
       if (!AffectsChecking(property->property)) return;
       if (engine->SetEngineProperty(property->property, value) < 0)
         Fail(token, "The engine refused " + words[2] + " " + words[3]);
@@ -448,6 +590,7 @@ class Reader {
       char* end = nullptr;
       access = static_cast<asDWORD>(words.size() == 3 ? std::strtoul(words[2].c_str(), &end, 16) : 0);
       if (end == nullptr || *end != '\0') Fail(token, "Expected '#pragma access MASK', the mask in hex");
+      settings++;
     } else if (what == "stringfactory" || what == "defaultarray") {
       if (words.size() < 3) Fail(token, "Expected a type after #pragma " + what);
       pragmas.push_back({token.place, what, rest(2)});
@@ -459,8 +602,9 @@ class Reader {
   // Reading recurses into namespaces and includes: past a depth no
   // interface has, a hostile file would exhaust the stack.
   void Deeper(const Token& at) {
-    if (++depth > kDeepest)
+    if (depth >= kDeepest)
       Fail(at, "Namespaces and includes nested more than " + std::to_string(kDeepest) + " deep");
+    depth++;
   }
 
   // Takes what may stand between declarations at `at`: a directive, or an
@@ -469,8 +613,59 @@ class Reader {
     const Token& token = file.tokens[at];
     if (token.kind != Kind::Directive && token.text != ";") return false;
     at++;
-    if (token.kind == Kind::Directive) Directive(token);
+    if (token.kind != Kind::Directive) return true;
+    try {
+      Directive(token);
+    } catch (const Unreadable& error) {
+      unreadable.push_back(error);
+    }
     return true;
+  }
+
+  // Where reading goes on after a declaration from `begin` did not read:
+  // past the ';' that ends it or the braces that close it, or before the
+  // '}' that closes what holds it, or the next directive.
+  static size_t Resume(const File& file, size_t begin) {
+    int depth = 0;
+    size_t i = begin;
+    for (; i < file.tokens.size(); i++) {
+      const Token& token = file.tokens[i];
+      if (token.kind == Kind::Directive) {
+        if (depth == 0 && i > begin) break;
+        continue;
+      }
+      if (token.kind != Kind::Symbol) continue;
+      const std::string& t = token.text;
+      if (t == "{" || t == "(" || t == "[") {
+        depth++;
+      } else if (t == "}" || t == ")" || t == "]") {
+        if (depth == 0) break;
+        if (--depth == 0 && t == "}") return i + 1;
+      } else if (t == ";" && depth == 0) {
+        return i + 1;
+      }
+    }
+    return std::max(i, begin + 1);
+  }
+
+  // Notes the type that the unread declaration from `begin` names as not
+  // registered, so that what uses it is reported as depending on it.
+  void NoteUnread(const File& file, size_t begin, const std::string& ns, const Place& where) {
+    size_t i = begin;
+    while (i < file.tokens.size() && file.tokens[i].text == "[") {
+      while (i < file.tokens.size() && file.tokens[i].text != "]") i++;
+      i++;
+    }
+    if (i + 1 >= file.tokens.size()) return;
+    const std::string& word = file.tokens[i].text;
+    std::string name;
+    if (word == "class" || word == "interface" || word == "enum") name = file.tokens[i + 1].text;
+    if (word == "funcdef") {
+      size_t paren = OpenParen(file, i, std::min(file.tokens.size(), Resume(file, i)));
+      if (paren < file.tokens.size() && paren > i + 1) name = file.tokens[paren - 1].text;
+    }
+    if (name.empty() || file.tokens[i + 1].kind != Kind::Word) return;
+    origins.refused.emplace(ns.empty() ? name : ns + "::" + name, Where(where));
   }
 
   // The items up to the end of the file, or to the '}' that closes `open`.
@@ -479,10 +674,28 @@ class Reader {
       if (Between(file, at)) continue;
       const Token& first = file.tokens[at];
       if (first.text == "}") {
-        if (open == nullptr) Fail(first, "Unexpected '}'");
         at++;
-        return;
+        if (open != nullptr) return;
+        unreadable.emplace_back(first.place, "Unexpected '}'");
+        continue;
       }
+      size_t begin = at;
+      try {
+        ReadItem(file, at, ns);
+      } catch (const Unreadable& error) {
+        unreadable.push_back(error);
+        NoteUnread(file, begin, ns, error.place);
+        at = Resume(file, begin);
+      }
+    }
+    if (open != nullptr)
+      unreadable.emplace_back(open->place, "The '{' here is not closed by the end of the file");
+  }
+
+  // The declaration at `at`, up to what ends it.
+  void ReadItem(const File& file, size_t& at, const std::string& ns) {
+    {
+      const Token& first = file.tokens[at];
       std::vector<Token> metadata = ReadMetadata(file, at);
       const Token& start = At(file, at, first);
       Item item;
@@ -507,7 +720,7 @@ class Reader {
         Deeper(brace);
         ReadItems(file, at, inner, &brace);
         depth--;
-        continue;
+        return;
       }
       if (start.text == "class") {
         ReadClass(file, at, item, metadata);
@@ -517,6 +730,15 @@ class Reader {
           ReadInterface(file, at, item);
         } else if (start.text == "enum") {
           ReadEnum(file, at, item);
+        } else if (size_t brace = AccessorBlock(file, at)) {
+          for (const Accessor& accessor : ReadAccessors(file, at, brace, false)) {
+            Item function = item;
+            function.kind = ItemKind::Function;
+            function.declaration = accessor.declaration;
+            function.name = accessor.name;
+            items.push_back(std::move(function));
+          }
+          return;
         } else {
           size_t end = StatementEnd(file, at);
           if (end == at) Fail(start, "Expected a declaration before ';'");
@@ -526,21 +748,36 @@ class Reader {
             item.name = file.tokens[end - 1].text;
             item.declaration = Span(file, at + 1, end - 2);
           } else if (start.text == "funcdef") {
-            if (end - at < 2) Fail(start, "Expected a function signature after funcdef");
-            item.kind = ItemKind::Funcdef;
-            item.declaration = Span(file, at + 1, end - 1);
-          } else {
             size_t paren = OpenParen(file, at, end);
-            item.kind = paren < end ? ItemKind::Function : ItemKind::Property;
+            if (end - at < 2 || paren == end || paren < at + 3)
+              Fail(start, "Expected a function signature after funcdef");
+            item.kind = ItemKind::Funcdef;
+            item.name = file.tokens[paren - 1].text;
+            item.declaration = Span(file, at + 1, end - 1);
+          } else if (OpenParen(file, at, end) < end) {
+            item.kind = ItemKind::Function;
             item.declaration = Span(file, at, end - 1);
-            item.name = file.tokens[paren < end ? paren - 1 : end - 1].text;
+            item.name = file.tokens[OpenParen(file, at, end) - 1].text;
+          } else {
+            std::vector<std::pair<std::string, const Token*>> names = Properties(file, at, end);
+            for (size_t i = 0; i + 1 < names.size(); i++) {
+              Item property = item;
+              property.kind = ItemKind::Property;
+              property.declaration = names[i].first;
+              property.name = names[i].second->text;
+              if (i > 0) property.place = names[i].second->place;
+              items.push_back(std::move(property));
+            }
+            item.kind = ItemKind::Property;
+            item.declaration = names.back().first;
+            item.name = names.back().second->text;
+            if (names.size() > 1) item.place = names.back().second->place;
           }
           at = end + 1;
         }
       }
       items.push_back(std::move(item));
     }
-    if (open != nullptr) Fail(*open, "The '{' here is not closed by the end of the file");
   }
 
   void ReadEnum(const File& file, size_t& at, Item& item) {
@@ -580,9 +817,29 @@ class Reader {
     at++;
     item.name = ExpectWord(file, at).text;
     item.declaration = item.name;
-    Expect(file, at, "{");
-    while (At(file, at, file.tokens[at - 1]).text != "}") {
+    const Token& brace = Expect(file, at, "{");
+    while (Inside(file, at, brace)) {
       if (Between(file, at)) continue;
+      EachMember(file, at, [&] { ReadInterfaceMethod(file, at, item); });
+    }
+    at++;
+  }
+
+  void ReadInterfaceMethod(const File& file, size_t& at, Item& item) {
+    if (size_t brace = AccessorBlock(file, at)) {
+      const Token& first = file.tokens[at];
+      for (const Accessor& accessor : ReadAccessors(file, at, brace, true)) {
+        Member member;
+        member.declaration = accessor.declaration;
+        member.access = access;
+        member.place = first.place;
+        member.comment = first.comment;
+        member.name = accessor.name;
+        item.members.push_back(std::move(member));
+      }
+      return;
+    }
+    {
       const Token& first = file.tokens[at];
       size_t end = StatementEnd(file, at);
       if (OpenParen(file, at, end) == end) Fail(first, "An interface declares methods only");
@@ -595,7 +852,25 @@ class Reader {
       item.members.push_back(std::move(member));
       at = end + 1;
     }
-    at++;
+  }
+
+  // Whether the block that `brace` opens goes on at `at`.
+  static bool Inside(const File& file, size_t at, const Token& brace) {
+    if (at >= file.tokens.size()) Fail(brace, "The '{' here is not closed by the end of the file");
+    return file.tokens[at].text != "}";
+  }
+
+  // Reads one member with `read`; one that does not read is reported, and
+  // reading goes on after it.
+  template <typename Read>
+  void EachMember(const File& file, size_t& at, Read read) {
+    size_t begin = at;
+    try {
+      read();
+    } catch (const Unreadable& error) {
+      unreadable.push_back(error);
+      at = Resume(file, begin);
+    }
   }
 
   void ReadClass(const File& file, size_t& at, Item& item, const std::vector<Token>& metadata) {
@@ -626,17 +901,35 @@ class Reader {
     if (!(item.flags & asOBJ_VALUE)) item.flags |= asOBJ_REF;
     bool isTemplate = !subtypes.empty();
     item.declaration = isTemplate ? name + "<" + subtypes + ">" : name;
-    Expect(file, at, "{");
-    while (At(file, at, file.tokens[at - 1]).text != "}") {
+    const Token& brace = Expect(file, at, "{");
+    while (Inside(file, at, brace)) {
       if (Between(file, at)) continue;
+      EachMember(file, at, [&] { ReadMember(file, at, item, isTemplate); });
+    }
+    at++;
+  }
+
+  void ReadMember(const File& file, size_t& at, Item& item, bool isTemplate) {
+    const std::string& name = item.name;
+    {
       const Token& first = file.tokens[at];
       std::vector<Token> flags = ReadMetadata(file, at);
       const Token& start = At(file, at, first);
-      size_t end = StatementEnd(file, at);
       Member member;
       member.access = access;
       member.place = start.place;
       member.comment = first.comment;
+      if (size_t brace = AccessorBlock(file, at)) {
+        if (!flags.empty()) Fail(flags[0], "Metadata cannot go before a virtual property");
+        for (const Accessor& accessor : ReadAccessors(file, at, brace, true)) {
+          member.kind = MemberKind::Method;
+          member.name = accessor.name;
+          member.declaration = accessor.declaration;
+          item.members.push_back(member);
+        }
+        return;
+      }
+      size_t end = StatementEnd(file, at);
       for (const Token& flag : flags) {
         bool known = false;
         for (const BehaviourName& behaviour : kBehaviourNames) {
@@ -647,6 +940,7 @@ class Reader {
           known = true;
         }
         if (flag.text == "composite") member.composite = known = true;
+        if (flag.text == "remove") member.removal = known = true;
         if (flag.text == "indirect") member.indirect = known = true;
         if (!known) Fail(flag, "Unknown flag '" + flag.text + "' of a member");
       }
@@ -693,8 +987,25 @@ class Reader {
           member.kind = MemberKind::Behaviour;
           member.behaviour = value ? (list ? asBEHAVE_LIST_CONSTRUCT : asBEHAVE_CONSTRUCT)
                                    : (list ? asBEHAVE_LIST_FACTORY : asBEHAVE_FACTORY);
-          // A template's constructors take the type as a hidden first argument.
-          if (isTemplate) params = params.empty() ? "int&in" : "int&in, " + params;
+          // A template's constructors take the type as a hidden first
+          // argument, which is not written: as a script calls them.
+          if (isTemplate) {
+            std::vector<size_t> hidden = HiddenTypeParameters(file, paren, close);
+            if (hidden.size() > (list ? 1u : 0u)) {
+              size_t from = hidden[0];
+              std::string rest;
+              for (size_t i = from; i < close; i++) {
+                if (file.tokens[i].text == ",") {
+                  rest = Span(file, i + 1, close - 1);
+                  break;
+                }
+              }
+              Fail(file.tokens[from], "A template's constructor is written without the hidden type parameter of the host's: write '" +
+                                          name + "(" + rest + ")" + pattern + ";' for the host's '" + item.declaration +
+                                          "@ f(int&in" + (rest.empty() ? "" : ", " + rest) + ")" + pattern + "'");
+            }
+            params = params.empty() ? "int&in" : "int&in, " + params;
+          }
           member.declaration = (value ? std::string("void") : item.declaration + "@") + " f(" +
                                params + ")" + pattern;
         }
@@ -704,62 +1015,197 @@ class Reader {
         member.declaration = Span(file, at, end - 1);
       } else {
         member.kind = MemberKind::Property;
-        member.name = file.tokens[end - 1].text;
-        member.declaration = Span(file, at, end - 1);
+        std::vector<std::pair<std::string, const Token*>> names = Properties(file, at, end);
+        for (size_t i = 0; i < names.size(); i++) {
+          Member property = member;
+          property.name = names[i].second->text;
+          property.declaration = names[i].first;
+          if (i > 0) property.place = names[i].second->place;
+          if (i + 1 < names.size()) item.members.push_back(std::move(property));
+          else member = std::move(property);
+        }
       }
       item.members.push_back(std::move(member));
       at = end + 1;
     }
-    at++;
+  }
+
+  // Where each parameter in (paren, close) that is written 'int&in', the
+  // host's hidden type parameter, begins, up to the first that is not.
+  static std::vector<size_t> HiddenTypeParameters(const File& file, size_t paren, size_t close) {
+    std::vector<size_t> found;
+    for (size_t i = paren + 1; i + 2 < close; i += 4) {
+      const auto& t = file.tokens;
+      bool named = i + 3 < close && t[i + 3].kind == Kind::Word;
+      if (t[i].text != "int" || t[i + 1].text != "&" || t[i + 2].text != "in") break;
+      found.push_back(i);
+      if (named) i++;
+      if (i + 3 < close && t[i + 3].text != ",") break;
+    }
+    return found;
   }
 
   static constexpr int kDeepest = 1000;
 
   asIScriptEngine* engine;
+  Origins& origins;
   std::set<std::string> included;
   int depth = 0;
   asDWORD access = 0xFFFFFFFF;
 };
 
-// What the engine said about a call that failed: its errors, in order.
-std::string Why(const std::vector<Message>& said) {
-  std::string why;
-  for (const Message& message : said) {
-    if (message.type != asMSGTYPE_ERROR) continue;
-    why += (why.empty() ? "" : "; ") + message.message;
+}  // namespace
+
+const char* CodeWords(int code) {
+  switch (code) {
+    case asINVALID_ARG: return "an argument of the call is not valid";
+    case asNOT_SUPPORTED: return "the engine does not support this";
+    case asINVALID_NAME: return "the name is not a valid identifier, or is a reserved word";
+    case asNAME_TAKEN: return "the name is already taken";
+    case asINVALID_DECLARATION: return "the declaration does not read";
+    case asINVALID_OBJECT: return "the type is not one that can have this";
+    case asINVALID_TYPE: return "the type is not valid here";
+    case asALREADY_REGISTERED: return "it is already registered";
+    case asWRONG_CONFIG_GROUP: return "what it names belongs to another configuration group";
+    case asCONFIG_GROUP_IS_IN_USE: return "its configuration group is in use";
+    case asILLEGAL_BEHAVIOUR_FOR_TYPE: return "the type cannot have this behaviour";
+    case asWRONG_CALLING_CONV: return "the calling convention does not fit";
+    case asLOWER_ARRAY_DIMENSION_NOT_REGISTERED: return "the array type of a lower dimension is not registered";
+    case asINVALID_CONFIGURATION: return "the configuration is not valid";
+    case asINVALID_INTERFACE: return "the interface is not valid";
+    case asOUT_OF_MEMORY: return "the engine ran out of memory";
+    case asBUILD_IN_PROGRESS: return "a build is in progress";
+    default: return "the engine refused it";
   }
-  return why.empty() ? "refused by the engine" : why;
 }
 
-// A single text given without a name has none in `section`; its refusals
-// call it "config".
-Refusal RefusalAt(const Place& place, const std::string& reason) {
-  Refusal refusal = MakeRefusal(place.section, place.row, place.col, reason);
-  refusal.text = (place.section.empty() ? "config" : place.section) + ":" +
-                 std::to_string(place.row) + ":" + std::to_string(place.col) + ": " + reason;
-  return refusal;
+namespace {
+
+// A declaration reduced to what tells it from another: its tokens, without
+// parameter names and default arguments, and without the function's name
+// unless `named`.
+std::string Signature(asIScriptEngine* engine, const std::string& declaration, bool named) {
+  std::vector<std::string> tokens;
+  std::vector<asETokenClass> kinds;
+  for (size_t pos = 0; pos < declaration.size();) {
+    asUINT length = 0;
+    asETokenClass kind = engine->ParseToken(&declaration[pos], declaration.size() - pos, &length);
+    if (length == 0) length = 1;
+    if (kind != asTC_WHITESPACE && kind != asTC_COMMENT) {
+      tokens.push_back(declaration.substr(pos, length));
+      kinds.push_back(kind);
+    }
+    pos += length;
+  }
+  size_t open = std::find(tokens.begin(), tokens.end(), "(") - tokens.begin();
+  std::string out;
+  for (size_t i = 0; i < std::min(open, tokens.size()); i++)
+    if (named || i + 1 != open) out += " " + tokens[i];
+  std::vector<size_t> parameter;
+  auto take = [&] {
+    size_t n = 0;
+    while (n < parameter.size() && tokens[parameter[n]] != "=") n++;
+    // A name follows the parameter's type.
+    if (n >= 2 && kinds[parameter[n - 1]] == asTC_IDENTIFIER && tokens[parameter[n - 2]] != "::" &&
+        tokens[parameter[n - 2]] != "const")
+      n--;
+    for (size_t k = 0; k < n; k++) out += " " + tokens[parameter[k]];
+    parameter.clear();
+  };
+  if (open < tokens.size()) out += " (";
+  long depth = 0;
+  size_t i;
+  for (i = open + 1; i < tokens.size(); i++) {
+    const std::string& t = tokens[i];
+    if (depth == 0 && (t == "," || t == ")")) {
+      take();
+      out += " " + t;
+      if (t == ")") break;
+      continue;
+    }
+    if (t == "(" || t == "<" || t == "[" || t == "{") depth++;
+    if (t == ")" || t == "]" || t == "}") depth--;
+    if (t[0] == '>') depth -= static_cast<long>(t.find_first_not_of('>') == std::string::npos ? t.size() : 1);
+    parameter.push_back(i);
+  }
+  // What follows the parameters: const, property, a list pattern.
+  for (i++; i < tokens.size(); i++) out += " " + tokens[i];
+  return out;
+}
+
+// What tells overloads apart: the parameters and what follows them.
+std::string Parameters(asIScriptEngine* engine, const std::string& declaration) {
+  std::string signature = Signature(engine, declaration, false);
+  size_t open = signature.find(" (");
+  return open == std::string::npos ? "" : signature.substr(open);
+}
+
+// The type that the engine's messages say is no data type, as written.
+std::string UnknownType(const std::vector<Message>& said) {
+  static const std::string prefix = "Identifier '";
+  for (const Message& message : said) {
+    if (message.type != asMSGTYPE_ERROR || message.message.compare(0, prefix.size(), prefix) != 0) continue;
+    size_t end = message.message.find("' is not a data type", prefix.size());
+    if (end != std::string::npos) return message.message.substr(prefix.size(), end - prefix.size());
+  }
+  return "";
+}
+
+std::string Qualified(const std::string& ns, const std::string& name) {
+  return ns.empty() ? name : ns + "::" + name;
+}
+
+// The name without the template's subtypes: "array" for "array<T>".
+std::string BaseName(const std::string& declaration) {
+  return declaration.substr(0, declaration.find('<'));
+}
+
+// The name that a virtual property's accessor stands for, or "".
+std::string AccessorName(const std::string& name, const std::string& declaration) {
+  bool accessor = name.compare(0, 4, "get_") == 0 || name.compare(0, 4, "set_") == 0;
+  return accessor && declaration.find("property") != std::string::npos ? name.substr(4) : "";
 }
 
 // Registers what the reader read, in the order the engine needs: every
 // type before anything that uses one, a template's members before its
 // instances appear.
+// A refusal at `place`.
+Refusal RefusalAt(const Place& place, const std::string& reason) {
+  Refusal refusal = MakeRefusal(place.section, place.row, place.col, reason);
+  refusal.text = Where(place) + ": " + reason;
+  return refusal;
+}
+
 class Registrar {
  public:
-  Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared)
-      : engine(engine), said(said), declared(declared) {}
+  Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared,
+            Origins& origins, std::vector<Refusal>& refusals)
+      : engine(engine), said(said), declared(declared), origins(origins), refusals(refusals) {}
 
   void Register(const std::vector<Item>& items, const std::vector<Pragma>& pragmas) {
+    std::set<const Item*> left;  // types not registered: their members are not either
+    std::set<const Item*> extended;  // types an earlier entry declared
     for (const Item& item : items)
       if (item.kind == ItemKind::Namespace) Record("namespace", item, item.declaration, "");
     for (const Item& item : items) {
       if (item.kind != ItemKind::Enum) continue;
       Enter(item.ns, item.access);
-      int type = Call(item.place, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
-      Record("enum", item, item.name, TypeKey(type));
+      int type;
+      if (Extends(item, "enum")) {
+        type = engine->GetTypeIdByDecl(item.name.c_str());
+      } else {
+        type = Call(item, "enum " + item.name, engine->RegisterEnum(item.name.c_str()));
+        if (type < 0) continue;
+        Record("enum", item, item.name, TypeKey(type));
+      }
       for (size_t i = 0; i < item.values.size(); i++) {
         const auto& value = item.values[i];
-        Call(item.valuePlaces[i], "enum value " + value.first,
-             engine->RegisterEnumValue(item.name.c_str(), value.first.c_str(), value.second));
+        std::string member = Qualified(item.ns, item.name) + '\0' + value.first;
+        int result = Call(item.valuePlaces[i], "enum value " + value.first,
+                          engine->RegisterEnumValue(item.name.c_str(), value.first.c_str(), value.second),
+                          [&] { return MemberClash(member, "", "a value of '" + item.name + "'"); });
+        if (result < 0) continue;
+        origins.members.insert({member, {"enum value", Where(item.valuePlaces[i]), origins.entry, ""}});
         declared.push_back({"enumvalue", value.first, item.ns, item.name,
                             value.first + " = " + std::to_string(value.second),
                             item.valuePlaces[i].section, item.valuePlaces[i].row,
@@ -767,78 +1213,170 @@ class Registrar {
       }
     }
     for (const Item& item : items) {
-      if (item.kind == ItemKind::Class) {
-        Enter(item.ns, item.access);
-        int type = Call(item.place, "class " + item.name,
-                        engine->RegisterObjectType(item.declaration.c_str(),
-                                                   (item.flags & asOBJ_VALUE) ? 1 : 0, item.flags));
-        Record("class", item, item.declaration, TypeKey(type));
-      } else if (item.kind == ItemKind::Interface) {
-        Enter(item.ns, item.access);
-        int type = Call(item.place, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
-        Record("interface", item, item.name, TypeKey(type));
+      const char* kind = item.kind == ItemKind::Class ? "class" : "interface";
+      if (item.kind != ItemKind::Class && item.kind != ItemKind::Interface) continue;
+      Enter(item.ns, item.access);
+      if (Extends(item, kind)) {
+        asITypeInfo* info = engine->GetTypeInfoByName(item.name.c_str());
+        if (info != nullptr && (info->GetFlags() & asOBJ_TEMPLATE) && !(item.flags & asOBJ_TEMPLATE)) {
+          std::string subtypes;
+          for (asUINT i = 0; i < info->GetSubTypeCount(); i++)
+            subtypes += std::string(i ? ", " : "") + info->GetSubType(i)->GetName();
+          Refuse(item.place, "Failed to add to class " + item.name + ": it is a template; write 'class " +
+                                 item.name + "<" + subtypes + ">'");
+          left.insert(&item);
+        } else {
+          extended.insert(&item);
+        }
+        continue;
       }
+      int type = item.kind == ItemKind::Class
+                     ? Call(item, "class " + item.name,
+                            engine->RegisterObjectType(item.declaration.c_str(), (item.flags & asOBJ_VALUE) ? 1 : 0,
+                                                       item.flags))
+                     : Call(item, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
+      if (type < 0) {
+        left.insert(&item);
+        continue;
+      }
+      Record(kind, item, item.kind == ItemKind::Class ? item.declaration : item.name, TypeKey(type));
     }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Typedef) continue;
       Enter(item.ns, item.access);
-      Call(item.place, "typedef " + item.name,
-           engine->RegisterTypedef(item.name.c_str(), item.declaration.c_str()));
+      if (Call(item, "typedef " + item.name, engine->RegisterTypedef(item.name.c_str(), item.declaration.c_str())) < 0)
+        continue;
       // The call gives the id of the type it names; the typedef is the last.
       asITypeInfo* added = engine->GetTypedefByIndex(engine->GetTypedefCount() - 1);
       Record("typedef", item, item.declaration + " " + item.name, TypeKey(added->GetTypeId()));
     }
+    // The default array is known before any declaration writes T[].
+    Enter("", 0xFFFFFFFF);
+    for (const Pragma& pragma : pragmas)
+      if (pragma.what == "defaultarray")
+        Call(pragma.place, "default array type", engine->RegisterDefaultArrayType(pragma.type.c_str()));
     for (const Item& item : items) {
       if (item.kind != ItemKind::Funcdef) continue;
       Enter(item.ns, item.access);
-      int type = Call(item.place, "funcdef", engine->RegisterFuncdef(item.declaration.c_str()));
-      Record("funcdef", item, item.declaration, TypeKey(type));
+      int type = Call(item, "funcdef", engine->RegisterFuncdef(item.declaration.c_str()));
+      if (type >= 0) Record("funcdef", item, item.declaration, TypeKey(type));
     }
+    auto members = [&](const Item& item) {
+      if (left.count(&item) == 0) Members(item, extended.count(&item) != 0);
+    };
     for (const Item& item : items)
-      if (item.kind == ItemKind::Class && (item.flags & asOBJ_TEMPLATE)) Members(item);
+      if (item.kind == ItemKind::Class && (item.flags & asOBJ_TEMPLATE)) members(item);
     for (const Item& item : items)
-      if ((item.kind == ItemKind::Class && !(item.flags & asOBJ_TEMPLATE)) ||
-          item.kind == ItemKind::Interface)
-        Members(item);
+      if ((item.kind == ItemKind::Class && !(item.flags & asOBJ_TEMPLATE)) || item.kind == ItemKind::Interface)
+        members(item);
     for (const Item& item : items) {
       if (item.kind != ItemKind::Function) continue;
       Enter(item.ns, item.access);
-      int function = Call(item.place, "global function",
-                          engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0),
-                                                         asCALL_GENERIC),
+      int function = Call(item, "global function",
+                          engine->RegisterGlobalFunction(item.declaration.c_str(), asFUNCTION(0), asCALL_GENERIC),
                           true);
-      Record("function", item, item.declaration, FunctionKey(function));
+      if (function >= 0) Record("function", item, item.declaration, FunctionKey(function));
     }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Property) continue;
       Enter(item.ns, item.access);
       // Each property needs an address of its own, never null.
       void* address = reinterpret_cast<void*>(asPWORD(engine->GetGlobalPropertyCount() + 1));
-      int index = Call(item.place, "global property",
-                       engine->RegisterGlobalProperty(item.declaration.c_str(), address), true);
-      Record("property", item, item.declaration, GlobalKey(index));
+      int index = Call(item, "global property", engine->RegisterGlobalProperty(item.declaration.c_str(), address),
+                       true);
+      if (index >= 0) Record("property", item, item.declaration, GlobalKey(index));
     }
     Enter("", 0xFFFFFFFF);
-    for (const Pragma& pragma : pragmas) {
-      said.clear();
-      int result = pragma.what == "stringfactory"
-                       ? engine->RegisterStringFactory(pragma.type.c_str(), &StringConstants())
-                       : engine->RegisterDefaultArrayType(pragma.type.c_str());
-      Call(pragma.place, pragma.what == "stringfactory" ? "string factory" : "default array type",
-           result);
-    }
+    for (const Pragma& pragma : pragmas)
+      if (pragma.what == "stringfactory")
+        Call(pragma.place, "string factory", engine->RegisterStringFactory(pragma.type.c_str(), &StringConstants()));
   }
 
  private:
+  using Clash = std::function<std::string()>;
+
   void Enter(const std::string& ns, asDWORD access) {
     engine->SetDefaultNamespace(ns.c_str());
     engine->SetDefaultAccessMask(access);
+    current = ns;
     said.clear();
+  }
+
+  void Refuse(const Place& place, const std::string& reason, bool dependent = false) {
+    refusals.push_back(RefusalAt(place, reason));
+    refusals.back().dependent = dependent;
+  }
+
+  // Whether `item` adds to a type of its kind that an earlier entry declared.
+  bool Extends(const Item& item, const std::string& kind) {
+    auto range = origins.names.equal_range(Qualified(item.ns, item.name));
+    for (auto it = range.first; it != range.second; ++it)
+      if (it->second.kind == kind && it->second.entry < origins.entry) return true;
+    return false;
+  }
+
+  // What the name `qualified` is already declared as, in words, or "".
+  std::string NameClash(const std::string& qualified, const std::string& shown,
+                        const std::string& parameters = "") {
+    auto range = origins.names.equal_range(qualified);
+    const Origins::Origin* found = nullptr;
+    for (auto it = range.first; it != range.second; ++it) {
+      bool same = !parameters.empty() && Parameters(engine, it->second.declaration) == parameters;
+      if (found == nullptr || same) found = &it->second;
+      if (same) break;
+    }
+    if (found == nullptr) return "";
+    const char* article = std::strchr("aeiou", found->kind[0]) ? "an " : "a ";
+    return "'" + (found->declaration.empty() ? shown : found->declaration) + "' is already declared as " + article +
+           found->kind + " at " + found->where;
+  }
+
+  // The member `key` (see Origins::members) already there, in words, or "".
+  std::string MemberClash(const std::string& key, const std::string& declaration, const std::string& owner) {
+    auto range = origins.members.equal_range(key);
+    const Origins::Origin* found = nullptr;
+    std::string parameters = declaration.empty() ? "" : Parameters(engine, declaration);
+    for (auto it = range.first; it != range.second; ++it) {
+      bool same = !parameters.empty() && Parameters(engine, it->second.declaration) == parameters;
+      if (found == nullptr || same) found = &it->second;
+      if (same) break;
+    }
+    if (found == nullptr) return "";
+    std::string shown = found->declaration.empty() ? key.substr(key.find('\0') + 1) : found->declaration;
+    return "'" + shown + "' is already " + owner + ", declared at " + found->where;
+  }
+
+  // Where the type named `name` in the current namespace was refused, or "".
+  std::string RefusedType(std::string name) {
+    if (name.compare(0, 2, "::") == 0) name.erase(0, 2);
+    for (std::string ns = current;;) {
+      auto found = origins.refused.find(Qualified(ns, name));
+      if (found != origins.refused.end()) return found->second;
+      if (ns.empty()) return "";
+      size_t cut = ns.rfind("::");
+      ns = cut == std::string::npos ? "" : ns.substr(0, cut);
+    }
+  }
+
+  int Call(const Item& item, const std::string& what, int result, bool written = false) {
+    std::string name = item.name;
+    std::string accessor = AccessorName(name, item.declaration);
+    bool function = item.kind == ItemKind::Function;
+    std::string parameters = function ? Parameters(engine, item.declaration) : "";
+    int called = Call(item.place, what, result, [&] {
+      std::string clash = NameClash(Qualified(item.ns, name), function ? item.declaration : name, parameters);
+      if (clash.empty() && !accessor.empty()) clash = NameClash(Qualified(item.ns, accessor), accessor);
+      return clash;
+    }, written);
+    if (called < 0 && item.kind != ItemKind::Function && item.kind != ItemKind::Property)
+      origins.refused.emplace(Qualified(item.ns, item.name), Where(item.place));
+    return called;
   }
 
   // `written` says the engine was given the declaration as it is written
   // at `place`: its messages about a position in it then point into the file.
-  int Call(const Place& place, const std::string& what, int result, bool written = false) {
+  int Call(const Place& place, const std::string& what, int result, Clash clash = nullptr,
+           bool written = false) {
     if (result >= 0) {
       said.clear();
       return result;
@@ -851,19 +1389,48 @@ class Registrar {
       at.col = message.row == 1 ? place.col + message.col - 1 : message.col;
       break;
     }
-    throw RefusedAt{RefusalAt(at, "Failed to register " + what + ": " + Why(said))};
+    std::string unknown = UnknownType(said);
+    std::string refused = unknown.empty() ? "" : RefusedType(unknown);
+    if (!refused.empty()) {
+      Refuse(at, "Failed to register " + what + ": it uses '" + unknown + "', which was not registered (" +
+                     refused + ")", true);
+      said.clear();
+      return result;
+    }
+    std::string clashed = clash && (result == asALREADY_REGISTERED || result == asNAME_TAKEN) ? clash() : "";
+    std::string why;
+    for (const Message& message : said) {
+      if (message.type != asMSGTYPE_ERROR) continue;
+      // The call and its code are said in words below.
+      if (message.message.compare(0, 26, "Failed in call to function") == 0) continue;
+      if (!clashed.empty() && message.message.compare(0, 14, "Name conflict.") == 0) continue;
+      why += (why.empty() ? "" : "; ") + message.message;
+    }
+    if (!clashed.empty()) why += (why.empty() ? "" : "; ") + clashed;
+    if (why.empty()) why = CodeWords(result);
+    Refuse(at, "Failed to register " + what + ": " + why);
+    said.clear();
+    return result;
   }
 
-  void Record(const char* kind, const Item& item, const std::string& declaration,
-              const std::string& key) {
-    declared.push_back({kind, item.name, item.ns, "", declaration, item.place.section,
-                        item.place.row, item.place.col, item.comment, key});
+  void Record(const char* kind, const Item& item, const std::string& declaration, const std::string& key) {
+    declared.push_back({kind, item.name, item.ns, "", declaration, item.place.section, item.place.row,
+                        item.place.col, item.comment, key});
+    if (item.kind == ItemKind::Namespace) return;
+    const char* named = item.kind == ItemKind::Function   ? "global function"
+                        : item.kind == ItemKind::Property ? "global property"
+                                                          : kind;
+    bool declares = item.kind == ItemKind::Function || item.kind == ItemKind::Property;
+    origins.names.insert({Qualified(item.ns, item.name), {named, Where(item.place), origins.entry,
+                                                          declares ? declaration : ""}});
   }
 
-  void Members(const Item& item) {
+  void Members(const Item& item, bool extension) {
     const char* type = item.declaration.c_str();
+    std::string owner = Qualified(item.ns, item.name);
     // What the engine demands of the type, unless declared, goes first:
-    // methods that take handles need the type to count references.
+    // methods that take handles need the type to count references. A type
+    // that an earlier entry declared has them already.
     std::set<asEBehaviours> given;
     bool constructed = false;
     for (const Member& member : item.members) {
@@ -871,20 +1438,18 @@ class Registrar {
       given.insert(member.behaviour);
       constructed |= member.behaviour == asBEHAVE_CONSTRUCT;
     }
-    if (item.kind == ItemKind::Class) {
-      engine->SetDefaultNamespace(item.ns.c_str());
-      engine->SetDefaultAccessMask(item.access);
+    if (item.kind == ItemKind::Class && !extension) {
+      Enter(item.ns, item.access);
       for (const auto& behaviour : DemandedBehaviours(item.flags)) {
         if (given.count(behaviour.first) != 0) continue;
         Call(item.place, "behaviour",
-             engine->RegisterObjectBehaviour(type, behaviour.first, behaviour.second.c_str(),
-                                             asFUNCTION(0), asCALL_GENERIC));
+             engine->RegisterObjectBehaviour(type, behaviour.first, behaviour.second.c_str(), asFUNCTION(0),
+                                             asCALL_GENERIC));
       }
       if ((item.flags & asOBJ_VALUE) && !(item.flags & asOBJ_POD) && !constructed) {
         std::string decl = item.flags & asOBJ_TEMPLATE ? "void f(int&in)" : "void f()";
         Call(item.place, "constructor",
-             engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, decl.c_str(), asFUNCTION(0),
-                                             asCALL_GENERIC));
+             engine->RegisterObjectBehaviour(type, asBEHAVE_CONSTRUCT, decl.c_str(), asFUNCTION(0), asCALL_GENERIC));
       }
     }
     // Child funcdefs next: the methods may take them.
@@ -895,70 +1460,417 @@ class Registrar {
       if (member.kind != MemberKind::Funcdef) ordered.push_back(&member);
     for (const Member* each : ordered) {
       const Member& member = *each;
-      engine->SetDefaultNamespace(item.ns.c_str());
-      engine->SetDefaultAccessMask(member.access);
-      said.clear();
+      Enter(item.ns, member.access);
       const char* decl = member.declaration.c_str();
       const char* kind = "method";
-      std::string key;
+      bool behaviour = member.kind == MemberKind::Behaviour;
+      std::string key = owner + '\0' + (behaviour ? "$beh" + std::to_string(member.behaviour) : member.name);
+      std::string accessor = AccessorName(member.name, member.declaration);
+      std::string shownOwner = "a member of '" + item.name + "'";
+      Clash clash = [&] {
+        std::string found = MemberClash(key, member.declaration, shownOwner);
+        if (found.empty() && !accessor.empty()) found = MemberClash(owner + '\0' + accessor, "", shownOwner);
+        return found;
+      };
+      int result;
       if (item.kind == ItemKind::Interface) {
-        key = FunctionKey(Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl),
-                               true));
+        result = Call(member.place, "interface method", engine->RegisterInterfaceMethod(type, decl),
+                      clash, true);
       } else if (member.kind == MemberKind::Method) {
-        key = FunctionKey(Call(member.place, "method",
-                               engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC), true));
+        result = Call(member.place, "method",
+                      engine->RegisterObjectMethod(type, decl, asFUNCTION(0), asCALL_GENERIC), clash,
+                      true);
       } else if (member.kind == MemberKind::Property) {
         kind = "property";
         asITypeInfo* info = engine->GetTypeInfoByDecl(type);
         int offset = info == nullptr ? 0 : static_cast<int>(info->GetPropertyCount());
         // Distinct offsets keep the properties apart, as the dump reader does.
-        int index = Call(member.place, "property",
-                         engine->RegisterObjectProperty(type, decl, offset, member.composite ? offset : 0,
-                                                        member.indirect),
-                         true);
-        key = MemberPropertyKey(info == nullptr ? 0 : info->GetTypeId(), index);
+        result = Call(member.place, "property",
+                      engine->RegisterObjectProperty(type, decl, offset, member.composite ? offset : 0,
+                                                     member.indirect),
+                      clash, true);
+        if (result >= 0)
+          Added(member, item, kind, MemberPropertyKey(info == nullptr ? 0 : info->GetTypeId(), result), owner);
+        continue;
       } else if (member.kind == MemberKind::Funcdef) {
         kind = "funcdef";
-        key = TypeKey(Call(member.place, "funcdef", engine->RegisterFuncdef(decl)));
+        result = Call(member.place, "funcdef", engine->RegisterFuncdef(decl), clash);
+        if (result >= 0) Added(member, item, kind, TypeKey(result), owner);
+        continue;
       } else {
         kind = member.behaviour == asBEHAVE_CONSTRUCT || member.behaviour == asBEHAVE_FACTORY ||
-                       member.behaviour == asBEHAVE_LIST_CONSTRUCT ||
-                       member.behaviour == asBEHAVE_LIST_FACTORY
+                       member.behaviour == asBEHAVE_LIST_CONSTRUCT || member.behaviour == asBEHAVE_LIST_FACTORY
                    ? "constructor"
                    : "behaviour";
-        key = FunctionKey(Call(member.place, kind,
-                               engine->RegisterObjectBehaviour(type, member.behaviour, decl, asFUNCTION(0),
-                                                               asCALL_GENERIC)));
+        result = Call(member.place, kind,
+                      engine->RegisterObjectBehaviour(type, member.behaviour, decl, asFUNCTION(0), asCALL_GENERIC),
+                      clash);
       }
-      declared.push_back({kind, member.name, item.ns, item.declaration, member.declaration,
-                          member.place.section, member.place.row, member.place.col, member.comment, key});
+      if (result >= 0) Added(member, item, kind, FunctionKey(result), owner);
     }
   }
 
- public:
-  struct RefusedAt {
-    Refusal refusal;
-  };
+  // Records a member that was registered.
+  void Added(const Member& member, const Item& item, const char* kind, const std::string& key,
+             const std::string& owner) {
+    std::string name = member.kind == MemberKind::Behaviour ? "$beh" + std::to_string(member.behaviour) : member.name;
+    origins.members.insert({owner + '\0' + name, {kind, Where(member.place), origins.entry, member.declaration}});
+    declared.push_back({kind, member.name, item.ns, item.declaration, member.declaration, member.place.section,
+                        member.place.row, member.place.col, member.comment, key});
+  }
 
- private:
   asIScriptEngine* engine;
   std::vector<Message>& said;
   std::vector<Declared>& declared;
+  Origins& origins;
+  std::vector<Refusal>& refusals;
+  std::string current;  // the namespace being registered in
 };
 
 }  // namespace
 
-Refusal RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
-                             std::vector<Message>& said, std::vector<Declared>& declared) {
-  try {
-    Reader reader(engine);
-    reader.ReadFile(source.name, source.text);
-    Registrar(engine, said, declared).Register(reader.items, reader.pragmas);
-  } catch (const Unreadable& error) {
-    return RefusalAt(error.place, error.what());
-  } catch (const Registrar::RefusedAt& refused) {
-    return refused.refusal;
+namespace {
+
+// The quoted strings and words of a line of a dump, in order.
+std::vector<std::string> DumpFields(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < line.size();) {
+    if (line[i] == ' ' || line[i] == '\t' || line[i] == '\r') {
+      i++;
+    } else if (line[i] == '"') {
+      std::string field;
+      for (i++; i < line.size() && line[i] != '"'; i++) {
+        if (line[i] == '\\' && i + 1 < line.size()) i++;
+        field += line[i];
+      }
+      out.push_back(field);
+      i++;
+    } else {
+      size_t end = line.find_first_of(" \t\r", i);
+      if (end == std::string::npos) end = line.size();
+      out.push_back(line.substr(i, end - i));
+      i = end;
+    }
+  }
+  return out;
+}
+
+// The name a function's declaration declares: the word before its '('.
+std::string FunctionName(const std::string& declaration) {
+  size_t open = declaration.find('(');
+  if (open == std::string::npos || open == 0) return "";
+  size_t end = declaration.find_last_not_of(' ', open - 1);
+  size_t start = declaration.find_last_of(" &@>:", end);
+  return declaration.substr(start == std::string::npos ? 0 : start + 1, end - (start == std::string::npos ? -1 : start));
+}
+
+// The member that a dump's objmthd, objprop or objbeh line registers, as
+// Origins::members names it, or "".
+std::string DumpMember(const std::vector<std::string>& line) {
+  if (line.size() < 3) return "";
+  if (line[0] == "objmthd" || line[0] == "intfmthd") return FunctionName(line[2]);
+  if (line[0] == "objprop") return line[2].substr(line[2].find_last_of(' ') + 1);
+  if (line[0] == "objbeh" && line.size() >= 4) return "$beh" + line[2];
+  return "";
+}
+
+// Whether `text` may hold an amendment: a [remove], or a class written as
+// a template.
+bool MayAmend(const std::string& text) {
+  if (text.find("remove") != std::string::npos) return true;
+  auto is = [&](size_t i, int (*test)(int)) { return i < text.size() && test(static_cast<unsigned char>(text[i])); };
+  for (size_t at = text.find("class"); at != std::string::npos; at = text.find("class", at + 5)) {
+    size_t i = at + 5;
+    while (is(i, std::isspace)) i++;
+    while (is(i, std::isalnum) || (i < text.size() && text[i] == '_')) i++;
+    while (is(i, std::isspace)) i++;
+    if (i < text.size() && text[i] == '<') return true;
+  }
+  return false;
+}
+
+std::string MemberKey(const Member& member) {
+  return member.kind == MemberKind::Behaviour ? "$beh" + std::to_string(member.behaviour) : member.name;
+}
+
+// Whether `amendment` names the member `name` registered as `declaration`.
+bool Names(asIScriptEngine* engine, const Amendment& amendment, const std::string& name,
+           const std::string& declaration) {
+  return amendment.member == name &&
+         (amendment.kind == Amendment::Property || Parameters(engine, amendment.declaration) == Parameters(engine, declaration));
+}
+
+Member MemberOf(const Amendment& amendment) {
+  Member member;
+  member.kind = amendment.kind == Amendment::Method     ? MemberKind::Method
+                : amendment.kind == Amendment::Property ? MemberKind::Property
+                                                        : MemberKind::Behaviour;
+  member.behaviour = static_cast<asEBehaviours>(amendment.behaviour);
+  member.declaration = amendment.declaration;
+  member.composite = amendment.composite;
+  member.indirect = amendment.indirect;
+  member.place = {amendment.section, amendment.row, amendment.col};
+  member.comment = amendment.comment;
+  member.name = amendment.kind == Amendment::Behaviour ? "" : amendment.member;
+  return member;
+}
+
+// Whether the dump line `fields` registers `amendment`'s member.
+bool Registers(asIScriptEngine* engine, const std::vector<std::string>& fields, const Amendment& amendment) {
+  std::string member = DumpMember(fields);
+  return !member.empty() && Names(engine, amendment, member, fields[fields[0] == "objbeh" ? 3 : 2]);
+}
+
+}  // namespace
+
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries) {
+  std::vector<Amendment> found;
+  asIScriptEngine* scratch = nullptr;
+  for (size_t i = 1; i < entries.size(); i++) {
+    std::string text = entries[i].text;
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (IsDump(text) || !MayAmend(text)) continue;
+    if (scratch == nullptr) scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+    Origins unused;
+    Reader reader(scratch, unused);
+    reader.ReadFile(entries[i].name, text);
+    for (const Item& item : reader.items) {
+      if (item.kind != ItemKind::Class) continue;
+      for (const Member& member : item.members) {
+        if (!member.removal && (!(item.flags & asOBJ_TEMPLATE) || member.kind == MemberKind::Funcdef)) continue;
+        Amendment amendment;
+        amendment.entry = static_cast<int>(i);
+        amendment.type = Qualified(item.ns, item.name);
+        amendment.member = MemberKey(member);
+        amendment.declaration = member.declaration;
+        amendment.kind = member.kind == MemberKind::Method     ? Amendment::Method
+                         : member.kind == MemberKind::Property ? Amendment::Property
+                                                               : Amendment::Behaviour;
+        amendment.behaviour = member.behaviour;
+        amendment.composite = member.composite;
+        amendment.indirect = member.indirect;
+        amendment.removal = member.removal;
+        amendment.section = member.place.section;
+        amendment.row = member.place.row;
+        amendment.col = member.place.col;
+        amendment.comment = member.comment;
+        found.push_back(std::move(amendment));
+      }
+    }
+  }
+  if (scratch != nullptr) scratch->ShutDownAndRelease();
+  return found;
+}
+
+std::string AmendDump(asIScriptEngine* engine, const ConfigSource& source, int entry,
+                      std::vector<Amendment>& amendments, std::vector<int>& lines) {
+  const std::string& text = source.text;
+  bool pending = false;
+  for (const Amendment& amendment : amendments) pending |= amendment.entry > entry && amendment.applied < 0;
+  std::vector<std::string> out;
+  std::string ns;
+  std::map<std::string, std::pair<std::string, size_t>> templates;  // "NS::NAME" -> its declaration, the line to add after
+  size_t lastType = 0;
+  int row = 0;
+  for (size_t start = 0; start < text.size() || (start == 0 && text.empty());) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    row++;
+    out.push_back(line);
+    lines.push_back(row);
+    if (!pending) continue;
+    std::vector<std::string> fields = DumpFields(line);
+    if (fields.size() < 2) continue;
+    if (fields[0] == "namespace") ns = fields[1];
+    if (fields[0] == "objtype") {
+      lastType = out.size();
+      if (fields[1].find('<') != std::string::npos) templates[Qualified(ns, BaseName(fields[1]))] = {fields[1], 0};
+      continue;
+    }
+    std::string type = Qualified(ns, BaseName(fields[1]));
+    if (DumpMember(fields).empty()) continue;
+    auto found = templates.find(type);
+    if (found != templates.end()) found->second.second = out.size();
+    for (Amendment& amendment : amendments) {
+      if (amendment.entry <= entry || amendment.applied >= 0 || !amendment.removal || amendment.type != type) continue;
+      if (!Registers(engine, fields, amendment)) continue;
+      amendment.applied = entry;
+      out.back().clear();
+    }
+  }
+  // What later entries add to a template goes after its last member, before
+  // anything makes an instance of it; each line is found again by `lines`.
+  std::vector<std::pair<size_t, std::pair<std::string, int>>> added;  // after which line, the line, its amendment
+  for (size_t i = 0; i < amendments.size(); i++) {
+    Amendment& amendment = amendments[i];
+    if (amendment.entry <= entry || amendment.applied >= 0 || amendment.removal) continue;
+    auto found = templates.find(amendment.type);
+    if (found == templates.end()) continue;
+    std::string declaration;
+    for (char c : amendment.declaration) declaration += c == '"' ? std::string("\\\"") : std::string(1, c);
+    std::string quotedType = "\"" + found->second.first + "\" ";
+    std::string line = amendment.kind == Amendment::Method ? "objmthd " + quotedType + "\"" + declaration + "\""
+                       : amendment.kind == Amendment::Property
+                           ? "objprop " + quotedType + "\"" + declaration + "\" " + (amendment.composite ? "1" : "0") +
+                                 " " + (amendment.indirect ? "1" : "0")
+                           : "objbeh " + quotedType + std::to_string(amendment.behaviour) + " \"" + declaration + "\"";
+    added.push_back({found->second.second ? found->second.second : lastType, {line, -1 - static_cast<int>(i)}});
+    amendment.applied = entry;
+  }
+  std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::string amended;
+  std::vector<int> numbers;
+  size_t next = 0;
+  for (size_t i = 0; i <= out.size(); i++) {
+    for (; next < added.size() && added[next].first == i; next++) {
+      amended += added[next].second.first + "\n";
+      numbers.push_back(added[next].second.second);
+    }
+    if (i == out.size()) break;
+    amended += out[i] + (i + 1 < out.size() ? "\n" : "");
+    numbers.push_back(lines[i]);
+  }
+  lines = std::move(numbers);
+  return amended;
+}
+
+void RecordAmendments(asIScriptEngine* engine, int entry, const std::vector<Amendment>& amendments,
+                      std::vector<Declared>& declared, Origins& origins) {
+  for (const Amendment& amendment : amendments) {
+    if (amendment.applied != entry || amendment.removal) continue;
+    size_t cut = amendment.type.rfind("::");
+    std::string ns = cut == std::string::npos ? "" : amendment.type.substr(0, cut);
+    std::string name = cut == std::string::npos ? amendment.type : amendment.type.substr(cut + 2);
+    engine->SetDefaultNamespace(ns.c_str());
+    asITypeInfo* type = engine->GetTypeInfoByName(name.c_str());
+    std::string key;
+    const char* kind = amendment.kind == Amendment::Method ? "method" : amendment.kind == Amendment::Property ? "property"
+                                                                                                             : "constructor";
+    if (type != nullptr && amendment.kind == Amendment::Method) {
+      asIScriptFunction* method = type->GetMethodByDecl(amendment.declaration.c_str());
+      if (method != nullptr) key = FunctionKey(method->GetId());
+    } else if (type != nullptr && amendment.kind == Amendment::Property) {
+      for (asUINT i = 0; i < type->GetPropertyCount(); i++) {
+        const char* property = nullptr;
+        type->GetProperty(i, &property);
+        if (property != nullptr && amendment.member == property) key = MemberPropertyKey(type->GetTypeId(), i);
+      }
+    }
+    std::string owner = type == nullptr ? name : engine->GetTypeDeclaration(type->GetTypeId());
+    Place place{amendment.section, amendment.row, amendment.col};
+    origins.members.insert({amendment.type + '\0' + amendment.member, {kind, Where(place), entry, amendment.declaration}});
+    declared.push_back({kind, amendment.kind == Amendment::Behaviour ? name : amendment.member, ns, owner,
+                        amendment.declaration, amendment.section, amendment.row, amendment.col, amendment.comment, key});
   }
   engine->SetDefaultNamespace("");
-  return Refusal();
+}
+
+void NoteDump(const ConfigSource& source, Origins& origins) {
+  const std::string& text = source.text;
+  std::string ns;
+  int row = 0;
+  auto fields = DumpFields;
+  auto functionName = FunctionName;
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> line = fields(text.substr(start, end - start));
+    start = end + 1;
+    row++;
+    if (line.size() < 2) continue;
+    std::string where = (source.name.empty() ? "config" : source.name) + ":" + std::to_string(row) + ":1";
+    const std::string& keyword = line[0];
+    auto name = [&](const std::string& kind, const std::string& named, const std::string& declaration) {
+      origins.names.insert({Qualified(ns, named), {kind, where, origins.entry, declaration}});
+    };
+    auto member = [&](const std::string& type, const std::string& named, const std::string& declaration) {
+      origins.members.insert({Qualified(ns, BaseName(type)) + '\0' + named, {"member", where, origins.entry,
+                                                                              declaration}});
+    };
+    if (keyword == "namespace") {
+      ns = line[1];
+    } else if (keyword == "objtype") {
+      name("class", BaseName(line[1]), "");
+    } else if (keyword == "intf") {
+      name("interface", line[1], "");
+    } else if (keyword == "enum") {
+      name("enum", line[1], "");
+    } else if (keyword == "typedef") {
+      name("typedef", line[1], "");
+    } else if (keyword == "funcdef" && line[1].find("::") == std::string::npos) {
+      name("funcdef", functionName(line[1]), line[1]);
+    } else if (keyword == "func") {
+      name("global function", functionName(line[1]), line[1]);
+    } else if (keyword == "prop") {
+      name("global property", line[1].substr(line[1].find_last_of(' ') + 1), line[1]);
+    } else if ((keyword == "objmthd" || keyword == "intfmthd") && line.size() >= 3) {
+      member(line[1], functionName(line[2]), line[2]);
+    } else if (keyword == "objprop" && line.size() >= 3) {
+      member(line[1], line[2].substr(line[2].find_last_of(' ') + 1), line[2]);
+    } else if (keyword == "objbeh" && line.size() >= 4) {
+      member(line[1], "$beh" + line[2], line[3]);
+    } else if (keyword == "enumval" && line.size() >= 3) {
+      member(line[1], line[2], "");
+    }
+  }
+}
+
+void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Message>& said,
+                          std::vector<Declared>& declared, Origins& origins, std::vector<Amendment>& amendments,
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes) {
+  Reader reader(engine, origins);
+  reader.ReadFile(source.name, source.text);
+  size_t first = refusals.size();
+  for (const Unreadable& error : reader.unreadable) refusals.push_back(RefusalAt(error.place, error.what()));
+  int entry = origins.entry;
+  for (Item& item : reader.items) {
+    if (item.kind != ItemKind::Class) continue;
+    std::string type = Qualified(item.ns, item.name);
+    std::vector<Member> kept;
+    for (Member& member : item.members) {
+      // What an earlier entry took from this one is not registered again.
+      auto own = std::find_if(amendments.begin(), amendments.end(), [&](const Amendment& a) {
+        return a.entry == entry && a.row == member.place.row && a.col == member.place.col &&
+               a.section == member.place.section;
+      });
+      if (own != amendments.end() && own->applied >= 0) continue;
+      if (member.removal) {
+        refusals.push_back(RefusalAt(member.place, "Nothing to remove: no earlier entry of the config declares '" +
+                                                       member.declaration + "' in '" + item.name + "'"));
+        continue;
+      }
+      kept.push_back(std::move(member));
+    }
+    // What later entries change of this type.
+    for (Amendment& amendment : amendments) {
+      if (amendment.entry <= entry || amendment.applied >= 0 || amendment.type != type) continue;
+      if (amendment.removal) {
+        size_t before = kept.size();
+        kept.erase(std::remove_if(kept.begin(), kept.end(), [&](const Member& member) {
+                     return Names(engine, amendment, MemberKey(member), member.declaration);
+                   }), kept.end());
+        if (kept.size() < before) amendment.applied = entry;
+      } else if (item.flags & asOBJ_TEMPLATE) {
+        kept.push_back(MemberOf(amendment));
+        amendment.applied = entry;
+      }
+    }
+    item.members = std::move(kept);
+  }
+  Registrar(engine, said, declared, origins, refusals).Register(reader.items, reader.pragmas);
+  // In the order of the files, as a compiler reports: each file where it
+  // is first named, then by position.
+  std::map<std::string, size_t> files;
+  for (const std::string& name : reader.files) files.emplace(name, files.size());
+  std::stable_sort(refusals.begin() + static_cast<long>(first), refusals.end(),
+                   [&](const Refusal& a, const Refusal& b) {
+                     return std::make_tuple(files[a.section], a.row, a.col) <
+                            std::make_tuple(files[b.section], b.row, b.col);
+                   });
+  engine->SetDefaultNamespace("");
+  engine->SetDefaultAccessMask(0xFFFFFFFF);
+  if (reader.items.empty() && reader.pragmas.empty() && reader.settings == 0 && reader.unreadable.empty())
+    notes.push_back({source.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
 }

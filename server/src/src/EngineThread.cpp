@@ -9,7 +9,11 @@
 #include <sys/mman.h>
 #endif
 #ifdef __linux__
+#include <linux/futex.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+#include <climits>
 #endif
 
 #include <chrono>
@@ -65,6 +69,31 @@ bool CanSpin() {
   return quota == 0 || quota >= 2;
 }
 
+// Sleeps while `word` holds `expected` (or until woken), and wakes all that
+// sleep on `word`: each system's own address wait. libstdc++'s atomic wait
+// is not used where it has no futex, since its fallback can miss a wake-up.
+void SleepWhile(std::atomic<unsigned>& word, unsigned expected) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAIT_PRIVATE,
+          expected, nullptr, nullptr, 0);
+#elif defined(_WIN32)
+  WaitOnAddress(&word, &expected, sizeof expected, INFINITE);
+#else
+  word.wait(expected);
+#endif
+}
+
+void WakeAll(std::atomic<unsigned>& word) {
+#if defined(__linux__)
+  syscall(SYS_futex, reinterpret_cast<unsigned*>(&word), FUTEX_WAKE_PRIVATE,
+          INT_MAX, nullptr, nullptr, 0);
+#elif defined(_WIN32)
+  WakeByAddressAll(&word);
+#else
+  word.notify_all();
+#endif
+}
+
 // One spin's pause: lets the other hardware thread of the core run.
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -93,8 +122,7 @@ unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
       asleep.store(false);
       return now;
     }
-    // A futex on Linux, an address wait on Windows and macOS.
-    word.wait(from);
+    SleepWhile(word, from);
     asleep.store(false);
   }
 }
@@ -102,7 +130,7 @@ unsigned WaitWhile(std::atomic<unsigned>& word, unsigned from,
 void Publish(std::atomic<unsigned>& word, unsigned value,
              std::atomic<bool>& otherAsleep) {
   word.store(value);
-  if (otherAsleep.load()) word.notify_all();
+  if (otherAsleep.load()) WakeAll(word);
 }
 
 // The lowest address of the calling thread's stack, or null if unknown.

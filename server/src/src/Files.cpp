@@ -38,6 +38,14 @@ std::string Utf8(const wchar_t* text, size_t length) {
 
 }  // namespace
 
+std::string SystemPath(std::string path) {
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  if (path.size() >= 2 && path[1] == ':' && path[0] >= 'a' && path[0] <= 'z')
+    path[0] = static_cast<char>(path[0] - 'a' + 'A');
+  return path;
+}
+
 std::string CurrentDirectory() {
   DWORD size = GetCurrentDirectoryW(0, nullptr);
   if (size == 0) return std::string();
@@ -101,6 +109,8 @@ void ListFolder(const std::string& dir,
 }
 
 #else
+
+std::string SystemPath(std::string path) { return path; }
 
 std::string CurrentDirectory() {
   char* cwd = getcwd(nullptr, 0);

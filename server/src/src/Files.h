@@ -13,6 +13,11 @@ std::string CurrentDirectory();
 
 enum class Kind { Missing, File, Folder, Other };
 
+// `path` as the system writes it: on Windows with backslashes and an upper
+// case drive letter, so that one file has one name whichever way a script or
+// a caller spelled it; elsewhere as it is.
+std::string SystemPath(std::string path);
+
 // What `path` names, following links.
 Kind KindOf(const std::string& path);
 

@@ -71,6 +71,11 @@ IncludeSearch::IncludeSearch(IncludeOptions options)
 
 std::string IncludeSearch::Resolve(const std::string& include,
                                    const std::string& from) {
+  return files::SystemPath(Search(include, from));
+}
+
+std::string IncludeSearch::Search(const std::string& include,
+                                  const std::string& from) {
   if (options.folders.empty() && options.extension.empty())
     return ResolveIncludePath(include, from);
   std::string found;

@@ -46,6 +46,8 @@ class IncludeSearch {
   // folder, fewest segments first, then in byte order.
   using Tree = std::map<std::string, std::vector<std::string>>;
 
+  // Resolve's path, before it is written the system's way.
+  std::string Search(const std::string& include, const std::string& from);
   bool Find(const std::string& name, const std::string& from,
             std::string& found);
   bool FindInTree(const IncludeOptions::Folder& folder,

@@ -1,10 +1,98 @@
 #include "InterfaceWriter.h"
 #include "EngineVersion.h"
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 #include <vector>
 
 #include "Declarations.h"
+
+namespace {
+
+// The end of the quoted text that begins at `at`.
+size_t QuoteEnd(const std::string& text, size_t at) {
+  size_t end = at + 1;
+  for (; end < text.size() && text[end] != text[at]; end++)
+    if (text[end] == '\\') end++;
+  return std::min(end + 1, text.size());
+}
+
+// An expression whose tokens are parted by spaces, written as code is.
+std::string TidyExpression(const std::string& expression) {
+  std::vector<std::string> tokens;
+  for (size_t i = 0; i < expression.size();) {
+    if (expression[i] == ' ') {
+      i++;
+      continue;
+    }
+    size_t end = expression[i] == '"' || expression[i] == '\'' ? QuoteEnd(expression, i) : expression.find(' ', i);
+    if (end == std::string::npos) end = expression.size();
+    tokens.push_back(expression.substr(i, end - i));
+    i = end;
+  }
+  auto word = [](const std::string& t) {
+    unsigned char c = t.empty() ? ' ' : static_cast<unsigned char>(t.back());
+    return std::isalnum(c) || c == '_' || c == '"' || c == '\'' || c == ')' || c == ']';
+  };
+  std::string out;
+  for (size_t i = 0; i < tokens.size(); i++) {
+    const std::string& t = tokens[i];
+    const std::string last = i > 0 ? tokens[i - 1] : "";
+    const std::string beforeLast = i > 1 ? tokens[i - 2] : "";
+    bool unary = (last == "-" || last == "+" || last == "!" || last == "~") && !word(beforeLast);
+    bool glue = i == 0 || last == "(" || last == "[" || last == "::" || last == "." || unary || t == ")" ||
+                t == "]" || t == "," || t == "::" || t == "." || ((t == "(" || t == "[") && word(last));
+    out += (glue ? "" : " ") + t;
+    if (t == ",") out += " ";
+  }
+  // A ',' was given its space above: none is doubled.
+  std::string tidy;
+  for (size_t i = 0; i < out.size(); i++)
+    if (!(out[i] == ' ' && i > 0 && out[i - 1] == ' ')) tidy += out[i];
+  return tidy;
+}
+
+}  // namespace
+
+std::string TidyDefaultArguments(const std::string& declaration) {
+  size_t open = declaration.find('(');
+  if (open == std::string::npos) return declaration;
+  std::string out = declaration.substr(0, open + 1);
+  for (size_t i = open + 1; i < declaration.size();) {
+    char c = declaration[i];
+    if (c == '"' || c == '\'') {
+      size_t end = QuoteEnd(declaration, i);
+      out += declaration.substr(i, end - i);
+      i = end;
+    } else if (c == '=') {
+      // The default argument runs to the ',' or ')' of the parameters.
+      size_t end = i + 1;
+      int depth = 0;
+      for (; end < declaration.size(); end++) {
+        char e = declaration[end];
+        if (e == '"' || e == '\'') {
+          end = QuoteEnd(declaration, end) - 1;
+        } else if (e == '(' || e == '[' || e == '{') {
+          depth++;
+        } else if ((e == ')' || e == ']' || e == '}') && depth-- == 0) {
+          break;
+        } else if (e == ',' && depth == 0) {
+          break;
+        }
+      }
+      out += "= " + TidyExpression(declaration.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == ')') {
+      out += declaration.substr(i);
+      break;
+    } else {
+      out += c;
+      i++;
+    }
+  }
+  return out;
+}
 
 namespace {
 
@@ -17,7 +105,7 @@ struct Line {
 };
 
 std::string Declaration(const asIScriptFunction* function) {
-  std::string text = function->GetDeclaration(false, false, true);
+  std::string text = TidyDefaultArguments(function->GetDeclaration(false, false, true));
   return IsPropertyFlagged(function) ? text + " property" : text;
 }
 
@@ -194,13 +282,13 @@ class Writer {
     for (asUINT n = 0; n < engine->GetFuncdefCount(); n++) {
       asITypeInfo* funcdef = engine->GetFuncdefByIndex(n);
       if (funcdef->GetParentType() != type) continue;
-      member("funcdef " + std::string(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)),
+      member("funcdef " + TidyDefaultArguments(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)),
              funcdef->GetAccessMask(), TypeKey(funcdef->GetTypeId()));
     }
     auto constructor = [&](asIScriptFunction* function) {
       std::string params;
       std::string tail;
-      SplitParameters(function->GetDeclaration(false, false, true), params, tail);
+      SplitParameters(TidyDefaultArguments(function->GetDeclaration(false, false, true)), params, tail);
       if (isTemplate) params = WithoutFirst(params);
       member(name + "(" + params + ")" + tail, function->GetAccessMask(), FunctionKey(function->GetId()));
     };
@@ -276,7 +364,7 @@ class Writer {
       asITypeInfo* funcdef = engine->GetFuncdefByIndex(n);
       if (funcdef->GetParentType() != nullptr) continue;
       Add(funcdef->GetNamespace(),
-          "funcdef " + std::string(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)) + ";",
+          "funcdef " + TidyDefaultArguments(funcdef->GetFuncdefSignature()->GetDeclaration(false, false, true)) + ";",
           true, funcdef->GetAccessMask(), TypeKey(funcdef->GetTypeId()));
     }
   }

@@ -7,6 +7,11 @@
 #include <map>
 #include <string>
 
+// `declaration` as the engine writes it, with each default argument as a
+// person writes it: the engine spaces out every token ("String :: EMPTY",
+// "Vec2 ( )"), which reads "String::EMPTY", "Vec2()".
+std::string TidyDefaultArguments(const std::string& declaration);
+
 // `comments` by the keys of Declarations.h: each is written before what it
 // belongs to.
 std::string WriteDeclarations(asIScriptEngine* engine,

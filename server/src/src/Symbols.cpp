@@ -1,6 +1,7 @@
 #include "Symbols.h"
 #include "EngineVersion.h"
 
+#include "InterfaceWriter.h"
 #include "Messages.h"
 
 #include <algorithm>
@@ -141,7 +142,7 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
   symbol.kind = function->GetObjectType() ? "method" : "function";
   symbol.name = Text(function->GetName());
   symbol.nameSpace = Text(function->GetNamespace());
-  symbol.declaration = declaration ? *declaration : Text(function->GetDeclaration(true, true, true));
+  symbol.declaration = declaration ? *declaration : TidyDefaultArguments(Text(function->GetDeclaration(true, true, true)));
   symbol.function = function;
   symbols.push_back(std::move(symbol));
   Adopt(index, function->GetObjectType(), !function->GetModule());
@@ -158,7 +159,7 @@ int SymbolTable::TypeSymbol(asITypeInfo* type) {
   symbol.name = Text(type->GetName());
   symbol.nameSpace = Text(type->GetNamespace());
   if (type->GetFuncdefSignature())
-    symbol.declaration = Text(type->GetFuncdefSignature()->GetDeclaration(true, true, true));
+    symbol.declaration = TidyDefaultArguments(Text(type->GetFuncdefSignature()->GetDeclaration(true, true, true)));
   else if (symbol.kind == "typeParameter")
     symbol.declaration = symbol.name;
   else
