@@ -76,6 +76,19 @@ function lines(count) {
   return parts.join('');
 }
 
+// One enum of `count` values and functions using each of them by name,
+// unqualified and through the enum, a hundred to a function.
+function enumUses(count) {
+  const values = Array.from({ length: count }, (_, i) => `V${i} = ${i}`);
+  const parts = [`enum Big\n{\n  ${values.join(',\n  ')}\n}\n`];
+  for (let start = 0; start < count; start += 100) {
+    const uses = [];
+    for (let i = start; i < Math.min(start + 100, count); i++) uses.push(`  sum += V${i} + Big::V${count - 1 - i};`);
+    parts.push(`int use${start}()\n{\n  int sum = 0;\n${uses.join('\n')}\n  return sum;\n}\n`);
+  }
+  return parts.join('');
+}
+
 function prepareInputs() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-bench-'));
   fs.writeFileSync(path.join(dir, 'big.as'), bigSection());
@@ -84,4 +97,4 @@ function prepareInputs() {
   return dir;
 }
 
-module.exports = { prepareInputs, scaledProject, lines, unit };
+module.exports = { prepareInputs, scaledProject, lines, unit, enumUses };

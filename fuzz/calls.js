@@ -2,7 +2,9 @@
 const fs = require('fs');
 const path = require('path');
 // A fuzz case is a list of calls on one fresh Database:
-//   ['load', name, code] | ['build'] | ['reset'] | ['messages']
+//   ['load', name, code] | ['build'] | ['build', 'symbols'] | ['reset'] | ['messages']
+// (a build that records symbols and packs them, which the driver makes as a
+// plain build: recording changes no diagnostic).
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
 // With config 'standard' the Database checks against the standard interface
@@ -18,7 +20,10 @@ function run(Database, calls, config, engine) {
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);
-    else if (call === 'build') db.build();
+    else if (call === 'build' && name === 'symbols') {
+      db.build({ symbols: true });
+      db.symbols({ packed: true });
+    } else if (call === 'build') db.build();
     else if (call === 'reset') db.reset();
     else read.push(db.messages().map((m) => [m.section, m.row, m.col, m.type, m.message]));
   }
@@ -52,9 +57,10 @@ function fromCoverageInput(data) {
   const names = ['main.as', 'dir/s.as', 's'];
   const loads = scripts.map((bytes, i) => ['load', names[i], Buffer.from(bytes).toString('utf8')]);
   const shape = data[0] || 0;
-  const calls = [...loads, ['build']];
-  if (shape & 1) calls.push(['build']);
-  if (shape & 2) calls.push(['reset'], ...(shape & 4 ? loads : []), ['build']);
+  const build = shape & 8 ? ['build', 'symbols'] : ['build'];
+  const calls = [...loads, build];
+  if (shape & 1) calls.push(build);
+  if (shape & 2) calls.push(['reset'], ...(shape & 4 ? loads : []), build);
   return [...calls, ['messages']];
 }
 
@@ -64,4 +70,7 @@ const includeDir = path.join(__dirname, '..', 'test', 'fixtures', 'fuzz', 'inclu
 const toSaved = (value) => JSON.stringify(value, null, 1).split(includeDir).join('$INCLUDES');
 const fromSaved = (text) => JSON.parse(text.split('$INCLUDES').join(includeDir));
 
-module.exports = { run, driverFile, fromCoverageInput, includeDir, toSaved, fromSaved };
+// The same calls with every build recording symbols.
+const recording = (calls) => calls.map((call) => (call[0] === 'build' ? ['build', 'symbols'] : call));
+
+module.exports = { run, recording, driverFile, fromCoverageInput, includeDir, toSaved, fromSaved };

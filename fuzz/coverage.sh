@@ -38,14 +38,17 @@ done
 nice "$cxx" -fsanitize=fuzzer,address $objects -lpthread -o "$work/engine"
 [ "$seconds" -gt 0 ] || exit 0
 
-# The seeds, each behind a first byte that picks one build and no reset.
+# The seeds, each behind a first byte that picks one build and no reset,
+# and again behind one that records, resets, loads again and builds again.
 node -e '
 const fs = require("fs"), path = require("path"), crypto = require("crypto");
 for (const seed of require(process.argv[1]).loadSeeds()) {
-  const data = Buffer.concat([Buffer.from([0]), Buffer.from(seed)]);
-  if (data.length > 16384) continue;
-  const name = crypto.createHash("sha1").update(data).digest("hex");
-  fs.writeFileSync(path.join(process.argv[2], name), data);
+  for (const shape of [0, 14]) {
+    const data = Buffer.concat([Buffer.from([shape]), Buffer.from(seed)]);
+    if (data.length > 16384) continue;
+    const name = crypto.createHash("sha1").update(data).digest("hex");
+    fs.writeFileSync(path.join(process.argv[2], name), data);
+  }
 }' "$root/fuzz/mutate.js" "$work/corpus"
 
 # Includes resolve against the fuzzer's include tree; crashes, hangs and

@@ -5,13 +5,16 @@
 //
 // An input is up to three scripts separated by the byte 0x01. Its first
 // byte picks the order of calls: bit 1 builds twice, bit 2 resets and
-// builds again, bit 4 loads the scripts again after that reset
-// (fromCoverageInput in fuzz/calls.js makes the same calls on the module).
+// builds again, bit 4 loads the scripts again after that reset, bit 8
+// records what the compiler resolves in every build (fromCoverageInput in
+// fuzz/calls.js makes the same calls on the module).
 #include <angelscript.h>
 #include <scriptbuilder.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,31 @@ struct Checker {
   }
 };
 
+// Asks for the type id of every type a build names, as the module's
+// recording does, and after each build and reset asks the engine for every
+// id given so far: a type that has gone must not be answered (reading a
+// freed one is what the sanitizer reports).
+struct TypeIdProbe : asINameRecorder {
+  asIScriptEngine* engine;
+  std::set<int> given;
+
+  explicit TypeIdProbe(asIScriptEngine* engine) : engine(engine) { asSetNameRecorder(engine, this); }
+  ~TypeIdProbe() override { asSetNameRecorder(engine, nullptr); }
+
+  void Record(const asSNameRecord& record) override {
+    if (record.type) given.insert(record.type->GetTypeId());
+    if (record.typeId > asTYPEID_DOUBLE) given.insert(record.typeId);
+  }
+  void Finished() override { Ask(); }
+
+  void Ask() const {
+    for (int id : given) {
+      asITypeInfo* type = engine->GetTypeInfoById(id);
+      if (type && type->GetName() == nullptr) __builtin_trap();
+    }
+  }
+};
+
 EngineThread* engineThread = new EngineThread();
 
 }  // namespace
@@ -107,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* const names[] = {"main.as", "dir/s.as", "s"};
   auto work = [&] {
     Checker checker;
+    std::unique_ptr<TypeIdProbe> probe(shape & 8 ? new TypeIdProbe(checker.engine) : nullptr);
     auto loadAll = [&] {
       for (size_t i = 0; i < scripts.size(); i++) checker.Load(names[i], scripts[i].c_str());
     };
@@ -116,8 +145,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (shape & 1) checker.builder.BuildModule();
     if (shape & 2) {
       checker.Reset();
+      if (probe) probe->Ask();
       if (shape & 4) loadAll();
       checker.builder.BuildModule();
+    }
+    if (probe) {
+      checker.Reset();
+      probe->Ask();
     }
   };
   // Always on the engine thread: the sanitizer's frames are larger than the

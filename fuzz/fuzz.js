@@ -2,17 +2,20 @@
 // The fuzzer (`make fuzz`): mutated cases run through the module in a child
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
-//   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--replay FILE...]
-//   node fuzz/fuzz.js --grid [--out DIR] [--module DIR]
+//   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--record] [--replay FILE...]
+//   node fuzz/fuzz.js --grid [--out DIR] [--module DIR] [--record]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
 // --grid runs the whole expression grid of fuzz/grid.js and saves every
 // line that crashes or hangs the module; --module names another build of
-// the package to run it against (the one here by default).
+// the package to run it against (the one here by default). --record makes
+// every build of the module record symbols (the driver's builds do not:
+// recording changes no diagnostic), so that what the recording leaves in an
+// engine meets every build after it.
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
 const path = require('path');
-const { driverFile, fromCoverageInput, includeDir, toSaved, fromSaved } = require('./calls');
+const { driverFile, fromCoverageInput, includeDir, recording, toSaved, fromSaved } = require('./calls');
 const { random, loadSeeds, makeCase } = require('./mutate');
 const { gridLines, lineCalls } = require('./grid');
 const { buildDriver } = require('../bench/driver');
@@ -192,7 +195,7 @@ async function runGrid(outDir) {
   const lines = gridLines();
   const started = Date.now();
   const stats = { lines: lines.length, crash: 0, hang: 0, batches: 0, saved: [] };
-  const batchCalls = (batch) => batch.flatMap(({ code }) => [['reset'], ...lineCalls(code)]);
+  const batchCalls = (batch) => batch.flatMap(({ code }) => [['reset'], ...maybeRecording(lineCalls(code))]);
   const runLines = (batch) => moduleChild.run(batchCalls(batch), MODULE_TIMEOUT, batch[0].config);
   const failed = (got) => got.crash || got.hang;
   const record = (kind, got, calls, config, what) => {
@@ -217,7 +220,7 @@ async function runGrid(outDir) {
       if (!failed(again)) continue;
       alone++;
       stats[again.crash ? 'crash' : 'hang']++;
-      record(again.crash ? 'crash' : 'hang', again, lineCalls(line.code), line.config, JSON.stringify(line.code.split('\n').pop()));
+      record(again.crash ? 'crash' : 'hang', again, maybeRecording(lineCalls(line.code)), line.config, JSON.stringify(line.code.split('\n').pop()));
     }
     if (!alone) {
       stats.batches++;
@@ -234,8 +237,10 @@ async function runGrid(outDir) {
   console.log(`grid done: ${JSON.stringify(summary)}`);
 }
 
+const args = process.argv.slice(2);
+const maybeRecording = (calls) => (args.includes('--record') ? recording(calls) : calls);
+
 async function main() {
-  const args = process.argv.slice(2);
   const option = (name, fallback) => {
     const i = args.indexOf(name);
     return i >= 0 ? args[i + 1] : fallback;
@@ -271,7 +276,7 @@ async function main() {
   const seen = new Set();
   let lastReport = started;
   for (let seed = firstSeed; Date.now() < end; seed++) {
-    const calls = makeCase(random(seed), seeds);
+    const calls = maybeRecording(makeCase(random(seed), seeds));
     const finding = await judge(calls);
     stats.cases++;
     if (finding?.kind === 'unconfirmed') {

@@ -8,7 +8,7 @@ export interface Section {
   code: string | Uint8Array;
 }
 
-/** `includePaths` and `includeExtension` as for `new Database(options)`. */
+/** `includePaths`, `includeExtension` and `includeWithin` as for `new Database(options)`. */
 export interface CheckerOptions extends IncludeOptions {
   /** Milliseconds a check may take before its process is killed; 10000 by default. */
   timeout?: number;

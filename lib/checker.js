@@ -4,6 +4,7 @@
 // the order they come. A check past its time limit, or one whose process
 // dies, ends with one error diagnostic, and that process is replaced.
 const { fork } = require('child_process');
+const fs = require('fs');
 const { decodeDiagnostics } = require('./wire');
 const { resolveEngine } = require('./engines');
 const path = require('path');
@@ -53,7 +54,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, prelude, jobs = 1, engine: version,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1, engine: version,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -77,6 +78,10 @@ function validateOptions({
   if (includeExtension !== undefined && typeof includeExtension !== 'string') {
     throw new TypeError('includeExtension must be a string');
   }
+  if (includeWithin !== undefined &&
+      !(Array.isArray(includeWithin) && includeWithin.every((folder) => typeof folder === 'string'))) {
+    throw new TypeError('includeWithin must be an array of strings');
+  }
   if (prelude !== undefined) {
     try {
       validateSections(prelude);
@@ -89,14 +94,31 @@ function validateOptions({
   if (version !== undefined) engine.engine = resolveEngine(version);
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
-  for (const [key, value] of Object.entries({ config, includePaths: folders, includeExtension, prelude })) {
+  const within = includeWithin && includeWithin.map((folder) => path.resolve(folder));
+  const given = { config, includePaths: folders, includeExtension, includeWithin: within, prelude };
+  for (const [key, value] of Object.entries(given)) {
     if (value !== undefined) engine[key] = value;
   }
   return { timeout, jobs, engine };
 }
 
+// The folder a child starts in: this process's, which relative names are
+// resolved against, while it exists (a folder removed and made again is the
+// one its name now names); else the root of the file system, for a process
+// cannot even start in a folder that is gone.
+function childFolder() {
+  try {
+    const cwd = process.cwd();
+    if (fs.statSync(cwd).isDirectory()) return cwd;
+  } catch {
+    // gone
+  }
+  return path.parse(CHILD).root;
+}
+
 function startChild() {
   const child = fork(CHILD, [], {
+    cwd: childFolder(),
     stdio: ['ignore', 'ignore', 'inherit', 'ipc'],
     serialization: 'advanced',
     execArgv: CHILD_FLAGS,

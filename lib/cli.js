@@ -44,6 +44,9 @@ options:
                       add EXT (.as) to an include without an extension
   --engine VERSION    check with this AngelScript release (2.38.0), or the
                       newest of a line (2.38); default 2.34.0
+  --confine-includes  includes may reach only the project's folder (without
+                      a project, the current directory) and the include
+                      folders; for checking code you do not trust
   --project PATH      the project file, or the folder that holds it; with
                       FILE arguments, the project whose settings they take
   --no-project        use no project file; check the FILE arguments alone
@@ -90,6 +93,7 @@ function settings(options, project, roots) {
       ? [...new Set([...includePaths || [], ...project.includePaths || []])] : undefined,
     includeExtension: includeExtension ?? project.includeExtension,
     engine: options.engine ?? project.engine,
+    includeWithin: project.includeWithin,
     timeout: options.timeout === undefined ? project.timeout : options.timeout,
     jobs: options.jobs || project.jobs || boundJobs(roots),
   };
@@ -108,7 +112,7 @@ function projectGroups(options, project, sections) {
   for (const section of sections) {
     const own = project.checks.find((check) => check.root === section.name) || project;
     const key = JSON.stringify([number(own.config), number(own.prelude), own.defines, own.includePaths,
-      own.includeExtension, own.engine]);
+      own.includeExtension, own.includeWithin, own.engine]);
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
@@ -146,15 +150,18 @@ function plan(values, files) {
       includeExtension: extension,
     }, cwd),
     engine: values.engine,
+    // Confined without a project, includes may reach the current directory.
+    includeWithin: values['confine-includes'] ? [cwd] : undefined,
     timeout: values.timeout,
     jobs: values.jobs && boundJobs(values.jobs),
   };
+  const confineIncludes = values['confine-includes'];
   if (values['no-project'] && values.project !== undefined) fail('--project and --no-project cannot be used together');
   if (files.length === 0) {
     if (values['no-project']) fail('no files to check');
     const file = values.project === undefined ? findProject(cwd) : namedProject(values.project);
     if (file === null) fail(`no files to check, and no ${PROJECT_FILE} in ${cwd} or a parent`);
-    const project = loadProject(file);
+    const project = loadProject(file, { confineIncludes });
     const sections = project.roots.map((root, i) => ({ name: root, code: readFile(project.rootFiles[i]) }));
     return { given: new Map(), groups: projectGroups(options, project, sections), loops: project.loops };
   }
@@ -174,7 +181,7 @@ function plan(values, files) {
   }
   const groups = [...byProject].flatMap(([file, sections]) => {
     if (file === null) return [{ settings: settings(options, null), checks: [{ root: null, sections }] }];
-    return projectGroups(options, loadProject(file), sections);
+    return projectGroups(options, loadProject(file, { confineIncludes }), sections);
   });
   // Only the files given are checked: what the globs skipped is no matter.
   return { given, groups, loops: [] };

@@ -23,6 +23,12 @@ export interface IncludeOptions {
   includePaths?: readonly string[];
   /** Added (`.as` or `as`) to an include without an extension that names no file. */
   includeExtension?: string;
+  /**
+   * Confines includes: one may name only a file that lies, its links
+   * followed, in one of these folders or of `includePaths`; any other is
+   * refused unread. Relative folders from the current directory.
+   */
+  includeWithin?: readonly string[];
 }
 
 /** An entry of a config with a name: a file's path, for refusals and includes. */

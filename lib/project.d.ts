@@ -19,6 +19,8 @@ export interface RootCheck {
   defines: string[];
   includePaths: string[] | undefined;
   includeExtension: string | undefined;
+  /** Confined, the project's folder: includes may reach it and the include paths only. */
+  includeWithin?: string[];
 }
 
 export interface Project {
@@ -44,6 +46,8 @@ export interface Project {
   includePaths: string[] | undefined;
   /** Added to an include without an extension. */
   includeExtension: string | undefined;
+  /** Confined, the project's folder: includes may reach it and the include paths only. */
+  includeWithin: string[] | undefined;
 }
 
 export declare const PROJECT_FILE: 'tolvi.json';
@@ -53,6 +57,12 @@ export declare function findProject(startDir: string): string | null;
 export interface LoadProjectOptions {
   /** At most this many files and folders read by the root globs; past it a ProjectError. */
   rootEntries?: number;
+  /**
+   * Includes may reach only the project's folder and its include paths, and
+   * every file the project names must lie in its folder, links followed; as
+   * the project's own `confineIncludes`.
+   */
+  confineIncludes?: boolean;
 }
 export declare function loadProject(file: string, options?: LoadProjectOptions): Project;
 /** The text of a dump or declaration file: 'standard' or a path relative to baseDir; throws ProjectError. */

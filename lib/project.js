@@ -133,6 +133,7 @@ const SETTINGS = {
   includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
   includeExtension: [isExtension, 'an extension such as ".as"'],
   engine: [isEngine, `an AngelScript release or its major.minor; known: ${ENGINES.join(', ')}`],
+  confineIncludes: [(v) => typeof v === 'boolean', 'true or false'],
 };
 const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
 // What an entry of "roots" that is an object holds: its globs, and the
@@ -224,7 +225,12 @@ function jsonError(text, error) {
 
 // `rootEntries` bounds the files and folders the root globs may read (a
 // language server must not be held by a glob that walks the whole disk).
-function loadProject(file, { rootEntries } = {}) {
+// With `confineIncludes` (or the project's own), includes may reach only
+// the project's folder and its include paths, and every file the project
+// names (roots, configs, preludes, include folders) must lie in its folder,
+// links followed: a project file that a pull request edits cannot widen the
+// bound.
+function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
   const projectFile = path.resolve(file);
   const dir = path.dirname(projectFile);
   const fail = (reason, row, col) => { throw new ProjectError(`${projectFile}: ${reason}`, row, col); };
@@ -337,6 +343,10 @@ function loadProject(file, { rootEntries } = {}) {
   const preludes = new Set([project, ...checks.values()].flatMap((own) => (own.prelude || []).map(({ name }) => name)));
   for (const name of preludes) checks.delete(name);
   if (checks.size === 0) fail('every root is a prelude');
+  if (confineIncludes || settings.confineIncludes) {
+    confine(dir, [project, ...checks.values()], fail);
+    for (const own of [project, ...checks.values()]) own.includeWithin = [dir];
+  }
   const sorted = [...checks.values()].sort((a, b) => (a.root < b.root ? -1 : a.root > b.root ? 1 : 0));
   return {
     file: projectFile,
@@ -353,7 +363,36 @@ function loadProject(file, { rootEntries } = {}) {
     includePaths: project.includePaths,
     includeExtension: project.includeExtension,
     engine: project.engine,
+    includeWithin: project.includeWithin,
   };
+}
+
+// Fails unless each file that the settings `owns` name lies in `dir`, their
+// links followed.
+function confine(dir, owns, fail) {
+  const real = (file) => {
+    try {
+      return fs.realpathSync.native(file);
+    } catch {
+      return path.resolve(file);
+    }
+  };
+  const top = real(dir);
+  const outside = (file) => {
+    const relative = path.relative(top, real(file));
+    return relative.startsWith('..') || path.isAbsolute(relative);
+  };
+  const why = 'lies outside the project\'s folder, and includes are confined to it';
+  for (const own of owns) {
+    if (own.root !== undefined && outside(own.file)) fail(`the root ${own.root} ${why}`);
+    for (const { name } of [...own.config || [], ...own.prelude || []]) {
+      if (name !== STANDARD && outside(name)) fail(`${name} ${why}`);
+    }
+    for (const folder of own.includePaths || []) {
+      const dirOf = folder.replace(/[/\\]\*\*$/, '');
+      if (outside(dirOf)) fail(`the include folder ${dirOf} ${why}`);
+    }
+  }
 }
 
 module.exports = {

@@ -118,6 +118,32 @@ test('an open checker does not keep Node from exiting', async () => {
   assert.ok(Date.now() - started < 5000);
 });
 
+test('checks work in a process whose folder was removed, or removed and made again', async () => {
+  const dir = fs.mkdtempSync(path.join(require('os').tmpdir(), 'tolvi-cwd-'));
+  // Relative names still mean the folder of that name, while there is one.
+  const script = `
+    const fs = require('fs');
+    const { Checker } = require(${JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'))});
+    const sections = [{ name: 'main.as', code: '#include "lib.as"\\nvoid f() { g(); }' }];
+    (async () => {
+      const dir = process.cwd();
+      fs.rmSync(dir, { recursive: true });
+      const gone = await new Checker().check(sections);
+      fs.mkdirSync(dir);
+      fs.writeFileSync('${dir}/lib.as', 'void g() {}');
+      const back = await new Checker().check(sections);
+      console.log(JSON.stringify([gone.map((m) => m.message), back]));
+      fs.rmSync(dir, { recursive: true });
+    })();`;
+  const stdout = await new Promise((resolve, reject) => {
+    execFile(process.execPath, ['-e', script], { cwd: dir, timeout: 20000 }, (error, out) =>
+      (error ? reject(error) : resolve(out)));
+  });
+  const [gone, back] = JSON.parse(stdout);
+  assert.match(gone[0], /^Failed to open script file '.*lib\.as'$/);
+  assert.deepStrictEqual(back, []);
+});
+
 test('the child ends when its parent dies in the middle of a check', async () => {
   const script = `
     const { Checker } = require(${JSON.stringify(path.join(__dirname, '..', 'lib', 'checker.js'))});

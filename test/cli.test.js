@@ -767,3 +767,39 @@ test('jobs are bounded by the machine, and a closed pipe ends the output quietly
   });
   assert.deepStrictEqual(piped, { stdout: 'a.as:1:1: info: Compiling void f()\n', stderr: '' });
 });
+
+test('--confine-includes: includes reach the project\'s folder and the include folders only', async () => {
+  const dir = fixtureDir({
+    'proj/main.as': '#include "lib/ok.as"\n#include "../outside/secret.as"\nvoid main() {}\n',
+    'proj/lib/ok.as': 'int ok = 1;\n', 'outside/secret.as': 'void f() { hunter2; }\n', 'outside/api.d.as': 'void f();\n',
+  });
+  const proj = path.join(dir, 'proj');
+  fs.symlinkSync(path.join(dir, 'outside', 'secret.as'), path.join(proj, 'evil.as'));
+  const refused = `main.as:2:1: error: Failed to open script file '${dir}/outside/secret.as': ` +
+    'it lies outside the folders that includes are confined to\n1 error, 0 warnings\n';
+  const outside = (what) => `tolvi-check: ${proj}/tolvi.json: ${what} lies outside the project's folder, and includes are confined to it\n`;
+  const cases = [
+    // tolvi.json, arguments, what is printed: [code, stdout, stderr]
+    [{ roots: ['main.as'] }, [], [1, /hunter2/, '']],
+    [{ roots: ['main.as'] }, ['--confine-includes'], [1, refused, '']],
+    [{ roots: ['main.as'], confineIncludes: true }, [], [1, refused, '']],
+    [{ roots: ['main.as'] }, ['--confine-includes', '--no-project', 'main.as'], [1, refused, '']],
+    // The command line's include folders are the user's own.
+    [{ roots: ['main.as'] }, ['--confine-includes', '--no-project', '-I', '../outside', 'main.as'], [1, /hunter2/, '']],
+    // What a project file names may not widen the bound.
+    [{ roots: ['main.as'], includePaths: ['../outside'] }, ['--confine-includes'],
+      [2, '', outside(`the include folder ${dir}/outside`)]],
+    [{ roots: ['main.as'], config: ['standard', '../outside/api.d.as'] }, ['--confine-includes'],
+      [2, '', outside(`${dir}/outside/api.d.as`)]],
+    [{ roots: ['*.as'] }, ['--confine-includes'], [2, '', outside(`the root ${proj}/evil.as`)]],
+  ];
+  for (const [project, args, [code, stdout, stderr]] of cases) {
+    fs.writeFileSync(path.join(proj, 'tolvi.json'), JSON.stringify(project));
+    const result = await run(args, {}, proj);
+    const what = `${JSON.stringify(project)} ${args.join(' ')}`;
+    assert.strictEqual(result.code, code, `${what}: ${result.stderr}`);
+    if (stdout instanceof RegExp) assert.match(result.stdout, stdout, what);
+    else assert.strictEqual(result.stdout, stdout, what);
+    assert.strictEqual(result.stderr, stderr, what);
+  }
+});

@@ -142,6 +142,7 @@ test('include options of the wrong type are refused, naming the option', () => {
     [{ includePaths: 'data' }, "The option 'includePaths' must be an array of strings"],
     [{ includePaths: ['data', 1] }, "The option 'includePaths' must be an array of strings"],
     [{ includeExtension: 1 }, "The option 'includeExtension' must be a string"],
+    [{ includeWithin: '.' }, "The option 'includeWithin' must be an array of strings"],
   ];
   for (const [options, message] of cases) {
     assert.throws(() => new Database(options), { name: 'TypeError', message });
@@ -162,5 +163,48 @@ test('the checker takes the include options to its processes', async () => {
   } finally {
     checker.close();
     plain.close();
+  }
+});
+
+test('confined includes reach their folders and the include paths only, and nothing else is read', async () => {
+  const dir = fixtureDir({
+    'proj/lib/ok.as': 'int ok = 1;\n', 'proj/main.as': '', 'data/d.as': 'int d = 1;\n',
+    'outside/secret.as': 'void f() { hunter2; }\n',
+  });
+  fs.symlinkSync(path.join(dir, 'outside', 'secret.as'), path.join(dir, 'proj', 'lib', 'link.as'));
+  fs.symlinkSync(path.join(dir, 'outside'), path.join(dir, 'proj', 'out'));
+  const main = path.join(dir, 'proj', 'main.as');
+  const refused = (file) => [`Failed to open script file '${file}': it lies outside the folders that includes are confined to`];
+  const proj = [path.join(dir, 'proj')];
+  const cases = [
+    // options, include, what loading it reports
+    [{}, '../outside/secret.as', []],
+    [{ includeWithin: proj }, 'lib/ok.as', []],
+    [{ includeWithin: proj }, '../outside/secret.as', refused(path.join(dir, 'outside', 'secret.as'))],
+    // Links inside that lead outside reach outside.
+    [{ includeWithin: proj }, 'lib/link.as', refused(path.join(dir, 'proj', 'lib', 'link.as'))],
+    [{ includeWithin: proj }, 'out/secret.as', refused(path.join(dir, 'proj', 'out', 'secret.as'))],
+    [{ includeWithin: proj, includePaths: [path.join(dir, 'data')] }, 'd.as', []],
+    [{ includeWithin: proj, includePaths: [path.join(dir, 'data')] }, '../data/d.as', []],
+    [{ includeWithin: [] }, 'lib/ok.as', refused(path.join(dir, 'proj', 'lib', 'ok.as'))],
+    [{ includeWithin: ['/'] }, '../outside/secret.as', []],
+    // What is not there fails as it would.
+    [{ includeWithin: proj }, '../outside/none.as', [`Failed to open script file '${path.join(dir, 'outside', 'none.as')}'`]],
+  ];
+  for (const [options, include, expected] of cases) {
+    const db = new Database(options);
+    db.loadScript(main, `#include "${include}"\n`);
+    assert.deepStrictEqual(db.messages().map((m) => m.message), expected, `${JSON.stringify(options)} ${include}`);
+    db.build();
+    if (expected.length) assert.ok(!db.messages().some((m) => m.message.includes('hunter2')), include);
+  }
+  // The checker takes the bound to its processes, its folders from this
+  // process's current directory.
+  const checker = new Checker({ includeWithin: [path.relative(process.cwd(), proj[0])] });
+  try {
+    const [failure] = await checker.check([{ name: main, code: '#include "lib/link.as"\n' }]);
+    assert.strictEqual(failure.message, refused(path.join(dir, 'proj', 'lib', 'link.as'))[0]);
+  } finally {
+    checker.close();
   }
 });

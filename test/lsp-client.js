@@ -19,8 +19,9 @@ const uriOf = (file) => (file instanceof URL ? file.href : uri(file));
 class Client {
   // `node`: the Node.js binary that runs the server; `server` its script,
   // tolvi-lsp of this tree by default.
-  constructor({ settings = null, node = process.execPath, server = SERVER } = {}) {
-    this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'] });
+  // `cwd`: the folder the server starts in.
+  constructor({ settings = null, node = process.execPath, server = SERVER, cwd } = {}) {
+    this.process = spawn(node, [server, '--stdio'], { stdio: ['pipe', 'pipe', 'inherit'], cwd });
     this.exited = new Promise((resolve) => this.process.on('exit', (code) => resolve(code)));
     this.connection = createProtocolConnection(
       new StreamMessageReader(this.process.stdout), new StreamMessageWriter(this.process.stdin));

@@ -704,6 +704,47 @@ test('a change on disk is seen when the client does not watch files', async () =
   });
 });
 
+test('a workspace folder replaced on disk, the folder the server started in, is checked and watched as before', async () => {
+  const files = {
+    'tolvi.json': '{"roots":["main.as"]}',
+    'main.as': '#include "sub/lib.as"\nvoid main() { lib(); }\n',
+    'sub/lib.as': 'void lib() {}\n',
+  };
+  const dir = fixtureDir(files);
+  const copy = fixtureDir(files);
+  const main = `${dir}/main.as`;
+  const lib = `${dir}/sub/lib.as`;
+  // New settings need checker processes of their own: they start after the replacement.
+  const settings = { defines: [] };
+  await withServer({ cwd: dir, settings }, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.open(main, read(main));
+    await client.waitFor(main, (d) => d.length === 0);
+    fs.rmSync(dir, { recursive: true });
+    fs.cpSync(copy, dir, { recursive: true });
+    settings.defines = ['AGAIN'];
+    await client.connection.sendNotification('workspace/didChangeConfiguration', { settings: null });
+    await client.change(main, [{ text: '#include "sub/lib.as"\nvoid main() { lib(); typo; }\n' }]);
+    assert.deepStrictEqual(errorsOf(await client.waitFor(main, (d) => d.length > 0)), ["No matching symbol 'typo'"]);
+    // The folder that came back is watched, and so is a subfolder deleted and made again.
+    fs.writeFileSync(lib, 'void lib() { broken; }\n');
+    await client.waitFor(lib, hasMessage("No matching symbol 'broken'"));
+    fs.rmSync(`${dir}/sub`, { recursive: true });
+    fs.mkdirSync(`${dir}/sub`);
+    fs.writeFileSync(lib, 'void lib() { again; }\n');
+    await client.waitFor(lib, hasMessage("No matching symbol 'again'"));
+    fs.writeFileSync(lib, 'void lib() { later; }\n');
+    await client.waitFor(lib, hasMessage("No matching symbol 'later'"));
+    // Gone for a while, then back.
+    fs.rmSync(dir, { recursive: true });
+    await client.waitFor(main, hasMessage(`Failed to open script file '${lib}'`));
+    fs.cpSync(copy, dir, { recursive: true });
+    await client.waitFor(main, (d) => !d.some((m) => m.message.startsWith('Failed to open')));
+    fs.writeFileSync(lib, 'void lib() { last; }\n');
+    await client.waitFor(lib, hasMessage("No matching symbol 'last'"));
+  });
+});
+
 test('long include chains are checked', async () => {
   const count = 10000;
   const files = {};
@@ -924,7 +965,7 @@ test('the folders of a workspace folder removed are no longer watched, but for t
     const settled = () => client.connection.sendRequest('workspace/symbol', { query: 'zzz' });
     await settled();
     const start = watchedFolders(pid);
-    assert.strictEqual(start, 3, 'a, a/x, a/x/y');
+    assert.strictEqual(start, 4, 'a, a/x, a/x/y, and the folder that holds a, which follows it');
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: folders('b', 'b/inner'), removed: [] } });
     await settled();
@@ -932,7 +973,7 @@ test('the folders of a workspace folder removed are no longer watched, but for t
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: folders('b') } });
     await settled();
-    assert.strictEqual(watchedFolders(pid), start + 1, 'b/inner stays, a workspace folder of its own');
+    assert.strictEqual(watchedFolders(pid), start + 2, 'b/inner stays, a workspace folder of its own, followed through b');
     await client.connection.sendNotification('workspace/didChangeWorkspaceFolders',
       { event: { added: [], removed: folders('b/inner', 'a') } });
     await settled();
@@ -1171,4 +1212,26 @@ test('a request whose params lack what it must hold is answered InvalidParams, a
   await server.request('shutdown');
   server.send({ jsonrpc: '2.0', method: 'exit' });
   assert.strictEqual(await server.exited, 0);
+});
+
+test('confined includes, by the client\'s setting or a project\'s, reach their folders only', async () => {
+  const dir = fixtureDir({
+    'ws/loose.as': '#include "../outside/secret.as"\nvoid l() {}\n',
+    'ws/game/tolvi.json': '{ "roots": ["main.as"] }',
+    'ws/game/main.as': '#include "../other.as"\nvoid main() {}\n',
+    'ws/other.as': 'void o() {}\n',
+    'outside/secret.as': 'void f() { hunter2; }\n',
+  });
+  const refused = (file) => `Failed to open script file '${file}': it lies outside the folders that includes are confined to`;
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: `${dir}/ws`, initializationOptions: { confineIncludes: true } });
+    // Outside any project: the workspace folder.
+    await client.open(`${dir}/ws/loose.as`, read(`${dir}/ws/loose.as`));
+    const [outside] = await client.waitFor(`${dir}/ws/loose.as`, (d) => d.length > 0);
+    assert.deepStrictEqual([outside.message, outside.range.start], [refused(`${dir}/outside/secret.as`), { line: 0, character: 0 }]);
+    // In a project: its own folder.
+    const [above] = await client.waitFor(`${dir}/ws/game/main.as`, (d) => d.length > 0);
+    assert.strictEqual(above.message, refused(`${dir}/ws/other.as`));
+    assert.ok(![...client.diagnostics.values()].flat().some((d) => /hunter2/.test(d.message)));
+  });
 });

@@ -177,6 +177,19 @@ test('references and highlights are exactly what the compiler resolved, across f
   });
 });
 
+test('a file the client has not opened is answered from the last check of its roots', async () => {
+  await withProject(async ({ dir, request }) => {
+    const position = at(SHAPES, 'area', { n: 2 }); // Circle's, in the library that is not open
+    const found = await request('textDocument/references', 'lib/shapes.as',
+      { position, context: { includeDeclaration: true } });
+    assert.deepStrictEqual(found.map((l) => `${path.relative(dir, new URL(l.uri).pathname)}:${l.range.start.line}`).sort(),
+      ['lib/shapes.as:9', 'maps/castle.as:3', 'maps/forest.as:5', 'maps/forest.as:8']);
+    const hover = await request('textDocument/hover', 'lib/shapes.as', { position: at(SHAPES, 'sides') });
+    assert.strictEqual(hover.contents.value, '```angelscript\nint geo::Shape::sides\n```');
+    assert.strictEqual(await request('textDocument/hover', 'lib/shapes.as', { position: { line: 40, character: 0 } }), null);
+  });
+});
+
 test('rename changes every use in every file, and refuses host symbols', async () => {
   await withProject(async ({ dir, request }) => {
     const position = at(FOREST, 'Circle c');

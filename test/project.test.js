@@ -41,6 +41,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
     rootFiles: roots,
     checks: roots.map((root) => ({ root, file: root, ...settings })),
     loops: [],
+    includeWithin: undefined,
     ...settings, timeout: 500, jobs: 2,
   });
   assert.deepStrictEqual(readConfigs('host.cfg', dir), project.config);

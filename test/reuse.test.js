@@ -9,24 +9,42 @@ const { Checker } = require('tolvi/checker');
 
 const brief = (messages) => messages.map((m) => [m.section, m.row, m.col, m.type, m.message]);
 
-function checkFresh(sections, options) {
-  const db = new Database(options);
+// A check's messages, and with `record` what it recorded.
+function checkOn(db, sections, record) {
   for (const [name, code] of sections) db.loadScript(name, code);
-  db.build();
-  return brief(db.messages());
+  db.build(record ? { symbols: true } : undefined);
+  return record ? { messages: brief(db.messages()), symbols: db.symbols() } : brief(db.messages());
 }
+
+const checkFresh = (sections, options) => checkOn(new Database(options), sections, false);
 
 // Each case's sections, checked in turn on one Database and each on a
 // fresh one.
-function compareReused(cases, options) {
+function compareReused(cases, options, record = false) {
   const db = new Database(options);
   for (const [i, sections] of cases.entries()) {
     db.reset();
-    for (const [name, code] of sections) db.loadScript(name, code);
-    db.build();
-    assert.deepStrictEqual(brief(db.messages()), checkFresh(sections, options), `case ${i}`);
+    assert.deepStrictEqual(checkOn(db, sections, record), checkOn(new Database(options), sections, record), `case ${i}`);
   }
 }
+
+// Enums named every way a script names their values, enums of the same
+// values, enums used as types of templates and of properties.
+const ENUMS = [
+  [['e.as', 'enum A { X, Y = X + 2, Z }\nenum B { Y, W }\nint f() { return X + Z + A::Y + B::Y + W; }']],
+  [['e.as', 'enum A { X, Y, X }\nint f() { A a = X; return a + Y; }']],
+  [['e.as', 'enum A { X, Y }\nenum B { X }\nint f() { return X; }\nint g() { return A::X + B::X; }']],
+  [['e.as', 'namespace n { enum A { X, Y } }\nclass C { n::A a = n::Y; array<n::A> all = { n::X, n::Y }; }\nint f() { C c; return c.all[1] + n::A::X; }']],
+  [['e.as', 'shared enum S { P, Q }\nenum A { X }\nS s = Q;\nint f() { return P + X; }']],
+];
+
+test('enum values are found by name as before, checked again and again on one Database', () => {
+  compareReused([...ENUMS, ...ENUMS, ...ENUMS]);
+});
+
+test('recording builds on a reused Database record what a fresh one does', () => {
+  compareReused([...ENUMS, [['a.as', shapes(20, -1)]], ...ENUMS, [['a.as', shapes(20, 4)]], ...ENUMS], undefined, true);
+});
 
 // Classes implementing interfaces whose methods share signatures with other
 // classes' methods, declared in changing orders and sometimes missing one:
@@ -39,6 +57,10 @@ test('a reused Database reports what a fresh one does', async (t) => {
   const cases = {
     'methods matched to interfaces by signature': [
       [['a.as', shapes(30, -1)]],
+      // The same again: every other module is given its function ids in
+      // the reverse order
+      [['a.as', shapes(30, -1)]],
+      [['a.as', shapes(30, 7)]],
       [['a.as', shapes(30, 3)]],
       [['b.as', shapes(5, 0)], ['c.as', shapes(1, -1).replace(/Shape0/g, 'Other')]],
       [['a.as', shapes(30, 29)]],

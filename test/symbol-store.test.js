@@ -92,14 +92,17 @@ describe('symbol store', () => {
     }
   });
 
-  test('a position outside the document, or in no open document, is none', () => {
-    const { symbols } = store('int a;\nint b;');
+  test('a position outside the document, or in no document, is none; a file not open is read from disk', () => {
+    const { symbols, documents } = store('int a;\nint b;');
     for (const position of [{ line: 2, character: 0 }, { line: -1, character: 0 }, { line: 0, character: -1 },
       { line: 0.5, character: 0 }, null]) {
       assert.strictEqual(symbols.locate(URI, position), null, JSON.stringify(position));
     }
     assert.deepStrictEqual(symbols.locate(URI, { line: 0, character: 99 }).col, 7, 'past the end is at the end');
-    assert.strictEqual(symbols.locate('file:///w/other.as', { line: 0, character: 0 }), null);
+    documents.disk.set('/w/other.as', 'int c;\r\nint d;');
+    assert.deepStrictEqual(symbols.locate('file:///w/other.as', { line: 1, character: 4 }),
+      { file: '/w/other.as', row: 2, col: 5, line: 'int d;' });
+    assert.strictEqual(symbols.locate('file:///w/other.as', { line: 2, character: 0 }), null);
     assert.strictEqual(symbols.locate('git:/w/a.as', { line: 0, character: 0 }), null);
   });
 });

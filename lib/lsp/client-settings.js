@@ -70,8 +70,11 @@ class ClientSettings {
     return this.#settings;
   }
 
+  // The include options outside every project: confined, includes may
+  // reach the workspace folders and the include paths only.
   get includes() {
-    return this.#includes;
+    if (!this.#settings.confineIncludes) return this.#includes;
+    return { ...this.#includes, includeWithin: [...this.#folders.paths] };
   }
 
   // The entries of the config the settings name, read once until

@@ -69,6 +69,8 @@ class DiskWatch extends EventEmitter {
   // hold and those they lie in.
   async scan(folders) {
     const found = [];
+    // A workspace folder replaced on disk is seen through the folder above.
+    if (this.#watcher) for (const folder of folders) this.#watcher.follow(folder);
     const whole = await scanWorkspace(folders, {
       onFolder: (folder) => this.#watch(folder),
       onScript: (file, text, stamp) => {
@@ -88,7 +90,11 @@ class DiskWatch extends EventEmitter {
   // for folders of the workspace nested in them or holding them, which
   // `keeps(folder)` tells.
   unwatch(gone, keeps) {
-    if (this.#watcher) for (const folder of gone) this.#watcher.unwatch(folder, keeps);
+    if (!this.#watcher) return;
+    for (const folder of gone) {
+      this.#watcher.unfollow(folder);
+      this.#watcher.unwatch(folder, keeps);
+    }
   }
 
   // Brings the graph's entry of a file that is not open up to date; whether

@@ -4,6 +4,7 @@
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
 const { describe, commentBefore, refusedText } = require('./describe');
 const { KEYWORDS, CONTEXT_WORDS } = require('./keywords');
+const { ancestorsOf } = require('./scope');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
@@ -165,17 +166,6 @@ class Navigation {
 // What a method's name means apart from its class: return type and class
 // left out, as an override declares it.
 const signature = (method) => method.declaration.replace(/^.*?(\w+)\(/, '$1(').replace(/\s+/g, '');
-
-// The types `type` derives from or implements, at any depth.
-function ancestorsOf(type, found = new Set()) {
-  for (const base of type.bases) {
-    if (!found.has(base)) {
-      found.add(base);
-      ancestorsOf(base, found);
-    }
-  }
-  return found;
-}
 
 // `symbol` of `index` with the methods that override it or that it
 // overrides, up and down the hierarchy (siblings overriding the same

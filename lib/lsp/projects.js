@@ -35,7 +35,9 @@ class Projects {
     const key = projectKey(file);
     let entry;
     try {
-      const project = loadProject(file, { rootEntries: SCAN_BOUNDS.entries });
+      const project = loadProject(file, {
+        rootEntries: SCAN_BOUNDS.entries, confineIncludes: Boolean(this.#settings.settings.confineIncludes),
+      });
       for (const link of project.loops) this.#sayLoop(file, link);
       entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
@@ -136,10 +138,14 @@ class Projects {
   // else the client's.
   includeOptions(settings) {
     const client = this.#settings.includes;
-    return {
+    const options = {
       includePaths: settings?.includePaths ?? client.includePaths,
       includeExtension: settings?.includeExtension ?? client.includeExtension,
     };
+    // A project confines includes to its own folder.
+    const within = settings ? settings.includeWithin : client.includeWithin;
+    if (within) options.includeWithin = within;
+    return options;
   }
 
   // The include options that check `file`'s includes: those of its

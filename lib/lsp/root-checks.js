@@ -17,6 +17,17 @@ const { SymbolIndex } = require('./symbol-index');
 const { hash } = require('./keys');
 const { logError } = require('./log');
 
+// The rows of each section with an error.
+function errorRows(messages) {
+  const rows = new Map();
+  for (const m of messages) {
+    if (m.type !== 0) continue;
+    if (!rows.has(m.section)) rows.set(m.section, []);
+    rows.get(m.section).push(m.row);
+  }
+  return rows;
+}
+
 class RootChecks extends EventEmitter {
   #roots;
   #pools;
@@ -197,7 +208,7 @@ class RootChecks extends EventEmitter {
     }
     if (signal.aborted || this.#closed || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
-    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts }) : null);
+    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null);
     messages = dropNothingBuilt(messages);
     const shown = rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve });
     // What is said of the interface's own files, on them.

@@ -232,7 +232,12 @@ class Server {
   async #reconfigure() {
     await this.#ready;
     if (this.#shutDown) return;
+    const confined = this.#settings.settings.confineIncludes;
     await this.#settings.pull();
+    // Projects are read confined, or not, as the settings say.
+    if (this.#settings.settings.confineIncludes !== confined) {
+      for (const file of [...this.#projects.files()]) this.#projects.read(file);
+    }
     this.#retarget();
     this.#refreshRoots();
     for (const key of this.#roots.keys()) this.#checks.recheck(key);

@@ -12,6 +12,7 @@ class SymbolIndex {
   #accesses = null; // section -> [{ row, col, length, type }]
   #byId = new Map(); // id -> symbol
   #members = new Map(); // type symbol -> its own members
+  #types = null; // declaration -> type symbol
 
   // `recorded` is { symbols, uses, memberAccesses } (Database#symbols), which
   // the index takes over: a symbol's parent and bases become the symbols
@@ -19,9 +20,11 @@ class SymbolIndex {
   // the first question, since most checks are never asked one.
   // `files` are the files the check read, `texts` maps those it read from
   // the editor to their text, for telling a fresh index from a stale one.
-  constructor(recorded, { files = new Set(), texts = new Map() } = {}) {
+  // `errors` are the rows of each section where the check found errors.
+  constructor(recorded, { files = new Set(), texts = new Map(), errors = new Map() } = {}) {
     this.files = files;
     this.texts = texts;
+    this.errors = errors;
     this.#recorded = recorded;
   }
 
@@ -141,12 +144,25 @@ class SymbolIndex {
     return list;
   }
 
+  // The type whose declaration is `declaration` ("geo::Circle", "int[]"),
+  // or null.
+  typeNamed(declaration) {
+    if (!this.#types) {
+      this.#types = new Map();
+      for (const s of this.symbols) {
+        if (TYPES.has(s.kind) && !this.#types.has(s.declaration)) this.#types.set(s.declaration, s);
+      }
+    }
+    return this.#types.get(declaration) || null;
+  }
+
   // The symbols declared in `section`.
   declaredIn(section) {
     return this.symbols.filter((s) => !s.host && s.section === section);
   }
 }
 
+const TYPES = new Set(['class', 'interface', 'enum', 'funcdef', 'typedef']);
 const byPosition = (a, b) => a.row - b.row || a.col - b.col;
 
 module.exports = { SymbolIndex };

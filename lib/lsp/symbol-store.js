@@ -8,9 +8,13 @@ const { pathOf } = require('./uris');
 
 // How long a request waits for a check of the current text at most.
 const WAIT_LIMIT = 30000;
+// How many checks of a document are kept to answer from while it is typed
+// in: the last ones, which the code being typed seldom lets compile.
+const RECENT = 3;
 
 class SymbolStore {
   #indexes = new Map(); // root key -> SymbolIndex
+  #recent = new Map(); // open document -> the indexes of its last checks, newest first
   #refused = new Map(); // root key -> { files, error } of a root whose interface was refused
   #waiting = [];
   #documents;
@@ -31,6 +35,11 @@ class SymbolStore {
   set(key, index) {
     this.#refused.delete(key);
     this.#indexes.set(key, index);
+    for (const file of this.#recent.keys()) if (!this.#documents.isOpen(file)) this.#recent.delete(file);
+    for (const file of index.texts.keys()) {
+      const recent = (this.#recent.get(file) || []).filter((older) => older !== index);
+      this.#recent.set(file, [index, ...recent].slice(0, RECENT));
+    }
     // Files on disk are read again once a check has read them.
     this.#lines.clear();
     this.#wake();
@@ -104,6 +113,24 @@ class SymbolStore {
     return this.#freshFor(file);
   }
 
+  // Has the roots that hold `file` record what their checks resolve.
+  want(file) {
+    return this.#checks.wantSymbols(file);
+  }
+
+  // The fresh indexes of the roots that hold `file`, as they are now.
+  freshIndexesFor(file) {
+    return this.#freshFor(file);
+  }
+
+  // The indexes of the last checks of an open document, newest first,
+  // whatever it was edited since: each knows the text it was made from.
+  recentIndexes(file) {
+    const open = this.#documents.isOpen(file);
+    if (!open) this.#recent.delete(file);
+    return open ? this.#recent.get(file) || [] : [];
+  }
+
   // Every index made from the current texts, once the checks to come are
   // done: what spans all roots.
   async allIndexes() {
@@ -144,15 +171,18 @@ class SymbolStore {
     return engine;
   }
 
-  // { file, row, col, line } of a client's position in an open document:
+  // { file, row, col, line } of a client's position in a document, open or
+  // on disk (one the client shows without opening, such as a reference's):
   // the engine's row and byte column, and the engine's line there; null for
   // a position that is not in the document (a character past the end of its
   // line is at the end, as the protocol says).
   locate(uri, position) {
     const file = pathOf(uri);
+    if (!file) return null;
     const document = this.#documents.get(uri);
-    if (!file || !document || !inDocument(position, document.lineCount)) return null;
-    return { file, ...enginePosition(this.#linesOf(file), position, this.#documents.encoding) };
+    const engine = this.#linesOf(file);
+    if (!inDocument(position, document ? document.lineCount : clientLineCount(engine))) return null;
+    return { file, ...enginePosition(engine, position, this.#documents.encoding) };
   }
 
   // The client's range of a name { section, row, col, length }.
@@ -196,6 +226,13 @@ class SymbolStore {
     const length = match ? Buffer.byteLength(match[0]) : symbol.length;
     return this.location({ ...symbol, col, length });
   }
+}
+
+// How many lines the client counts in a text of engineLines(), where a
+// lone "\r" ends one too.
+function clientLineCount({ lines, first }) {
+  const last = lines.length - 1;
+  return first[last] + textOf(lines[last]).split('\r').length;
 }
 
 const inDocument = (position, lineCount) => Boolean(position) && Number.isInteger(position.line) &&

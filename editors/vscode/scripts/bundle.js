@@ -3,7 +3,10 @@
 //   dist/extension.js            the extension and the language client
 //   server/lib/tolvi-lsp.js      the language server, with its dependencies
 //   server/lib/checker-child.js  the checker process it forks beside itself
-//   server/prebuilds/linux-x64/  the native module, stripped
+//   server/prebuilds/<target>/   the native module for the package's target
+//                                (TOLVI_TARGET, this system by default),
+//                                stripped: this tree's build, or a
+//                                prebuild that `make cross` made
 //   server/interfaces/           the standard interface dump
 //   tolvi.schema.json            the project file's schema, for VS Code
 // The server's files keep the places relative to each other that lib/ has,
@@ -47,13 +50,21 @@ async function bundle() {
     outdir: path.join(server, 'lib'),
   });
 
-  // The module node-gyp-build loads from a build of this tree, under the
-  // name it gives an N-API prebuild (any Node, any Electron).
-  const native = require(require.resolve('node-gyp-build', { paths: [root] })).path(root);
-  const prebuilt = path.join(server, 'prebuilds', `${process.platform}-${process.arch}`, 'node.napi.node');
+  // The module under the name node-gyp-build gives an N-API prebuild (any
+  // Node, any Electron): for this system the one it loads from this tree's
+  // build, for another the cross-compiled one.
+  const own = `${process.platform}-${process.arch}`;
+  const target = process.env.TOLVI_TARGET || own;
+  const prebuilt = path.join(server, 'prebuilds', target, 'node.napi.node');
   fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
-  fs.copyFileSync(native, prebuilt);
-  execFileSync('strip', ['--strip-unneeded', prebuilt]);
+  if (target === own) {
+    fs.copyFileSync(require(require.resolve('node-gyp-build', { paths: [root] })).path(root), prebuilt);
+    execFileSync('strip', ['--strip-unneeded', prebuilt]);
+  } else {
+    const cross = path.join(root, 'prebuilds', target, 'node.napi.node');
+    if (!fs.existsSync(cross)) throw new Error(`no ${path.relative(root, cross)}: run make cross`);
+    fs.copyFileSync(cross, prebuilt);
+  }
 
   fs.mkdirSync(path.join(server, 'interfaces'));
   fs.copyFileSync(path.join(root, 'interfaces', 'standard.cfg'), path.join(server, 'interfaces', 'standard.cfg'));

@@ -424,6 +424,14 @@ int Database::IncludeCallback(const char* include, const char* from,
   auto* self = static_cast<Database*>(database);
   std::string path = self->includes.Resolve(include, from);
   if (self->sectionNames.count(path) != 0) return 0;
+  if (!self->includes.Reaches(path)) {
+    // Refused unread: nothing of it can show in a message.
+    self->sectionNames.insert(path);
+    std::string text = "Failed to open script file '" + path +
+                       "': it lies outside the folders that includes are confined to";
+    self->engine->WriteMessage(path.c_str(), 0, 0, asMSGTYPE_ERROR, text.c_str());
+    return -1;
+  }
 
   std::string code;
   ReadResult result = ReadScriptFile(path, code);

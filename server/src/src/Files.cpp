@@ -93,6 +93,26 @@ ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes
   return status;
 }
 
+std::string RealPath(const std::string& path) {
+  HANDLE file = CreateFileW(Wide(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::string();
+  std::wstring real(MAX_PATH, L'\0');
+  DWORD length = GetFinalPathNameByHandleW(file, real.data(), MAX_PATH, FILE_NAME_NORMALIZED);
+  if (length >= MAX_PATH) {
+    real.resize(length);
+    length = GetFinalPathNameByHandleW(file, real.data(), length, FILE_NAME_NORMALIZED);
+  }
+  CloseHandle(file);
+  if (length == 0 || length >= real.size()) return std::string();
+  // The name comes as \\?\C:\dir; includes are named C:/dir.
+  size_t start = real.compare(0, 4, L"\\\\?\\") == 0 ? 4 : 0;
+  std::string narrow = Utf8(real.data() + start, length - start);
+  for (char& c : narrow) if (c == '\\') c = '/';
+  return narrow;
+}
+
 void ListFolder(const std::string& dir,
                 const std::function<void(const std::string&, bool)>& visit) {
   WIN32_FIND_DATAW entry;
@@ -158,6 +178,14 @@ ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes
   }
   close(fd);
   return status;
+}
+
+std::string RealPath(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  if (real == nullptr) return std::string();
+  std::string resolved(real);
+  free(real);
+  return resolved;
 }
 
 void ListFolder(const std::string& dir,

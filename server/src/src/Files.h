@@ -27,6 +27,10 @@ enum class ReadStatus { Ok, OpenFailed, NotRegular, TooLarge, ReadFailed };
 // Opening never blocks: a FIFO, socket or device is NotRegular.
 ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes);
 
+// The path of what `path` names with every link followed, or "" when
+// nothing is there.
+std::string RealPath(const std::string& path);
+
 // Calls `visit(name, isFolder)` for each entry of the folder `dir` but "."
 // and "..". A link is never a folder here, so that walking a tree by it
 // cannot loop.

@@ -86,6 +86,31 @@ std::string IncludeSearch::Search(const std::string& include,
   return ResolveIncludePath(include, from);
 }
 
+bool IncludeSearch::Reaches(const std::string& path) {
+  if (!options.confined) return true;
+  if (bounds.empty()) {
+    std::vector<std::string> folders = options.within;
+    for (const IncludeOptions::Folder& folder : options.folders) folders.push_back(folder.dir);
+    for (const std::string& folder : folders) {
+      // A folder that is not there holds nothing; its name is kept, so the
+      // list is read once.
+      std::string real = files::RealPath(folder.empty() ? "/" : folder);
+      bounds.push_back(real.empty() ? folder : real);
+    }
+  }
+  // What the path names once every link is followed: a link inside a folder
+  // to a file outside it reaches outside.
+  std::string real = files::RealPath(path);
+  if (real.empty()) return true;  // nothing there: opening it fails as it would
+  for (const std::string& bound : bounds) {
+    if (bound.empty()) continue;
+    if (real == bound || (real.compare(0, bound.size(), bound) == 0 &&
+                          (bound.back() == '/' || real[bound.size()] == '/')))
+      return true;
+  }
+  return false;
+}
+
 bool IncludeSearch::Find(const std::string& name, const std::string& from,
                          std::string& found) {
   bool fromRoot = !name.empty() && (name[0] == '/' || name[0] == '\\');

@@ -18,6 +18,10 @@ struct IncludeOptions {
   std::vector<Folder> folders;
   // Added to a name without one that names no file ("" for none).
   std::string extension;
+  // Confined, an include may only name a file that lies, with its links
+  // followed, in one of `within` (absolute and folded) or of `folders`.
+  bool confined = false;
+  std::vector<std::string> within;
 };
 
 // A folder as given: "dir/**" (or "**") stands for dir's tree; a relative
@@ -38,8 +42,14 @@ class IncludeSearch {
   explicit IncludeSearch(IncludeOptions options);
 
   std::string Resolve(const std::string& include, const std::string& from);
+  // Whether an include may name `path`: always, unless the options confine
+  // includes; then only when it lies within their folders.
+  bool Reaches(const std::string& path);
   // Forgets the trees listed so far, so that files made since are found.
-  void Forget() { trees.clear(); }
+  void Forget() {
+    trees.clear();
+    bounds.clear();
+  }
 
  private:
   // The file names below a tree folder: file name -> paths relative to the
@@ -56,6 +66,8 @@ class IncludeSearch {
 
   IncludeOptions options;
   std::map<std::string, Tree> trees;
+  // The real paths of the folders a confined include may reach, read once.
+  std::vector<std::string> bounds;
 };
 
 enum class ReadResult { Ok, OpenFailed, LoadFailed };

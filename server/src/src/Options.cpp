@@ -19,6 +19,12 @@ IncludeOptions ReadIncludeOptions(Napi::Object given) {
   IncludeOptions options;
   for (const std::string& folder : ReadStringsOption(given, "includePaths"))
     options.folders.push_back(IncludeFolder(folder));
+  Napi::Value within = given.Get("includeWithin");
+  if (!within.IsUndefined()) {
+    options.confined = true;
+    for (const std::string& folder : ReadStringsOption(given, "includeWithin"))
+      options.within.push_back(IncludeFolder(folder).dir);
+  }
   Napi::Value extension = given.Get("includeExtension");
   if (!extension.IsUndefined()) {
     if (!extension.IsString())

@@ -12,7 +12,8 @@
 // value that is not an array of strings throws a TypeError naming it.
 std::vector<std::string> ReadStringsOption(Napi::Object given, const char* name);
 
-// The include options of `given` (`includePaths`, `includeExtension`), as
+// The include options of `given` (`includePaths`, `includeExtension`,
+// `includeWithin`), as
 // `new Database(options)` and `new IncludeResolver(options)` take them;
 // relative folders are taken from the current directory. Values of the
 // wrong type throw a TypeError naming the option.

@@ -82,6 +82,7 @@ const char* const kSymbolBuilderSource = R"((function ({ strings: text, bounds, 
     if (symbols[i + 17] >= 0) symbol.getter = symbols[i + 17];
     if (symbols[i + 18] >= 0) symbol.setter = symbols[i + 18];
     if (symbols[i + 4] & 2) symbol.auto = true;
+    if (symbols[i + 4] & 24) symbol.access = symbols[i + 4] & 8 ? 'private' : 'protected';
     if (declared) {
       symbol.section = section;
       symbol.row = symbols[i + 8];
@@ -144,6 +145,8 @@ int SymbolTable::FunctionSymbol(asIScriptFunction* function, const std::string* 
   symbol.nameSpace = Text(function->GetNamespace());
   symbol.declaration = declaration ? *declaration : TidyDefaultArguments(Text(function->GetDeclaration(true, true, true)));
   symbol.function = function;
+  symbol.isPrivate = function->IsPrivate();
+  symbol.isProtected = function->IsProtected();
   symbols.push_back(std::move(symbol));
   Adopt(index, function->GetObjectType(), !function->GetModule());
   return index;
@@ -208,6 +211,8 @@ int SymbolTable::AccessorSymbol(asIScriptFunction* getter, asIScriptFunction* se
     symbol.name = name;
     symbol.nameSpace = nameSpace;
     symbol.parent = ownerIndex;
+    symbol.isPrivate = some->IsPrivate();
+    symbol.isProtected = some->IsProtected();
   }
   if (getterIndex >= 0 && symbol.getter < 0) symbol.getter = getterIndex;
   if (setterIndex >= 0 && symbol.setter < 0) symbol.setter = setterIndex;
@@ -393,7 +398,8 @@ void SymbolTable::AddMembers(int typeIndex) {
   for (asUINT i = 0; i < type->GetPropertyCount(); i++) {
     const char* name = nullptr;
     int typeId = 0;
-    type->GetProperty(i, &name, &typeId);
+    bool isPrivate = false, isProtected = false;
+    type->GetProperty(i, &name, &typeId, &isPrivate, &isProtected);
     // An inherited property is its base's.
     bool inherited = false;
     for (asITypeInfo* b = base; b && !inherited; b = b->GetBaseType())
@@ -405,6 +411,8 @@ void SymbolTable::AddMembers(int typeIndex) {
     if (inherited) continue;
     int index = KeyedSymbol("p" + std::to_string(typeIndex) + '\0' + name, "property");
     Symbol& symbol = symbols[index];
+    symbol.isPrivate = isPrivate;
+    symbol.isProtected = isProtected;
     if (symbol.declaration.empty()) {
       symbol.name = name;
       symbol.nameSpace = symbols[typeIndex].nameSpace;
@@ -546,7 +554,8 @@ Napi::Object SymbolTable::Packed(Napi::Env env) const {
     *out++ = intern(symbol.name);
     *out++ = intern(symbol.nameSpace);
     *out++ = intern(symbol.declaration);
-    *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0) | (symbol.placed ? 4 : 0);
+    *out++ = (symbol.declared ? 1 : 0) | (symbol.isAuto ? 2 : 0) | (symbol.placed ? 4 : 0) |
+             (symbol.isPrivate ? 8 : 0) | (symbol.isProtected ? 16 : 0);
     *out++ = symbol.parent;
     *out++ = static_cast<int32_t>(symbol.value);
     *out++ = symbol.declared || symbol.placed ? sectionStrings[symbol.at.section] : -1;

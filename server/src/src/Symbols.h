@@ -32,6 +32,9 @@ struct Symbol {
   int parent = -1;  // the type a member belongs to
   std::vector<int> bases;
   bool isAuto = false;
+  // A member that only its class (private) or its class and those derived
+  // from it (protected) may name.
+  bool isPrivate = false, isProtected = false;
   bool declared = false;  // in a script: has `at` and `extent`
   // A host symbol a declaration file declares: `at` is there, with the
   // comment before it.
