@@ -386,7 +386,8 @@ function confine(dir, owns, fail) {
   for (const own of owns) {
     if (own.root !== undefined && outside(own.file)) fail(`the root ${own.root} ${why}`);
     for (const { name } of [...own.config || [], ...own.prelude || []]) {
-      if (name !== STANDARD && outside(name)) fail(`${name} ${why}`);
+      // The package's own standard interfaces are no file of the project.
+      if (!name.startsWith(INTERFACES + path.sep) && outside(name)) fail(`${name} ${why}`);
     }
     for (const folder of own.includePaths || []) {
       const dirOf = folder.replace(/[/\\]\*\*$/, '');
