@@ -8,7 +8,8 @@ const path = require('path');
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
 // With config 'standard' the Database checks against the standard interface
-// (that engine's own, with `engine` given).
+// (that engine's own, with `engine` given); any other text is the interface
+// itself.
 const { DEFAULT_ENGINE, resolveEngine } = require('../lib/engines');
 
 const standardFile = (engine) => {
@@ -16,7 +17,8 @@ const standardFile = (engine) => {
   return path.join(__dirname, '..', 'interfaces', ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
 };
 function run(Database, calls, config, engine) {
-  const db = new Database({ engine, ...(config === 'standard' ? { config: fs.readFileSync(standardFile(engine), 'utf8') } : {}) });
+  const text = config === 'standard' ? fs.readFileSync(standardFile(engine), 'utf8') : config;
+  const db = new Database({ engine, ...(text === undefined ? {} : { config: text }) });
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);

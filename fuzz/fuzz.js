@@ -3,14 +3,18 @@
 // process, and where that says something, through bench/driver.cpp on an
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--record] [--replay FILE...]
-//   node fuzz/fuzz.js --grid [--out DIR] [--module DIR] [--record]
+//   node fuzz/fuzz.js --grid [--forms] [--out DIR] [--module DIR] [--record]
+//   node fuzz/fuzz.js --interfaces [--minutes N] [--seed N] [--out DIR] [--module DIR]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
-// --grid runs the whole expression grid of fuzz/grid.js and saves every
-// line that crashes or hangs the module; --module names another build of
-// the package to run it against (the one here by default). --record makes
-// every build of the module record symbols (the driver's builds do not:
-// recording changes no diagnostic), so that what the recording leaves in an
-// engine meets every build after it.
+// --grid runs the whole expression grid of fuzz/grid.js and the forms grid
+// of fuzz/forms.js (with --forms, that alone) and saves every line that
+// crashes or hangs the module; --module names another build of the package
+// to run it against (the one here by default). --record makes every build
+// of the module record symbols (the driver's builds do not: recording
+// changes no diagnostic), so that what the recording leaves in an engine
+// meets every build after it. --interfaces reads mutated standard
+// interfaces (fuzz/interfaces.js) and checks scripts against those the
+// engine accepts, saving what crashes or hangs the module.
 const { execFile, spawn } = require('child_process');
 const crypto = require('crypto');
 const fs = require('fs');
@@ -18,11 +22,14 @@ const path = require('path');
 const { driverFile, fromCoverageInput, includeDir, recording, toSaved, fromSaved } = require('./calls');
 const { random, loadSeeds, makeCase } = require('./mutate');
 const { gridLines, lineCalls } = require('./grid');
+const { formLines } = require('./forms');
+const { interfaceCase } = require('./interfaces');
 const { buildDriver } = require('../bench/driver');
 
 const root = path.join(__dirname, '..');
 let modulePath = root;
 const MODULE_TIMEOUT = 8000;
+const INTERFACE_TIMEOUT = 30000;
 const DRIVER_TIMEOUT = 20000;
 // A case is a hang when the module takes this many times the driver's time.
 const HANG_RATIO = 10;
@@ -191,8 +198,8 @@ function save(outDir, finding, calls, seed, config) {
 // alone is saved whole: a line there harmed what came after it.
 const GRID_BATCH = 200;
 
-async function runGrid(outDir) {
-  const lines = gridLines();
+async function runGrid(outDir, formsOnly) {
+  const lines = [...(formsOnly ? [] : gridLines()), ...formLines()];
   const started = Date.now();
   const stats = { lines: lines.length, crash: 0, hang: 0, batches: 0, saved: [] };
   const batchCalls = (batch) => batch.flatMap(({ code }) => [['reset'], ...maybeRecording(lineCalls(code))]);
@@ -237,6 +244,41 @@ async function runGrid(outDir) {
   console.log(`grid done: ${JSON.stringify(summary)}`);
 }
 
+// Mutated interfaces, each read by a fresh Database and, where the engine
+// accepts it, checking real scripts; a case that crashes or hangs the module
+// is confirmed in a fresh process and saved as it is.
+async function runInterfaces(outDir, minutes, firstSeed) {
+  const started = Date.now();
+  const stats = { cases: 0, accepted: 0, crash: 0, hang: 0, saved: [] };
+  let lastReport = started;
+  let seed = firstSeed;
+  for (; Date.now() < started + minutes * 60000; seed++) {
+    const { config, calls } = interfaceCase(random(seed));
+    // Reading an interface is bounded by 10 seconds of its own.
+    let got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config);
+    if (got.crash || got.hang) got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config);
+    stats.cases++;
+    if (got.result) stats.accepted++;
+    if (got.crash || got.hang) {
+      const kind = got.crash ? 'crash' : 'hang';
+      stats[kind]++;
+      const detail = got.crash ? `${got.crash.signal || `exit ${got.crash.code}`}: ${got.crash.stderr.trim().split('\n').pop() || ''}`
+        : `over ${INTERFACE_TIMEOUT} ms`;
+      const file = save(outDir, { kind: `interface-${kind}`, detail }, calls, seed, config);
+      stats.saved.push(path.basename(file));
+      console.log(`${new Date().toISOString()} seed ${seed}: ${kind} (${detail}) -> ${file}`);
+    }
+    if (Date.now() - lastReport > 60000) {
+      lastReport = Date.now();
+      console.log(`${new Date().toISOString()} ${JSON.stringify({ ...stats, saved: stats.saved.length })}`);
+    }
+  }
+  moduleChild.stop();
+  const summary = { ...stats, saved: stats.saved.length, seeds: [firstSeed, seed - 1], minutes: (Date.now() - started) / 60000 };
+  fs.writeFileSync(path.join(outDir, `interfaces-${firstSeed}.json`), JSON.stringify(summary, null, 1) + '\n');
+  console.log(`interfaces done: ${JSON.stringify(summary)}`);
+}
+
 const args = process.argv.slice(2);
 const maybeRecording = (calls) => (args.includes('--record') ? recording(calls) : calls);
 
@@ -249,9 +291,14 @@ async function main() {
   const firstSeed = Number(option('--seed', Date.now() % 1000000));
   const outDir = path.resolve(option('--out', path.join(root, 'build-fuzz', 'findings')));
   fs.mkdirSync(outDir, { recursive: true });
+  if (args.includes('--interfaces')) {
+    modulePath = path.resolve(option('--module', root));
+    await runInterfaces(outDir, minutes, firstSeed);
+    return;
+  }
   if (args.includes('--grid')) {
     modulePath = path.resolve(option('--module', root));
-    await runGrid(outDir);
+    await runGrid(outDir, args.includes('--forms'));
     return;
   }
   fs.mkdirSync(path.dirname(driverCase), { recursive: true });

@@ -10,11 +10,13 @@ const {
 } = require('./project');
 const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
+const { interfaceFromSource, sourceFiles } = require('./interface-from-source');
 const { version } = require('../package.json');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
        tolvi-check --print-interface SPEC...
+       tolvi-check --interface-from-source FILE_OR_DIR...
 
 With no FILE, checks each root of the project file ${PROJECT_FILE} found in
 the current directory or its nearest parent, each as a module of its own.
@@ -35,6 +37,11 @@ options:
                       repeated, in order
   --print-interface   print the interface of the SPECs (dumps, declaration
                       files, 'standard') as one declaration file
+  --interface-from-source
+                      print the declaration file that the registration calls
+                      in the C and C++ files (and folders) register; -D words
+                      choose the branches of #if; calls it cannot read are
+                      listed in it, with where and why
   -D, --define WORD   define WORD for #if; may be repeated
   -I DIR, --include-path DIR
                       look for included files in DIR too, after the including
@@ -282,6 +289,27 @@ function shortName(cwd, file) {
   return relative && !relative.startsWith(`..${path.sep}`) && !path.isAbsolute(relative) ? relative : file;
 }
 
+// The declaration file that the host's registration calls in `paths`
+// register, on stdout; how many calls it could not read, on stderr.
+function writeInterfaceFromSource(paths, defines) {
+  if (paths.length === 0) fail('--interface-from-source takes at least one FILE or folder');
+  let files;
+  try {
+    files = sourceFiles(paths);
+  } catch (error) {
+    if (error.code !== 'ENOENT') throw error;
+    throw new FileError(error.file, 'no such file or folder', 'ENOENT');
+  }
+  const { text, unread } = interfaceFromSource(files.map((file) => ({ name: file, text: readFile(file).toString('latin1') })),
+    { defines });
+  process.stdout.write(text);
+  if (unread.length) {
+    process.stderr.write(`tolvi-check: ${unread.length} registration call${unread.length === 1 ? '' : 's'} could not ` +
+      'be read; each is listed at the top of the output with where and why\n');
+  }
+  return 0;
+}
+
 // The folder that relative paths in a report start from: the top of the git
 // work tree holding `dir`, where code scanning looks for them, else `dir`.
 function reportBase(dir) {
@@ -308,6 +336,7 @@ async function run(values, files) {
   }
 
   if (values['print-interface']) return printInterface([...values.config, ...files.map(String)], values.engine);
+  if (values['interface-from-source']) return writeInterfaceFromSource(files.map(String), values.define);
   const work = plan(values, files);
   const cwd = process.cwd();
   for (const link of work.loops) {

@@ -85,7 +85,22 @@ function sdkDir() {
     { encoding: 'utf8', env: toolEnv() }).trim();
 }
 
+// A program that embeds the engine and the standard add-ons of this build,
+// from the C++ file `source`; its path.
+function buildProgram(source) {
+  const sdk = sdkDir();
+  const release = path.join(root, 'build', 'Release');
+  const program = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-host-')), 'host');
+  const sanitized = /asan/.test(process.env.LD_PRELOAD || '');
+  execFileSync('g++', ['-O1', '-std=c++17', ...(sanitized ? ['-fsanitize=address'] : []),
+    `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`, `-I${sdk}/add_on/scripthelper`,
+    `-I${sdk}/add_on`, `-I${path.join(root, 'server', 'src', 'interface')}`, source,
+    path.join(release, 'standard_addons.a'), path.join(release, 'angelscript.a'), '-lpthread', '-o', program],
+  { env: toolEnv(), stdio: ['ignore', 'ignore', 'inherit'] });
+  return program;
+}
+
 module.exports = {
   check, loadMessages, fixtureDir, errors, toolEnv, packedFiles, installedPackage, sdkDir,
-  childPids,
+  childPids, buildProgram,
 };

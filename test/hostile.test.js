@@ -46,6 +46,7 @@ const expected = {
   'endless recursion in an initialiser': stopped(2, 5, 'nesting 20000 calls'),
   'endless allocation in an initialiser': stopped(3, 4, 'creating 10000 objects'),
   'big objects in an initialiser': stopped(4, 4, 'allocating 64 MiB'),
+  'slow statements in an initialiser': stopped(3, 5, '5 seconds'),
   'endless destructor on reset': clean,
   'a 16 MiB section': {
     count: 2,

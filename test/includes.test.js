@@ -136,6 +136,19 @@ test('directories, FIFOs and sockets fail to load at once instead of blocking', 
   }
 });
 
+test('an include larger than the roots are refused at fails to load unread, with the roots\' reason', () => {
+  const dir = fixtureDir();
+  // Sparse: the size is all there is to it.
+  fs.writeFileSync(`${dir}/big.as`, '');
+  fs.truncateSync(`${dir}/big.as`, (256 << 20) + 1);
+  const started = Date.now();
+  assert.deepStrictEqual(loadMessages([[`${dir}/m.as`, '#include "big.as"\n']]), [{
+    ...loadFailure(`${dir}/big.as`),
+    message: `Failed to load script file '${dir}/big.as': is larger than 256 MiB, far more than any script`,
+  }]);
+  assert.ok(Date.now() - started < 5000, 'refused before it is read');
+});
+
 test('includes are honoured only where a declaration may begin', () => {
   const dir = fixtureDir({ 'lib.as': 'void lib() { x; }\n' });
   const inBody = check([[`${dir}/m.as`, 'void f() {\n#include "lib.as"\n}\n']]);

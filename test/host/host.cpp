@@ -14,6 +14,7 @@
 #include <string>
 
 #include "StandardInterface.h"
+#include "check-files.h"
 
 namespace {
 
@@ -138,34 +139,9 @@ void RegisterGame(asIScriptEngine* engine) {
   CHECK(engine->RegisterGlobalProperty("const string level", &level));
 }
 
-std::string Json(const char* text) {
-  std::string out = "\"";
-  for (const char* c = text; *c != '\0'; c++) {
-    if (*c == '"' || *c == '\\') {
-      out += '\\';
-      out += *c;
-    } else if (static_cast<unsigned char>(*c) < 0x20) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\u%04x", *c);
-      out += escape;
-    } else {
-      out += *c;
-    }
-  }
-  return out + "\"";
-}
-
 void ReportFailure(const asSMessageInfo* msg, void*) {
   std::fprintf(stderr, "host: %s (%d, %d): %s\n", msg->section, msg->row, msg->col,
                msg->message);
-}
-
-void PrintMessage(const asSMessageInfo* msg, void* first) {
-  bool& isFirst = *static_cast<bool*>(first);
-  std::printf("%s{\"section\":%s,\"row\":%d,\"col\":%d,\"type\":%d,\"message\":%s}",
-              isFirst ? "" : ",", Json(msg->section).c_str(), msg->row, msg->col,
-              static_cast<int>(msg->type), Json(msg->message).c_str());
-  isFirst = false;
 }
 
 }  // namespace
@@ -183,19 +159,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "dump") == 0) {
     status = WriteConfigToFile(engine, argv[2]) < 0 ? 1 : 0;
   } else {
-    engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
-    bool first = true;
-    engine->SetMessageCallback(asFUNCTION(PrintMessage), &first, asCALL_CDECL);
-    for (int i = 2; i < argc; i++) {
-      CScriptBuilder builder;
-      first = true;
-      std::printf("[");
-      builder.StartNewModule(engine, "Module");
-      builder.AddSectionFromFile(argv[i]);
-      builder.BuildModule();
-      std::printf("]\n");
-      engine->DiscardModule("Module");
-    }
+    check_files::CheckFiles(engine, argv + 2, argc - 2);
   }
   engine->ShutDownAndRelease();
   return status;

@@ -24,6 +24,10 @@ constexpr asUINT kLiveObjectBudget = 10000;
 // budget. Constructing a value member is two calls, so this lets 10,000
 // classes nest by value.
 constexpr asUINT kCallDepthBudget = 20000;
+// Checked every kClockEvery statements: reading the clock costs about as
+// much as a statement.
+constexpr std::chrono::seconds kTimeBudget{5};
+constexpr long kClockEvery = 64;
 
 // Bytes the engine holds, counted on the thread that allocates or frees
 // them: script code runs on one thread, so what it holds between two of its
@@ -83,6 +87,7 @@ TeardownBudget::TeardownBudget() : statementsLeft(kStatementBudget) {}
 void ScriptBudget::Enter() {
   if (activeContexts++ != 0) return;
   statementsRun = 0;
+  deadline = std::chrono::steady_clock::now() + kTimeBudget;
   heldAtStart = EngineHeld();
 }
 
@@ -101,9 +106,21 @@ bool ScriptBudget::Exceeded(asIScriptContext* context) {
     reason = Stop::Objects;
   else if (context->GetCallstackSize() > kCallDepthBudget)
     reason = Stop::Calls;
+  else if (statementsRun % kClockEvery == 0 && OutOfTime())
+    reason = Stop::Time;
   if (reason == Stop::None) return false;
   if (stop == Stop::None) stop = reason;
   return true;
+}
+
+// A teardown's script code shares one allowance of time, from its start.
+bool ScriptBudget::OutOfTime() {
+  auto now = std::chrono::steady_clock::now();
+  if (now > deadline) return true;
+  if (!teardown) return false;
+  if (teardown->deadline == std::chrono::steady_clock::time_point{})
+    teardown->deadline = now + kTimeBudget;
+  return now > teardown->deadline;
 }
 
 void ScriptBudget::TearDownWith(std::shared_ptr<TeardownBudget> budget) {
@@ -121,6 +138,9 @@ std::string ScriptBudget::StopText(Stop reason) {
       break;
     case Stop::Objects:
       what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
+      break;
+    case Stop::Time:
+      what = std::to_string(kTimeBudget.count()) + " seconds";
       break;
     default:
       what = "nesting " + std::to_string(kCallDepthBudget) + " calls";

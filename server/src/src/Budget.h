@@ -1,11 +1,13 @@
 // What script code run while checking may spend: global initialisers that
 // never end, and script destructors run when a module is discarded, are
-// stopped here. Counted, not timed, so the same script always gives the same
-// diagnostics.
+// stopped here. Counted first, so that the same script gives the same
+// diagnostics; time stops only code whose statements are each slow (copying
+// large objects over and over), which no count bounds in time.
 #pragma once
 
 #include <angelscript.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -18,12 +20,14 @@ void CountEngineMemory();
 struct TeardownBudget {
   bool begun = false;
   long statementsLeft;
+  // Set when its first script code starts.
+  std::chrono::steady_clock::time_point deadline{};
   TeardownBudget();
 };
 
 class ScriptBudget {
  public:
-  enum class Stop { None, Statements, Memory, Objects, Calls };
+  enum class Stop { None, Statements, Memory, Objects, Calls, Time };
 
   // An outermost context starts or ends; nested ones (a destructor run by an
   // initialiser) share its budget.
@@ -43,8 +47,11 @@ class ScriptBudget {
   static std::string StopText(Stop reason);
 
  private:
+  bool OutOfTime();
+
   int activeContexts = 0;
   long statementsRun = 0;
+  std::chrono::steady_clock::time_point deadline;
   long long heldAtStart = 0;
   Stop stop = Stop::None;
   std::shared_ptr<TeardownBudget> teardown;

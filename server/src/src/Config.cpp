@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "Declarations.h"
+#include "Includes.h"
 #include "Message.h"
 
 namespace {
@@ -21,6 +22,9 @@ const char* const kDumpName = "interface dump";
 // The add-on reads the dump line by line into a buffer of this size and
 // silently stops at the first line that does not fit.
 constexpr size_t kLongestLine = 999;
+
+// The lines of a dump given to the add-on at a time.
+constexpr int kPieceLines = 256;
 
 // The compiler hands each string constant to the factory and may ask for
 // its bytes back (to fold constants, or for a global initialised from
@@ -146,7 +150,8 @@ int LastLine(const std::string& dump) {
 }
 
 Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source, int entry,
-                          std::vector<Amendment>& amendments, std::vector<Message>& said) {
+                          std::vector<Amendment>& amendments, std::vector<Message>& said,
+                          const InterfaceDeadline& deadline) {
   std::pair<int, std::string> unread = UnreadLine(source.text);
   if (unread.first != 0) return DumpRefusal(source.name, unread.first, unread.second);
 
@@ -154,10 +159,34 @@ Refusal ConfigureFromDump(asIScriptEngine* engine, const ConfigSource& source, i
   std::vector<int> lines;
   const std::string dump = AmendDump(engine, source, entry, amendments, lines);
   said.clear();
-  std::istringstream stream(dump);
-  int result;
+  // The add-on reads all it is given before it registers any of it; given
+  // a piece of the dump at a time (each entry is one line, and what an entry
+  // sets, the namespace and the access mask, stays set on the engine), it
+  // stops where the deadline passes. Its messages count the lines of the
+  // piece.
+  int result = 0;
   try {
-    result = ConfigEngineFromStream(engine, stream, kDumpName, &constantFactory);
+    int firstLine = 1;
+    for (size_t at = 0; at < dump.size() && result >= 0;) {
+      if (deadline.Passed()) {
+        bool known = firstLine <= static_cast<int>(lines.size()) && lines[firstLine - 1] >= 0;
+        return DumpRefusal(source.name, known ? lines[firstLine - 1] : firstLine, InterfaceDeadline::Reason());
+      }
+      size_t end = at;
+      int count = 0;
+      while (end < dump.size() && count < kPieceLines) {
+        end = dump.find('\n', end);
+        end = end == std::string::npos ? dump.size() : end + 1;
+        count++;
+      }
+      size_t before = said.size();
+      std::istringstream piece(dump.substr(at, end - at));
+      result = ConfigEngineFromStream(engine, piece, kDumpName, &constantFactory);
+      for (size_t i = before; i < said.size(); i++)
+        if (said[i].section == kDumpName) said[i].row += firstLine - 1;
+      firstLine += count;
+      at = end;
+    }
   } catch (const std::exception&) {
     // The add-on cuts the quotes off a token that a truncated entry lacks.
     result = asERROR;
@@ -236,17 +265,32 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
   engine->SetEngineProperty(asEP_INIT_GLOBAL_VARS_AFTER_BUILD, false);
   std::vector<Refusal> refusals;
   Origins origins;
-  std::vector<Amendment> amendments = ReadAmendments(entries);
+  InterfaceDeadline deadline;
+  std::vector<Amendment> amendments = ReadAmendments(entries, deadline);
   for (size_t i = 0; i < entries.size(); i++) {
     ConfigSource entry = entries[i];
     origins.entry = static_cast<int>(i);
+    if (deadline.Passed()) {
+      // Declarations that ran past it said where they stopped.
+      if (refusals.empty() || refusals.back().reason != InterfaceDeadline::Reason()) {
+        refusals.push_back(MakeRefusal(entry.name, 0, 0, InterfaceDeadline::Reason()));
+        refusals.back().text = (entry.name.empty() ? "config" : entry.name) + ": " + refusals.back().reason;
+      }
+      break;
+    }
+    if (entry.text.size() > kMaxInterfaceSize) {
+      Refusal refusal = MakeRefusal(entry.name, 0, 0, TooLargeReason(kMaxInterfaceSize, "interface"));
+      refusal.text = (entry.name.empty() ? "config" : entry.name) + ": " + refusal.reason;
+      refusals.push_back(refusal);
+      continue;
+    }
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
     if (!IsDump(entry.text)) {
-      RegisterDeclarations(engine, entry, said, declared, origins, amendments, refusals, notes);
+      RegisterDeclarations(engine, entry, said, declared, origins, amendments, refusals, notes, deadline);
       continue;
     }
-    Refusal refusal = ConfigureFromDump(engine, entry, origins.entry, amendments, said);
+    Refusal refusal = ConfigureFromDump(engine, entry, origins.entry, amendments, said, deadline);
     // What follows a dump cut short may miss anything of it.
     if (!refusal.reason.empty()) {
       refusals.push_back(refusal);

@@ -7,10 +7,32 @@
 
 #include <angelscript.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "Message.h"
+
+// Far more than any host registers: an interface file over this size is
+// refused unread.
+constexpr size_t kMaxInterfaceSize = size_t{16} << 20;
+
+// When reading and registering an interface must have ended: a host's
+// interface takes well under a second, a hostile one could take the
+// process's time.
+class InterfaceDeadline {
+ public:
+  InterfaceDeadline() : end(std::chrono::steady_clock::now() + kTime) {}
+  bool Passed() const { return std::chrono::steady_clock::now() > end; }
+  static std::string Reason() {
+    return "Reading the interface was stopped after " + std::to_string(kTime.count()) +
+           " seconds, the limit for an interface";
+  }
+
+ private:
+  static constexpr std::chrono::seconds kTime{10};
+  std::chrono::steady_clock::time_point end;
+};
 
 // One entry: its text, and the name it goes by in refusals (for a
 // declaration file, also the path its includes are resolved against).

@@ -441,6 +441,7 @@ int Database::IncludeCallback(const char* include, const char* from,
                             ? "Failed to open script file '"
                             : "Failed to load script file '") +
                        path + "'";
+    if (result == ReadResult::TooLarge) text += ": " + TooLargeReason(kMaxScriptSize, "script");
     self->engine->WriteMessage(path.c_str(), 0, 0, asMSGTYPE_ERROR,
                                text.c_str());
     return -1;

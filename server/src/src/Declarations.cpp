@@ -135,6 +135,12 @@ struct Place {
   int col = 0;
 };
 
+// Reading and registering stopped where the deadline passed: the rest is
+// not read.
+struct Stopped {
+  Place place;
+};
+
 // A refusal found while reading, before anything reached the engine.
 struct Unreadable : std::runtime_error {
   Place place;
@@ -197,7 +203,7 @@ std::string CommentText(const std::string& comment) {
 // Splits a file into tokens with the engine's own tokenizer, so that words,
 // numbers and strings are what a script would take them for. A # at the
 // start of a line makes the line a directive.
-void Tokenize(asIScriptEngine* engine, File& file) {
+void Tokenize(asIScriptEngine* engine, File& file, const InterfaceDeadline& deadline) {
   const std::string& text = file.text;
   size_t pos = 0;
   int row = 1;
@@ -230,9 +236,11 @@ void Tokenize(asIScriptEngine* engine, File& file) {
       advance(end - pos);
       continue;
     }
+    if (file.tokens.size() % 4096 == 0 && deadline.Passed()) throw Stopped{place};
     asUINT length = 0;
     asETokenClass kind = engine->ParseToken(&text[pos], text.size() - pos, &length);
-    if (length == 0) length = 1;
+    // Every token is at least one character, and none runs past the text.
+    length = std::min<asUINT>(std::max<asUINT>(length, 1), static_cast<asUINT>(text.size() - pos));
     std::string token = text.substr(pos, length);
     if (kind == asTC_WHITESPACE) {
       for (char c : token) breaks += c == '\n';
@@ -334,13 +342,14 @@ struct Pragma {
 // meets them (they change how what follows is read).
 class Reader {
  public:
-  Reader(asIScriptEngine* engine, Origins& origins) : engine(engine), origins(origins) {}
+  Reader(asIScriptEngine* engine, Origins& origins, const InterfaceDeadline& deadline)
+      : engine(engine), origins(origins), deadline(deadline) {}
 
   void ReadFile(const std::string& name, const std::string& text) {
     included.insert(name);
     files.push_back(name);
     File file{name, text, {}};
-    Tokenize(engine, file);
+    Tokenize(engine, file, deadline);
     EmptyBodies(file);
     size_t at = 0;
     access = 0xFFFFFFFF;
@@ -494,6 +503,8 @@ class Reader {
       if (t == ">" || t == ")" || t == "]") depth--;
       if (t == "," && depth == 0) commas.push_back(i);
     }
+    // A type and a name come before the first ','.
+    if (!commas.empty() && commas[0] < at + 2) Fail(file.tokens[commas[0]], "Expected a type and a name before ','");
     size_t last = commas.empty() ? end - 1 : commas[0] - 1;
     if (last <= at) return {{Span(file, at, end - 1), &file.tokens[end - 1]}};
     std::string type = Span(file, at, last - 1);
@@ -552,11 +563,12 @@ class Reader {
       std::string path = ResolveIncludePath(line.substr(open + 1, close - open - 1), token.place.section);
       if (!included.insert(path).second) return;
       std::string text;
-      ReadResult result = ReadScriptFile(path, text);
+      ReadResult result = ReadScriptFile(path, text, kMaxInterfaceSize);
       if (result != ReadResult::Ok)
         Fail(token, (result == ReadResult::OpenFailed ? "Failed to open declaration file '"
                                                       : "Failed to load declaration file '") +
-                        path + "'");
+                        path + "'" +
+                        (result == ReadResult::TooLarge ? ": " + TooLargeReason(kMaxInterfaceSize, "interface") : ""));
       asDWORD kept = access;
       Deeper(token);
       ReadFile(path, text);
@@ -755,6 +767,7 @@ class Reader {
             item.name = file.tokens[paren - 1].text;
             item.declaration = Span(file, at + 1, end - 1);
           } else if (OpenParen(file, at, end) < end) {
+            if (OpenParen(file, at, end) == at) Fail(start, "Expected a declaration before '('");
             item.kind = ItemKind::Function;
             item.declaration = Span(file, at, end - 1);
             item.name = file.tokens[OpenParen(file, at, end) - 1].text;
@@ -843,6 +856,7 @@ class Reader {
       const Token& first = file.tokens[at];
       size_t end = StatementEnd(file, at);
       if (OpenParen(file, at, end) == end) Fail(first, "An interface declares methods only");
+      if (OpenParen(file, at, end) == at) Fail(first, "Expected a declaration before '('");
       Member member;
       member.declaration = Span(file, at, end - 1);
       member.access = access;
@@ -930,6 +944,7 @@ class Reader {
         return;
       }
       size_t end = StatementEnd(file, at);
+      if (end == at) Fail(start, "Expected a declaration before ';'");
       for (const Token& flag : flags) {
         bool known = false;
         for (const BehaviourName& behaviour : kBehaviourNames) {
@@ -945,6 +960,7 @@ class Reader {
         if (!known) Fail(flag, "Unknown flag '" + flag.text + "' of a member");
       }
       size_t paren = OpenParen(file, at, end);
+      if (paren == at) Fail(start, "Expected a declaration before '('");
       bool constructor = paren == at + 1 && start.text == name;
       bool destructor = start.text == "~";
       if (member.kind == MemberKind::Behaviour) {
@@ -1049,6 +1065,7 @@ class Reader {
 
   asIScriptEngine* engine;
   Origins& origins;
+  const InterfaceDeadline& deadline;
   std::set<std::string> included;
   int depth = 0;
   asDWORD access = 0xFFFFFFFF;
@@ -1090,7 +1107,7 @@ std::string Signature(asIScriptEngine* engine, const std::string& declaration, b
   for (size_t pos = 0; pos < declaration.size();) {
     asUINT length = 0;
     asETokenClass kind = engine->ParseToken(&declaration[pos], declaration.size() - pos, &length);
-    if (length == 0) length = 1;
+    length = std::min<asUINT>(std::max<asUINT>(length, 1), static_cast<asUINT>(declaration.size() - pos));
     if (kind != asTC_WHITESPACE && kind != asTC_COMMENT) {
       tokens.push_back(declaration.substr(pos, length));
       kinds.push_back(kind);
@@ -1179,8 +1196,9 @@ Refusal RefusalAt(const Place& place, const std::string& reason) {
 class Registrar {
  public:
   Registrar(asIScriptEngine* engine, std::vector<Message>& said, std::vector<Declared>& declared,
-            Origins& origins, std::vector<Refusal>& refusals)
-      : engine(engine), said(said), declared(declared), origins(origins), refusals(refusals) {}
+            Origins& origins, std::vector<Refusal>& refusals, const InterfaceDeadline& deadline)
+      : engine(engine), said(said), declared(declared), origins(origins), refusals(refusals),
+        deadline(deadline) {}
 
   void Register(const std::vector<Item>& items, const std::vector<Pragma>& pragmas) {
     std::set<const Item*> left;  // types not registered: their members are not either
@@ -1252,9 +1270,16 @@ class Registrar {
     }
     // The default array is known before any declaration writes T[].
     Enter("", 0xFFFFFFFF);
-    for (const Pragma& pragma : pragmas)
-      if (pragma.what == "defaultarray")
+    for (const Pragma& pragma : pragmas) {
+      if (pragma.what != "defaultarray") continue;
+      // Asked for an instance, the engine would make it then and there,
+      // before the template's members are registered.
+      if (TemplateItself(pragma.type))
         Call(pragma.place, "default array type", engine->RegisterDefaultArrayType(pragma.type.c_str()));
+      else
+        Refuse(pragma.place, "Failed to register default array type: '" + pragma.type +
+                                 "' is not a template type itself, such as array<T>");
+    }
     for (const Item& item : items) {
       if (item.kind != ItemKind::Funcdef) continue;
       Enter(item.ns, item.access);
@@ -1300,6 +1325,30 @@ class Registrar {
     engine->SetDefaultAccessMask(access);
     current = ns;
     said.clear();
+  }
+
+  // Whether `type` is written as a registered template type itself,
+  // "NAME<SUBTYPE, ...>" with the template's own subtypes.
+  bool TemplateItself(const std::string& type) {
+    size_t open = type.find('<');
+    if (open == std::string::npos || type.back() != '>') return false;
+    auto trimmed = [](const std::string& text) {
+      size_t first = text.find_first_not_of(" \t");
+      return first == std::string::npos ? "" : text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+    };
+    asITypeInfo* info = engine->GetTypeInfoByName(trimmed(type.substr(0, open)).c_str());
+    if (info == nullptr || !(info->GetFlags() & asOBJ_TEMPLATE)) return false;
+    std::string subtypes = type.substr(open + 1, type.size() - open - 2);
+    asUINT count = 0;
+    for (size_t from = 0;; count++) {
+      size_t comma = subtypes.find(',', from);
+      asITypeInfo* subtype = info->GetSubType(count);
+      std::string written = trimmed(subtypes.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+      if (subtype == nullptr || written != subtype->GetName()) return false;
+      if (comma == std::string::npos) break;
+      from = comma + 1;
+    }
+    return count + 1 == info->GetSubTypeCount();
   }
 
   void Refuse(const Place& place, const std::string& reason, bool dependent = false) {
@@ -1377,6 +1426,7 @@ class Registrar {
   // at `place`: its messages about a position in it then point into the file.
   int Call(const Place& place, const std::string& what, int result, Clash clash = nullptr,
            bool written = false) {
+    if (deadline.Passed()) throw Stopped{place};
     if (result >= 0) {
       said.clear();
       return result;
@@ -1524,6 +1574,7 @@ class Registrar {
   std::vector<Declared>& declared;
   Origins& origins;
   std::vector<Refusal>& refusals;
+  const InterfaceDeadline& deadline;
   std::string current;  // the namespace being registered in
 };
 
@@ -1623,17 +1674,23 @@ bool Registers(asIScriptEngine* engine, const std::vector<std::string>& fields, 
 
 }  // namespace
 
-std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries) {
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries, const InterfaceDeadline& deadline) {
   std::vector<Amendment> found;
   asIScriptEngine* scratch = nullptr;
   for (size_t i = 1; i < entries.size(); i++) {
+    // Refused unread, or stopped, when the entries are registered.
+    if (entries[i].text.size() > kMaxInterfaceSize || deadline.Passed()) continue;
     std::string text = entries[i].text;
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (IsDump(text) || !MayAmend(text)) continue;
     if (scratch == nullptr) scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
     Origins unused;
-    Reader reader(scratch, unused);
-    reader.ReadFile(entries[i].name, text);
+    Reader reader(scratch, unused, deadline);
+    try {
+      reader.ReadFile(entries[i].name, text);
+    } catch (const Stopped&) {
+      continue;
+    }
     for (const Item& item : reader.items) {
       if (item.kind != ItemKind::Class) continue;
       for (const Member& member : item.members) {
@@ -1819,10 +1876,16 @@ void NoteDump(const ConfigSource& source, Origins& origins) {
 
 void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Message>& said,
                           std::vector<Declared>& declared, Origins& origins, std::vector<Amendment>& amendments,
-                          std::vector<Refusal>& refusals, std::vector<Message>& notes) {
-  Reader reader(engine, origins);
-  reader.ReadFile(source.name, source.text);
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline) {
+  Reader reader(engine, origins, deadline);
   size_t first = refusals.size();
+  try {
+    reader.ReadFile(source.name, source.text);
+  } catch (const Stopped& stopped) {
+    refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
+    return;
+  }
   for (const Unreadable& error : reader.unreadable) refusals.push_back(RefusalAt(error.place, error.what()));
   int entry = origins.entry;
   for (Item& item : reader.items) {
@@ -1859,7 +1922,14 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
     }
     item.members = std::move(kept);
   }
-  Registrar(engine, said, declared, origins, refusals).Register(reader.items, reader.pragmas);
+  try {
+    Registrar(engine, said, declared, origins, refusals, deadline).Register(reader.items, reader.pragmas);
+  } catch (const Stopped& stopped) {
+    refusals.push_back(RefusalAt(stopped.place, InterfaceDeadline::Reason()));
+    engine->SetDefaultNamespace("");
+    engine->SetDefaultAccessMask(0xFFFFFFFF);
+    return;
+  }
   // In the order of the files, as a compiler reports: each file where it
   // is first named, then by position.
   std::map<std::string, size_t> files;

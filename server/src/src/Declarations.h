@@ -60,7 +60,7 @@ struct Amendment {
 // The amendments of every entry after the first, read ahead of registering
 // any, with a scratch engine so that nothing of them is set on `engine`
 // before its turn.
-std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries);
+std::vector<Amendment> ReadAmendments(const std::vector<ConfigSource>& entries, const InterfaceDeadline& deadline);
 
 // The dump `source` of entry `entry` as the engine is to take it: each
 // line that registers what a later entry removes is blanked, and what later
@@ -86,11 +86,12 @@ void NoteDump(const ConfigSource& source, Origins& origins);
 // Each declaration that does not read or that the engine refuses is
 // appended to `refusals` at its position, with why; the others are still
 // registered. What was registered is appended to `declared`; warnings go
-// to `notes`.
+// to `notes`. Past `deadline` it stops with a refusal where it got to.
 void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source,
                           std::vector<Message>& said, std::vector<Declared>& declared,
                           Origins& origins, std::vector<Amendment>& amendments,
-                          std::vector<Refusal>& refusals, std::vector<Message>& notes);
+                          std::vector<Refusal>& refusals, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline);
 
 // What each of the engine's return codes means for a registration, in
 // words.

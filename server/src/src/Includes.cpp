@@ -1,7 +1,6 @@
 #include "Includes.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "Files.h"
 
@@ -211,13 +210,19 @@ std::string ResolveIncludePath(const std::string& include,
   return path;
 }
 
-ReadResult ReadScriptFile(const std::string& path, std::string& code) {
-  switch (files::ReadRegular(path, INT_MAX, code)) {
+ReadResult ReadScriptFile(const std::string& path, std::string& code, size_t limit) {
+  switch (files::ReadRegular(path, limit, code)) {
     case files::ReadStatus::Ok:
       return ReadResult::Ok;
     case files::ReadStatus::OpenFailed:
       return ReadResult::OpenFailed;
+    case files::ReadStatus::TooLarge:
+      return ReadResult::TooLarge;
     default:
       return ReadResult::LoadFailed;
   }
+}
+
+std::string TooLargeReason(size_t limit, const std::string& what) {
+  return "is larger than " + std::to_string(limit >> 20) + " MiB, far more than any " + what;
 }

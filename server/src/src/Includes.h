@@ -70,9 +70,18 @@ class IncludeSearch {
   std::vector<std::string> bounds;
 };
 
-enum class ReadResult { Ok, OpenFailed, LoadFailed };
+enum class ReadResult { Ok, OpenFailed, LoadFailed, TooLarge };
+
+// Far more than any script: the size the CLI and the language server
+// refuse roots at (lib/files.js).
+constexpr size_t kMaxScriptSize = size_t{256} << 20;
 
 // Reads the whole file at `path` in byte mode. Only regular files are read,
 // and opening never blocks: a FIFO, socket, device or directory is a
-// LoadFailed.
-ReadResult ReadScriptFile(const std::string& path, std::string& code);
+// LoadFailed. A file over `limit` bytes is TooLarge, and is not read.
+ReadResult ReadScriptFile(const std::string& path, std::string& code,
+                          size_t limit = kMaxScriptSize);
+
+// Why a file over `limit` bytes is refused, in the words roots are refused
+// with: "is larger than 256 MiB, far more than any script".
+std::string TooLargeReason(size_t limit, const std::string& what);

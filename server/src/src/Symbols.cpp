@@ -343,11 +343,29 @@ void SymbolTable::Record(const asSNameRecord& record) {
     symbol.extent[3] = record.endCol;
     return;
   }
-  auto placed = useAt.emplace(PositionKey(at), uses.size());
-  if (placed.second)
+  uint64_t key = PositionKey(at);
+  auto placed = useAt.emplace(key, uses.size());
+  if (placed.second) {
     uses.push_back({at, index});
-  else
-    uses[placed.first->second].symbol = index;
+    return;
+  }
+  SymbolUse& last = uses[placed.first->second];
+  if (last.symbol == index) return;
+  if (!IsMemberOfAnother(symbols[last.symbol], symbol)) {
+    last.symbol = index;
+    return;
+  }
+  std::vector<size_t>& others = moreUsesAt[key];
+  for (size_t other : others)
+    if (uses[other].symbol == index) return;
+  others.push_back(placed.first->second);
+  placed.first->second = uses.size();
+  uses.push_back({at, index});
+}
+
+bool SymbolTable::IsMemberOfAnother(const Symbol& one, const Symbol& other) {
+  return one.parent >= 0 && other.parent >= 0 && one.parent != other.parent &&
+         one.kind == other.kind && one.name == other.name;
 }
 
 void SymbolTable::AddMembers(int typeIndex) {
