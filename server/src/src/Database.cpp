@@ -141,6 +141,9 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("declarations", &Database::GetDeclarations),
                       InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
+                      // The engine's own version, for logs and reports.
+                      StaticValue("engineVersion", Napi::String::New(env, asGetLibraryVersion()),
+                                  napi_enumerable),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
                              Napi::Persistent(SymbolBuilder(env)), nullptr};
@@ -377,6 +380,7 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     record.Set("row", d.row);
     record.Set("col", d.col);
     record.Set("comment", d.comment);
+    if (d.documents) record.Set("documents", true);
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
