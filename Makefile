@@ -54,6 +54,7 @@ bench: build
 	node bench/scale.js
 	node bench/startup.js
 	node bench/roots.js
+	node bench/host-interfaces.js
 
 # The engine with and without the patches that only make it faster, every
 # diagnostic compared (see bench/README.md); then each engine against its
