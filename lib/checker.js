@@ -6,6 +6,7 @@
 const { fork } = require('child_process');
 const fs = require('fs');
 const { decodeDiagnostics } = require('./wire');
+const { resolveEngine } = require('./engines');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
@@ -52,7 +53,7 @@ function validateSections(sections) {
 
 /** @param {{ [option: string]: any }} options the Checker's, as its typings say */
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1, engine: version,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -88,6 +89,8 @@ function validateOptions({
     }
   }
   const engine = { defines };
+  // Refused here, with the engines known, rather than in each process.
+  if (version !== undefined) engine.engine = resolveEngine(version);
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
   const within = includeWithin && includeWithin.map((folder) => path.resolve(folder));
