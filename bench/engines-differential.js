@@ -12,7 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { driverFile } = require('../fuzz/calls');
-const { applySeries, corpusArchive } = require('../scripts/patches');
+const { applySeries } = require('../scripts/patches');
 const { ENGINES, DEFAULT_ENGINE } = require('../lib/engines');
 
 const root = path.join(__dirname, '..');

@@ -65,10 +65,14 @@ export interface LoadProjectOptions {
   confineIncludes?: boolean;
 }
 export declare function loadProject(file: string, options?: LoadProjectOptions): Project;
-/** The text of a dump or declaration file: 'standard' or a path relative to baseDir; throws ProjectError. */
-export declare function readConfig(spec: string, baseDir: string): string;
+/**
+ * The text of a dump or declaration file: 'standard' (the standard add-ons'
+ * interface for `engine`, a release or major.minor) or a path relative to
+ * baseDir; throws ProjectError.
+ */
+export declare function readConfig(spec: string, baseDir: string, engine?: string): string;
 /** The entries of a config, one spec or a list of them, as a Database takes them; throws ProjectError. */
-export declare function readConfigs(specs: string | readonly string[], baseDir: string): ConfigEntry[];
+export declare function readConfigs(specs: string | readonly string[], baseDir: string, engine?: string): ConfigEntry[];
 /** The sections of a prelude, one path or a list of them relative to baseDir; throws ProjectError. */
 export declare function readPrelude(specs: string | readonly string[], baseDir: string): Array<{ name: string; code: Uint8Array }>;
 /**
@@ -84,6 +88,4 @@ export declare function boundJobs(jobs: number): number;
  * The checker's settings as a project file and an editor's settings give
  * them: for each, a test of its value and what the test wants, in words.
  */
-export declare const SETTINGS: Readonly<Record<
-  'config' | 'defines' | 'timeout' | 'jobs' | 'includePaths' | 'includeExtension',
-  readonly [(value: unknown) => boolean, string]>>;
+export declare const SETTINGS: Readonly<Record<string, readonly [(value: unknown) => boolean, string]>>;
