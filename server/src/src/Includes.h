@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,22 @@ struct IncludeOptions {
 // one is taken from the current directory.
 IncludeOptions::Folder IncludeFolder(const std::string& given);
 
+// Where confined includes may reach: the options' `within` folders and
+// their include folders, with links followed.
+class IncludeBound {
+ public:
+  explicit IncludeBound(const IncludeOptions& options);
+
+  // Whether `path`, with its links followed, lies in one of the folders.
+  bool Reaches(const std::string& path);
+  // The folders' real paths are read again when next asked.
+  void Forget() { real.clear(); }
+
+ private:
+  std::vector<std::string> folders;
+  std::vector<std::string> real;
+};
+
 // The path each #include names under a host's conventions. Without options
 // it is ResolveIncludePath's. Otherwise the first file that exists of: the
 // path beside the including file, then under each folder in order (a name
@@ -44,11 +61,11 @@ class IncludeSearch {
   std::string Resolve(const std::string& include, const std::string& from);
   // Whether an include may name `path`: always, unless the options confine
   // includes; then only when it lies within their folders.
-  bool Reaches(const std::string& path);
+  bool Reaches(const std::string& path) { return !bound || bound->Reaches(path); }
   // Forgets the trees listed so far, so that files made since are found.
   void Forget() {
     trees.clear();
-    bounds.clear();
+    if (bound) bound->Forget();
   }
 
  private:
@@ -66,8 +83,7 @@ class IncludeSearch {
 
   IncludeOptions options;
   std::map<std::string, Tree> trees;
-  // The real paths of the folders a confined include may reach, read once.
-  std::vector<std::string> bounds;
+  std::shared_ptr<IncludeBound> bound;  // null when includes are not confined
 };
 
 enum class ReadResult { Ok, OpenFailed, LoadFailed, TooLarge };
