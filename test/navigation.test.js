@@ -364,6 +364,13 @@ test('outline, workspace symbols, semantic tokens and inlay hints', async () => 
       ['Color', ['Red', 'Green']], 'scale', 'scale',
     ]);
     assert.strictEqual(outline[2].detail, 'void scale(int by)');
+    // A namespace spans its block, from its line on; its name is what is selected.
+    const lines = SHAPES.split('\n');
+    assert.deepStrictEqual([outline[0].range, outline[0].selectionRange], [
+      { start: { line: 0, character: 0 }, end: { line: 11, character: 1 } },
+      { start: { line: 0, character: 10 }, end: { line: 0, character: 13 } },
+    ]);
+    assert.strictEqual(lines[11], '}');
     const found = await client.connection.sendRequest('workspace/symbol', { query: 'circ' });
     assert.deepStrictEqual(found.map((s) => [s.name, s.containerName]).sort(),
       [['Circle', 'geo'], ['Circle', 'geo::Circle']]); // the class and its constructor
