@@ -745,6 +745,36 @@ test('a workspace folder replaced on disk, the folder the server started in, is 
   });
 });
 
+test('the log says which projects and roots were found, what each is checked with, each check, and what is not checked', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'standard', defines: ['GAME'] }),
+    'main.as': 'void main() { nope; }\n',
+    'stray.as': 'void stray() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.waitFor(`${dir}/main.as`, (d) => d.length > 0);
+    await client.open(`${dir}/stray.as`, read(`${dir}/stray.as`));
+    await client.connection.sendNotification('textDocument/didOpen',
+      { textDocument: { uri: 'git:/main.as', languageId: 'angelscript', version: 1, text: '' } });
+    await client.waitFor(`${dir}/stray.as`, (d) => d.length > 0);
+    // Answered once the notifications before it were handled.
+    await client.connection.sendRequest('textDocument/hover',
+      { textDocument: { uri: 'git:/main.as' }, position: { line: 0, character: 0 } });
+    const log = client.log.join('\n');
+    const lines = [
+      `tolvi: project ${dir}/tolvi.json: 1 root (main.as)`,
+      new RegExp(`tolvi: root ${dir}/main.as: AngelScript \\d+\\.\\d+\\.\\d+, interface .*standard.cfg, defines GAME`),
+      new RegExp(`tolvi: checked ${dir}/main.as: 1 file in \\d+ ms, 1 error, 0 warnings`),
+      `tolvi: not checked: ${dir}/stray.as: not a root of ${dir}/tolvi.json, and no root includes it`,
+      'tolvi: not checked: git:/main.as: names no file on disk',
+    ];
+    for (const line of lines) {
+      assert.ok(typeof line === 'string' ? log.includes(line) : line.test(log), `${line} in\n${log}`);
+    }
+  });
+});
+
 test('long include chains are checked', async () => {
   const count = 10000;
   const files = {};

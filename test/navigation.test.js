@@ -7,6 +7,7 @@ const fs = require('fs');
 const path = require('path');
 const { Client, uri } = require('./lsp-client');
 const { fixtureDir } = require('./helpers');
+const { Database } = require('..');
 
 const GAME = fs.readFileSync(path.join(__dirname, 'fixtures', 'navigation', 'game.cfg'), 'utf8');
 
@@ -358,6 +359,13 @@ test('outline, workspace symbols, semantic tokens and inlay hints', async () => 
       ['Color', ['Red', 'Green']], 'scale', 'scale',
     ]);
     assert.strictEqual(outline[2].detail, 'void scale(int by)');
+    // A namespace spans its block, from its line on; its name is what is selected.
+    const lines = SHAPES.split('\n');
+    assert.deepStrictEqual([outline[0].range, outline[0].selectionRange], [
+      { start: { line: 0, character: 0 }, end: { line: 11, character: 1 } },
+      { start: { line: 0, character: 10 }, end: { line: 0, character: 13 } },
+    ]);
+    assert.strictEqual(lines[11], '}');
     const found = await client.connection.sendRequest('workspace/symbol', { query: 'circ' });
     assert.deepStrictEqual(found.map((s) => [s.name, s.containerName]).sort(),
       [['Circle', 'geo'], ['Circle', 'geo::Circle']]); // the class and its constructor
@@ -554,5 +562,78 @@ void main(Image@ im, Panel@ p) {
     await client.change(file, [{ text }]);
     const items = await request('textDocument/completion', { position: { line: 12, character: 5 } });
     assert.deepStrictEqual(items.items.map((i) => [i.label, i.kind]).sort(), [['Height', 5], ['Width', 5]]);
+  });
+});
+
+// `text` with the edits of a rename (LSP ranges; the fixtures are ASCII,
+// so characters are bytes) applied from its end.
+function applyEdits(text, edits) {
+  const lines = text.split('\n');
+  const offset = ({ line, character }) => lines.slice(0, line).reduce((n, l) => n + l.length + 1, 0) + character;
+  return [...edits].sort((a, b) => offset(b.range.start) - offset(a.range.start))
+    .reduce((out, e) => out.slice(0, offset(e.range.start)) + e.newText + out.slice(offset(e.range.end)), text);
+}
+
+// The diagnostics of `main` on a bare engine, as text, `from` read as `to`:
+// what a rename must leave as it was.
+function compiled(main, from = null, to = null) {
+  const db = new Database();
+  db.loadScript('main.as', main);
+  db.build();
+  return db.messages().map((m) => `${m.row}:${m.col} ${m.type} ${from ? m.message.replace(new RegExp(`\\b${from}\\b`, 'g'), to) : m.message}`);
+}
+
+test('a rename compiles as the code did, or is refused with the reason', async () => {
+  const cases = [
+    // script, the name renamed (its nth occurrence), new name, edits made or the refusal
+    ['int old = 1;\nvoid k(int p = old) {}\nvoid call() { k(); }\n', ['old', 1], 'fresh', 2],
+    // From its use in the default argument, which definition finds too.
+    ['int old = 1;\nvoid k(int p = old) {}\nvoid call() { k(); }\n', ['old', 2], 'fresh', 2],
+    ['int base() { return 1; }\nvoid k(int p = base() + /* base */ base()) {}\nvoid call() { k(); k(2); }\n', ['base', 1], 'root', 3],
+    ['enum E { First, Second }\nvoid k(E e = First) {}\nvoid call() { k(); k(Second); }\n', ['First', 1], 'Initial', 2],
+    ['namespace ns { const int old = 1; void k(int p = old) {} }\nvoid call() { ns::k(); }\n', ['old', 1], 'fresh', 2],
+    // A default argument that no call compiles resolved nothing.
+    ['int old = 1;\nvoid k(int p = old) {}\n', ['old', 1], 'fresh', /'old' is named in a default argument of 'void k\(int p = old\)' that no call compiles/],
+    // A member named in a mixin class's code is each mixing class's own.
+    ['mixin class M { void mm() { counter++; } }\nclass A : M { int counter; }\nclass B : M { int counter; }\n' +
+      'void f() { A a; a.mm(); B b; b.mm(); a.counter = 2; }\n', ['counter', 2], 'count', 4],
+    ['mixin class M { void mm() { counter++; } }\nclass A : M { int counter; }\nclass B : M { int counter; }\n' +
+      'void f() { A a; a.mm(); B b; b.mm(); }\n', ['counter', 1], 'count', 3],
+    ['mixin class M { void mm() { bump(); } }\nclass A : M { void bump() {} }\nclass B : M { void bump() {} }\n' +
+      'void f() { A a; a.mm(); B b; b.bump(); }\n', ['bump', 3], 'poke', 4],
+    ['mixin class M { int shared = 0; }\nclass A : M {}\nclass B : M {}\nvoid f() { A a; B b; a.shared = b.shared; }\n', ['shared', 2], 'common', 3],
+    // What renaming always did, held to the same test.
+    ['class Shape { float area() { return 0; } }\nclass Disc : Shape { float area() override { return 1; } }\n' +
+      'void f(Shape@ s, Disc@ d) { s.area(); d.area(); }\n', ['area', 3], 'size', 4],
+    ['void f(int count) { int twice = count * 2; count = twice; }\n', ['count', 2], 'n', 3],
+  ];
+  for (const [main, [marker, n], newName, expected] of cases) {
+    await withMain({}, main, async ({ request }) => {
+      const what = `${marker} #${n} in ${JSON.stringify(main)}`;
+      const position = at(main, marker, { n });
+      const asked = request('textDocument/rename', { position, newName });
+      if (expected instanceof RegExp) {
+        await assert.rejects(asked, (error) => expected.test(error.message), what);
+        return;
+      }
+      const { changes } = await asked;
+      const edits = Object.values(changes).flat();
+      assert.strictEqual(edits.length, expected, `${what}: ${JSON.stringify(edits)}`);
+      assert.deepStrictEqual(compiled(applyEdits(main, edits)), compiled(main, marker, newName), what);
+      // Definition from each place renamed goes to a declaration renamed.
+      const declared = await request('textDocument/definition', { position });
+      for (const place of [].concat(declared)) {
+        assert.ok(edits.some((e) => JSON.stringify(e.range) === JSON.stringify(place.range)), `${what}: ${JSON.stringify(place)}`);
+      }
+    });
+  }
+});
+
+test('definition from a mixin class\'s code goes to the member of each class that mixes it in', async () => {
+  const main = 'mixin class M { void mm() { counter++; } }\nclass A : M { int counter; }\nclass B : M { int counter; }\n';
+  await withMain({}, main, async ({ request, file }) => {
+    const places = await request('textDocument/definition', { position: at(main, 'counter') });
+    assert.deepStrictEqual(places.map((p) => [p.uri, p.range.start]).sort(), [
+      [uri(file), at(main, 'counter', { n: 2 })], [uri(file), at(main, 'counter', { n: 3 })]]);
   });
 });

@@ -176,6 +176,28 @@ test('each name resolves to what the compiler chose', () => {
   assert.strictEqual(usedAt(recorded, 14, 3).host, false);
 });
 
+test('names in default arguments are recorded where written, once; a mixin class\'s for each class', () => {
+  const { db, recorded } = record(`int old = 1;
+void k(int p = /* a comment */ old + old, int q = old) {}
+void call() { k(); k(1); k(2, 3); }
+void never(int r = old) {}
+mixin class M { void mm() { counter++; } }
+class A : M { int counter; }
+class B : M { int counter; }
+`);
+  assert.deepStrictEqual(db.messages().filter((m) => m.type !== 2), []);
+  const at = (row, col) => recorded.uses.filter((u) => u.row === row && u.col === col)
+    .map((u) => { const s = recorded.symbols[u.symbol]; return `${s.kind} ${s.parent === undefined ? '' : `${recorded.symbols[s.parent].name}::`}${s.name}`; });
+  const cases = [
+    // row, col, what is used there
+    [2, 32, ['global old']], [2, 38, ['global old']], [2, 51, ['global old']],
+    // A default argument that no call compiles resolved nothing.
+    [4, 20, []],
+    [5, 29, ['property A::counter', 'property B::counter']],
+  ];
+  for (const [row, col, used] of cases) assert.deepStrictEqual(at(row, col), used, `${row}:${col}`);
+});
+
 test('declarations carry their name, extent and what auto became', () => {
   const { recorded } = record(SAMPLE, { config: standard });
   const find = (name, kind) => recorded.symbols.find((s) => s.name === name && s.kind === kind);

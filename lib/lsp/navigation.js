@@ -4,6 +4,7 @@
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
 const { describe, commentBefore, refusedText } = require('./describe');
 const { KEYWORDS, CONTEXT_WORDS } = require('./keywords');
+const { defaultArgNames } = require('./default-args');
 const { ancestorsOf } = require('./scope');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
@@ -45,9 +46,29 @@ class Navigation {
     return this.#files.version(params.textDocument.uri) === version ? answered : null;
   }
 
+  // The symbols the name at `found` stands for: itself, and where it lies
+  // in a mixin class's code, the member of that name of each class that
+  // mixes it in, from every check that read it.
+  async #namedTogether({ file, name, symbol }) {
+    const named = new Map([[symbol.id, symbol]]);
+    for (const index of await this.#files.indexesFor(file)) {
+      for (const other of index.namesAt(file, name.row, name.col)) {
+        if (!named.has(other.symbol.id) && memberOfAnother(symbol, other.symbol)) named.set(other.symbol.id, other.symbol);
+      }
+    }
+    return [...named.values()];
+  }
+
   // Where the interface is refused is where a name of it would be.
   definition(params) {
-    return this.#answer(params, ({ symbol }) => this.#files.declarationOf(symbol),
+    return this.#answer(params, async (found) => {
+      const places = new Map();
+      for (const symbol of await this.#namedTogether(found)) {
+        const place = await this.#files.declarationOf(symbol);
+        if (place) places.set(JSON.stringify(place), place);
+      }
+      return places.size > 1 ? [...places.values()] : places.values().next().value ?? null;
+    },
       (error) => (error.section.startsWith('/') ? this.#files.location({ section: error.section,
         row: error.row || 1, col: error.col || 1, length: 0 }) : null));
   }
@@ -120,6 +141,51 @@ class Navigation {
     return target;
   }
 
+  // `target` with the symbols that must be renamed with it: a name in a
+  // mixin class's code stands for the member of that name of each class
+  // that mixes it in, so renaming one class's renames the others', and
+  // each class still has what the code names. One of them the host
+  // declares refuses the rename.
+  async #renamedTogether(target) {
+    const together = new Map([[target.id, target]]);
+    const indexes = await this.#files.allIndexes();
+    for (const symbol of together.values()) {
+      for (const name of await this.#occurrences(symbol, { constructors: true, overrides: true })) {
+        for (const index of indexes) {
+          for (const other of index.namesAt(name.section, name.row, name.col)) {
+            if (together.has(other.symbol.id) || !memberOfAnother(symbol, other.symbol)) continue;
+            if (other.symbol.host) {
+              throw new ResponseError(ErrorCodes.InvalidRequest, `'${target.name}' is also named where it stands ` +
+                `for what the host application declares: it cannot be renamed`);
+            }
+            together.set(other.symbol.id, other.symbol);
+          }
+        }
+      }
+    }
+    await this.#refuseUncompiledDefaults(target.name, indexes);
+    return [...together.values()];
+  }
+
+  // A default argument that no call compiles resolved nothing: where it
+  // names `name`, renaming could leave it naming what no longer exists, or
+  // something else, and the rename is refused.
+  async #refuseUncompiledDefaults(name, indexes) {
+    const word = new RegExp(`=[^]*\\b${name}\\b`);
+    for (const index of indexes) {
+      for (const symbol of index.symbols) {
+        if (symbol.host || (symbol.kind !== 'function' && symbol.kind !== 'method') || !word.test(symbol.declaration)) continue;
+        const text = this.#files.textOf(symbol.section);
+        for (const place of defaultArgNames(text, symbol.row, symbol.col, name)) {
+          if (indexes.some((i) => i.namesAt(symbol.section, place.row, place.col).length > 0)) continue;
+          throw new ResponseError(ErrorCodes.InvalidRequest, `'${name}' is named in a default argument of ` +
+            `'${symbol.declaration}' that no call compiles, so what it stands for there is not known: ` +
+            'it cannot be renamed');
+        }
+      }
+    }
+  }
+
   // A name some symbol already has could be shadowed by the renamed one,
   // shadow it, or clash with it: the code would no longer mean the same, so
   // such a rename is refused.
@@ -154,14 +220,25 @@ class Navigation {
       const target = this.#renamed(found);
       if (newName !== target.name) await this.#refuseTaken(newName);
       const changes = {};
-      for (const name of await this.#occurrences(target, { constructors: true, overrides: true })) {
-        const uri = this.#files.uriOf(name.section);
-        (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: newName });
+      const seen = new Set();
+      for (const symbol of await this.#renamedTogether(target)) {
+        for (const name of await this.#occurrences(symbol, { constructors: true, overrides: true })) {
+          const key = `${name.section}\0${name.row}\0${name.col}`;
+          if (seen.has(key)) continue;
+          seen.add(key);
+          const uri = this.#files.uriOf(name.section);
+          (changes[uri] = changes[uri] || []).push({ range: this.#files.range(name), newText: newName });
+        }
       }
       return { changes };
     });
   }
 }
+
+// Whether two symbols are the members of one name and kind of two types,
+// as a mixin class's code names them in each class that mixes it in.
+const memberOfAnother = (one, other) => Boolean(one.parent && other.parent) && one.parent.id !== other.parent.id &&
+  one.kind === other.kind && one.name === other.name;
 
 // What a method's name means apart from its class: return type and class
 // left out, as an override declares it.

@@ -15,7 +15,8 @@ const { rootResult, failure } = require('./root-result');
 const { rootSections } = require('./sections');
 const { SymbolIndex } = require('./symbol-index');
 const { hash } = require('./keys');
-const { logError } = require('./log');
+const { logError, logInfo } = require('./log');
+const { Database } = require('../index');
 
 // The rows of each section with an error.
 function errorRows(messages) {
@@ -37,6 +38,7 @@ class RootChecks extends EventEmitter {
   #publisher;
   #ready;
   #scheduler;
+  #connection;
   #closed = false;
 
   // Checks the roots of `roots` (RootSet) with the pools of `pools`
@@ -53,6 +55,7 @@ class RootChecks extends EventEmitter {
     this.#disk = disk;
     this.#publisher = publisher;
     this.#ready = ready;
+    this.#connection = connection;
     this.#scheduler = new Scheduler({
       delay: debounce,
       run: (key, signal) => this.#check(key, signal),
@@ -174,6 +177,13 @@ class RootChecks extends EventEmitter {
     }
 
     const { closure, texts, sections } = this.#sectionsOf(root, settings, resolve);
+    if (root.said !== settings.key) {
+      root.said = settings.key;
+      const names = settings.config ? settings.config.map((entry) => entry.name).join(', ') : 'none, the language alone';
+      logInfo(this.#connection, `root ${root.path}: AngelScript ${Database.engineVersion}, interface ${names}` +
+        (settings.defines.length ? `, defines ${settings.defines.join(' ')}` : ''));
+    }
+    const started = Date.now();
     let messages;
     let symbols = null;
     let notes = [];
@@ -208,6 +218,11 @@ class RootChecks extends EventEmitter {
     }
     if (signal.aborted || this.#closed || this.#roots.get(key) !== root) return;
     root.fingerprint = fingerprint;
+    const counts = [0, 0];
+    for (const m of messages) if (m.type < 2) counts[m.type]++;
+    logInfo(this.#connection, `checked ${root.path}: ${closure.size} file${closure.size === 1 ? '' : 's'} in ` +
+      `${Date.now() - started} ms, ${counts[0]} error${counts[0] === 1 ? '' : 's'}, ` +
+      `${counts[1]} warning${counts[1] === 1 ? '' : 's'}${symbols ? ', with what the compiler resolved' : ''}`);
     this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null);
     messages = dropNothingBuilt(messages);
     const shown = rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve });

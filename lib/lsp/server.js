@@ -25,7 +25,7 @@ const { Completion } = require('./completion');
 const { Tokens } = require('./tokens');
 const { PROJECT } = require('./workspace');
 const { pathOf } = require('./uris');
-const { logError } = require('./log');
+const { logError, logInfo } = require('./log');
 const { version } = require('../../package.json');
 
 // How long edits must pause before a check starts.
@@ -343,7 +343,9 @@ class Server {
     const { removed, added } = this.#roots.refresh();
     for (const key of removed) this.#checks.forget(key);
     for (const key of added) this.#checks.begin(key);
-    this.#roots.refreshUnreached();
+    for (const [file, project] of this.#roots.refreshUnreached()) {
+      logInfo(this.#connection, `not checked: ${file}: not a root of ${project}, and no root includes it`);
+    }
   }
 
   #pruneCheckers() {

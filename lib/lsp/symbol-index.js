@@ -103,6 +103,12 @@ class SymbolIndex {
     return list.find((n) => n.row === row && n.col <= col && col <= n.col + n.length) || null;
   }
 
+  // Every name that starts at row:col: a name in a mixin class's code is
+  // the member of that name of each class that mixes it in.
+  namesAt(section, row, col) {
+    return (this.#byFile().get(section) || []).filter((n) => n.row === row && n.col === col);
+  }
+
   // The names in `section`, in order.
   namesIn(section) {
     return this.#byFile().get(section) || [];

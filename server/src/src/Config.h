@@ -81,6 +81,9 @@ struct Declared {
   // What it registered, as the engine finds it again (see CommentKey); ""
   // for an enum value, whose comment stays with the record alone.
   std::string key;
+  // From a file that only documents: what it says of something that
+  // another entry registered, which goes before what that entry said.
+  bool documents = false;
 };
 
 // The warning for an entry with nothing in it.

@@ -153,17 +153,40 @@ bool IncludeSearch::FindInTree(const IncludeOptions::Folder& folder,
   return false;
 }
 
+bool IncludeSearch::Current(const Listing& listing) const {
+  if (!listing.settled) return false;
+  for (const auto& [folder, stamp] : listing.folders)
+    if (!(files::StampOf(folder) == stamp)) return false;
+  return true;
+}
+
 const IncludeSearch::Tree& IncludeSearch::TreeOf(const std::string& dir) {
   auto known = trees.find(dir);
-  if (known != trees.end()) return known->second;
-  Tree& tree = trees[dir];
+  if (known != trees.end()) {
+    Listing& listing = known->second;
+    if (listing.checked == generation) return listing.tree;
+    if (Current(listing)) {
+      listing.checked = generation;
+      return listing.tree;
+    }
+    trees.erase(known);
+  }
+  Listing& listing = trees[dir];
+  listing.checked = generation;
+  Tree& tree = listing.tree;
 
   // Linked folders are not followed, so that a link back up cannot loop.
+  // Each folder's stamp is taken before it is listed: a change while it is
+  // read shows at the next check.
   std::vector<std::string> pending{""};
   while (!pending.empty()) {
     std::string relative = std::move(pending.back());
     pending.pop_back();
-    files::ListFolder(dir + "/" + relative, [&](const std::string& entryName, bool folder) {
+    std::string folderPath = dir + "/" + relative;
+    files::Stamp stamp = files::StampOf(folderPath);
+    if (!files::Settled(stamp)) listing.settled = false;
+    listing.folders.emplace_back(folderPath, stamp);
+    files::ListFolder(folderPath, [&](const std::string& entryName, bool folder) {
       std::string path = relative.empty() ? entryName : relative + "/" + entryName;
       if (folder)
         pending.push_back(path);

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Files.h"
+
 // The absolute, folded path of `include` as written in the section `from`.
 std::string ResolveIncludePath(const std::string& include,
                                const std::string& from);
@@ -45,9 +47,12 @@ class IncludeSearch {
   // Whether an include may name `path`: always, unless the options confine
   // includes; then only when it lies within their folders.
   bool Reaches(const std::string& path);
-  // Forgets the trees listed so far, so that files made since are found.
+  // Makes the trees listed so far be checked before their next use, so
+  // that files made since are found: a tree is listed again only when one
+  // of its folders changed (a host checking root after root over one tree
+  // lists it once).
   void Forget() {
-    trees.clear();
+    generation++;
     bounds.clear();
   }
 
@@ -64,8 +69,18 @@ class IncludeSearch {
                   const std::string& name, std::string& found);
   const Tree& TreeOf(const std::string& dir);
 
+  // A tree as listed, with each of its folders as it was then.
+  struct Listing {
+    Tree tree;
+    std::vector<std::pair<std::string, files::Stamp>> folders;
+    bool settled = true;     // every folder's stamp can be trusted
+    unsigned checked = 0;    // the generation it was last known current in
+  };
+  bool Current(const Listing& listing) const;
+
   IncludeOptions options;
-  std::map<std::string, Tree> trees;
+  std::map<std::string, Listing> trees;
+  unsigned generation = 1;
   // The real paths of the folders a confined include may reach, read once.
   std::vector<std::string> bounds;
 };

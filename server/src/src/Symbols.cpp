@@ -1,5 +1,6 @@
 #include "Symbols.h"
 
+#include "Declarations.h"
 #include "InterfaceWriter.h"
 #include "Messages.h"
 
@@ -342,11 +343,29 @@ void SymbolTable::Record(const asSNameRecord& record) {
     symbol.extent[3] = record.endCol;
     return;
   }
-  auto placed = useAt.emplace(PositionKey(at), uses.size());
-  if (placed.second)
+  uint64_t key = PositionKey(at);
+  auto placed = useAt.emplace(key, uses.size());
+  if (placed.second) {
     uses.push_back({at, index});
-  else
-    uses[placed.first->second].symbol = index;
+    return;
+  }
+  SymbolUse& last = uses[placed.first->second];
+  if (last.symbol == index) return;
+  if (!IsMemberOfAnother(symbols[last.symbol], symbol)) {
+    last.symbol = index;
+    return;
+  }
+  std::vector<size_t>& others = moreUsesAt[key];
+  for (size_t other : others)
+    if (uses[other].symbol == index) return;
+  others.push_back(placed.first->second);
+  placed.first->second = uses.size();
+  uses.push_back({at, index});
+}
+
+bool SymbolTable::IsMemberOfAnother(const Symbol& one, const Symbol& other) {
+  return one.parent >= 0 && other.parent >= 0 && one.parent != other.parent &&
+         one.kind == other.kind && one.name == other.name;
 }
 
 void SymbolTable::AddMembers(int typeIndex) {
@@ -486,14 +505,23 @@ void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
     size_t open = declaration.find('(');
     return WithoutSpaces(open == std::string::npos ? "" : declaration.substr(open));
   };
+  // What a documentation file says of it goes first.
+  // The record of the very function (by its key) goes first, then one with
+  // the same parameters; of those, what a documentation file says.
+  std::string key = symbol.function != nullptr ? FunctionKey(symbol.function->GetId()) : "";
+  auto rank = [&](const Declared* d) {
+    return (!key.empty() && d->key == key ? 4 : 0) +
+           (parameters(symbol.declaration) == parameters(d->declaration) ? 2 : 0) + (d->documents ? 1 : 0);
+  };
   for (auto it = range.first; it != range.second; ++it) {
-    if (found == nullptr || parameters(symbol.declaration) == parameters(it->second->declaration))
-      found = it->second;
+    if (found == nullptr || rank(it->second) > rank(found)) found = it->second;
   }
   if (found == nullptr) return;
   symbol.placed = true;
   symbol.at = {Section(found->section.c_str()), found->row, found->col, static_cast<int>(symbol.name.size())};
   symbol.comment = found->comment;
+  if (found->documents && symbol.function != nullptr)
+    symbol.declaration = WithParameterNames(symbol.declaration, found->declaration);
 }
 
 void SymbolTable::Reserve(const Sizes& sizes) {

@@ -118,6 +118,9 @@ class SymbolTable : public asINameRecorder {
   void Adopt(int index, asITypeInfo* owner, bool host);
   // A type as a declaration file names it in its namespace: "grid<T>".
   std::string OwnerName(asITypeInfo* type) const;
+  // Whether two symbols are the members of one name of two types, as a
+  // mixin class's code names them in each class it is mixed into.
+  static bool IsMemberOfAnother(const Symbol& one, const Symbol& other);
 
   asIScriptEngine* engine;
   MethodDeclarations* methodDeclarations = nullptr;
@@ -130,9 +133,13 @@ class SymbolTable : public asINameRecorder {
   std::unordered_map<const char*, int> sectionAt;
   std::unordered_map<const void*, int> byPointer;
   std::unordered_map<std::string, int> byKey;
-  // A name's position -> its place in `uses`: the compiler may compile an
-  // expression more than once, the last resolution counts.
+  // A name's position -> its last place in `uses`: the compiler may compile
+  // an expression more than once, the last resolution counts; but a mixin
+  // class's code is compiled in each class that mixes it in, where a name
+  // stands for the member of that name of each of them: the places of the
+  // others are kept in `moreUsesAt`.
   std::unordered_map<uint64_t, size_t> useAt;
+  std::unordered_map<uint64_t, std::vector<size_t>> moreUsesAt;
   std::unordered_map<uint64_t, size_t> accessAt;
 };
 
