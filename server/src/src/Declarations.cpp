@@ -35,7 +35,9 @@ const std::vector<TypeFlag> kTypeFlags = {
     {"nocount", asOBJ_NOCOUNT},
     {"app_class_align8", asOBJ_APP_CLASS_ALIGN8},
     {"implicit_handle", asOBJ_IMPLICIT_HANDLE},
+#if ANGELSCRIPT_VERSION >= 23500  // the flag came with 2.35.0
     {"app_class_more_constructors", static_cast<asDWORD>(asOBJ_APP_CLASS_MORE_CONSTRUCTORS)},
+#endif
 };
 
 const std::vector<BehaviourName> kBehaviourNames = {
