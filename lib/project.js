@@ -46,10 +46,26 @@ function findProject(startDir) {
 // content). Reading is all that is done here: the engine takes or refuses an
 // entry where it is configured, in a checker's process, never in the
 // caller's.
+// 'standard:NAME' is the part of one add-on (string, array, dictionary,
+// math, complex, any, ref, weakref, datetime, grid, file, filesystem,
+// print), for a host that registers only some: those it registers, in that
+// order (the string utilities want array before string).
+// 'standard-accessors' (and 'standard-accessors:NAME') is the same with the
+// add-ons compiled with AS_USE_ACCESSORS, as some hosts build them: string's
+// and array's length and such are virtual properties (`s.length`).
 function configFile(spec, baseDir, engine) {
-  if (spec !== 'standard') return path.resolve(baseDir, spec);
+  const standard = /^standard(-accessors)?(?::(.+))?$/.exec(spec);
+  if (!standard) return path.resolve(baseDir, spec);
+  const [, flavour = '', addOn] = standard;
   const version = resolveEngine(engine);
-  return path.join(INTERFACES, ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
+  const dir = path.join(INTERFACES, ...(version === DEFAULT_ENGINE ? [] : [version]));
+  const file = path.join(dir, `standard${flavour}${addOn === undefined ? '' : `-${addOn}`}.cfg`);
+  if (addOn !== undefined && !fs.existsSync(file)) {
+    const known = fs.readdirSync(dir).map((name) => /^standard-(?!accessors)(.+)\.cfg$/.exec(name)).filter(Boolean)
+      .map((m) => m[1]).sort();
+    throw new ProjectError(`"${spec}": AngelScript ${version}'s standard add-ons are ${known.join(', ')}`);
+  }
+  return file;
 }
 
 // The text of one entry.

@@ -20,7 +20,8 @@ if (process.argv.includes('--default')) {
 // The targets of the engines besides the default, for binding.gyp.
 if (process.argv.includes('--engine-targets')) {
   console.log(ENGINES.filter((v) => v !== DEFAULT_ENGINE)
-    .flatMap((v) => [`server/src/engine/gyp/${v}.gyp:${v}`, `server/src/engine/gyp/${v}.gyp:standard_cfg-${v}`]).join('\n'));
+    .flatMap((v) => [v, `standard_cfg-${v}`, `standard_cfg_accessors-${v}`].map((target) => `server/src/engine/gyp/${v}.gyp:${target}`))
+    .join('\n'));
   process.exit(0);
 }
 
