@@ -120,7 +120,7 @@ test('the checker, the command line and a project check with the engine they nam
   assert.deepStrictEqual(errorsOf(cli(['--no-project', '--engine', '2.35', 'a.as'])), ['a.as']);
   const refused = cli(['--no-project', '--engine', '3.0', 'a.as']);
   assert.strictEqual(refused.status, 2);
-  assert.match(refused.stderr, /--engine takes an AngelScript release or its major\.minor; known: 2\.33\.0, .*2\.38\.0, not '3\.0'/);
+  assert.match(refused.stderr, /--engine takes an AngelScript release or its major\.minor \(known: 2\.33\.0, .*2\.38\.0\), or a host's AngelScript folder, not '3\.0'/);
 
   // The project's engine, and a root's own.
   fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify({
@@ -131,7 +131,7 @@ test('the checker, the command line and a project check with the engine they nam
   fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify({ engine: '2.30', roots: ['a.as'] }));
   const bad = cli([]);
   assert.strictEqual(bad.status, 2);
-  assert.match(bad.stderr, /"engine" must be an AngelScript release or its major\.minor; known: 2\.33\.0/);
+  assert.match(bad.stderr, /"engine" must be an AngelScript release or its major\.minor \(known: 2\.33\.0/);
   fs.rmSync(dir, { recursive: true, force: true });
 });
 
