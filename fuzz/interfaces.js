@@ -98,9 +98,29 @@ function mutateTokens(rnd, text) {
   return tokens.join('');
 }
 
+// A second entry that adds to the standard interface's classes and takes
+// members away ([remove]), built from a piece of the declaration file.
+function amendment(rnd) {
+  const lines = declarations.split('\n');
+  const classes = lines.flatMap((line, i) => (/class \w+(<[^>]*>)? \{/.test(line) ? [i] : []));
+  const at = rnd.pick(classes);
+  const head = lines[at].replace(/^\[[^\]]*\]\s*/, '');
+  const body = [];
+  for (let i = at + 1; i < lines.length && lines[i] !== '}'; i++) {
+    if (rnd.next() < 0.3) body.push(`${rnd.next() < 0.5 ? '[remove] ' : ''}${rnd.next() < 0.3 ? mutateDeclaration(rnd, lines[i]) : lines[i]}`);
+  }
+  const text = `${head}\n${body.join('\n')}\n}\n`;
+  return rnd.next() < 0.5 ? text : mutateTokens(rnd, text);
+}
+
 // One case: { config, calls }. Half change declarations, and check the
-// scripts; the rest change tokens, and only read the interface.
+// scripts; the rest change tokens, and only read the interface. Some add a
+// second entry that amends the first.
 function interfaceCase(rnd) {
+  if (rnd.next() < 0.2) {
+    const calls = SCRIPTS.map((code, i) => ['load', `s${i}`, code]);
+    return { config: [rnd.next() < 0.5 ? declarations : dump, amendment(rnd)], calls: [...calls, ['build'], ['messages']] };
+  }
   const asDump = rnd.next() < 0.3;
   const text = asDump ? dump : declarations;
   if (rnd.next() < 0.5) return { config: mutateTokens(rnd, text), calls: [] };
