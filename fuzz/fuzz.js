@@ -254,7 +254,7 @@ async function runInterfaces(outDir, minutes, firstSeed, engine) {
   let lastReport = started;
   let seed = firstSeed;
   for (; Date.now() < started + minutes * 60000; seed++) {
-    const { config, calls } = interfaceCase(random(seed));
+    const { config, calls } = interfaceCase(random(seed), engine);
     // Reading an interface is bounded by 10 seconds of its own.
     let got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config, engine);
     if (got.crash || got.hang) got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config, engine);

@@ -9,9 +9,17 @@ const fs = require('fs');
 const path = require('path');
 const { tokenize } = require('./mutate');
 
-const interfaces = path.join(__dirname, '..', 'interfaces');
-const declarations = fs.readFileSync(path.join(interfaces, 'standard.d.as'), 'utf8');
-const dump = fs.readFileSync(path.join(interfaces, 'standard.cfg'), 'utf8');
+// The standard interface of `engine` (the default's without one), as
+// declarations and as a dump.
+const standards = new Map();
+function standard(engine) {
+  if (!standards.has(engine)) {
+    const top = path.join(__dirname, '..', 'interfaces');
+    const dir = engine && fs.existsSync(path.join(top, engine, 'standard.d.as')) ? path.join(top, engine) : top;
+    standards.set(engine, ['standard.d.as', 'standard.cfg'].map((name) => fs.readFileSync(path.join(dir, name), 'utf8')));
+  }
+  return standards.get(engine);
+}
 
 // Scripts that use every type of the standard interface in the ways scripts
 // do, each a section of one build.
@@ -100,7 +108,7 @@ function mutateTokens(rnd, text) {
 
 // A second entry that adds to the standard interface's classes and takes
 // members away ([remove]), built from a piece of the declaration file.
-function amendment(rnd) {
+function amendment(rnd, declarations) {
   const lines = declarations.split('\n');
   const classes = lines.flatMap((line, i) => (/class \w+(<[^>]*>)? \{/.test(line) ? [i] : []));
   const at = rnd.pick(classes);
@@ -116,10 +124,11 @@ function amendment(rnd) {
 // One case: { config, calls }. Half change declarations, and check the
 // scripts; the rest change tokens, and only read the interface. Some add a
 // second entry that amends the first.
-function interfaceCase(rnd) {
+function interfaceCase(rnd, engine) {
+  const [declarations, dump] = standard(engine);
   if (rnd.next() < 0.2) {
     const calls = SCRIPTS.map((code, i) => ['load', `s${i}`, code]);
-    return { config: [rnd.next() < 0.5 ? declarations : dump, amendment(rnd)], calls: [...calls, ['build'], ['messages']] };
+    return { config: [rnd.next() < 0.5 ? declarations : dump, amendment(rnd, declarations)], calls: [...calls, ['build'], ['messages']] };
   }
   const asDump = rnd.next() < 0.3;
   const text = asDump ? dump : declarations;
