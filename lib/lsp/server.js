@@ -79,6 +79,8 @@ class Server {
       if (this.#shutDown) return;
       graph.set(file, text, 'open');
       this.#changed(file);
+      // An edit inside one function's body shows its diagnostics at once.
+      if (this.#started) for (const key of this.#roots.readersOf(file)) this.#checks.quick(key, file);
     });
     documents.on('close', (file) => {
       if (this.#shutDown) return;
