@@ -8,6 +8,7 @@ const path = require('path');
 const { Client, uri } = require('./lsp-client');
 const { fixtureDir } = require('./helpers');
 const { Database } = require('..');
+const { readConfigs } = require('../lib/project');
 
 const GAME = fs.readFileSync(path.join(__dirname, 'fixtures', 'navigation', 'game.cfg'), 'utf8');
 
@@ -205,9 +206,12 @@ test('rename changes every use in every file, and refuses host symbols', async (
       'maps/castle.as': ['2:7:Disc'],
       'maps/forest.as': ['4:7:Disc'],
     });
+    const project = { roots: ['maps/castle.as', 'maps/forest.as'], config: 'standard' };
+    assertRenameCompiles(dir, changes, { ...project, from: 'Circle', to: 'Disc' });
     // Within one function: a local.
     const local = await request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, 'col'), newName: 'shade' });
     assert.deepStrictEqual(Object.values(local.changes).flat().map((e) => e.range.start), [at(FOREST, 'col')]);
+    assertRenameCompiles(dir, local.changes, { ...project, from: 'col', to: 'shade' });
     await assert.rejects(request('textDocument/prepareRename', 'maps/forest.as', { position: at(FOREST, 'print') }),
       { message: "'print' is declared by the host application, not in a script: it cannot be renamed" });
     await assert.rejects(request('textDocument/rename', 'maps/forest.as', { position, newName: 'not a name' }),
@@ -280,6 +284,7 @@ void pets(Puppy@ p, Robot@ r) { Pet@ a = p; a.noise(); p.noise(); p.noise(2); r.
     for (const name of Object.keys(files)) await client.open(file(name), files[name]);
     const renamedAt = async (file, text, n) => {
       const { changes } = await request('textDocument/rename', file, { position: at(text, 'noise', { n }), newName: 'sound' });
+      assertRenameCompiles(dir, changes, { roots: ['maps/pets.as'], config: 'standard', from: 'noise', to: 'sound' });
       return Object.entries(changes).flatMap(([u, list]) => list.map((e) =>
         `${path.relative(dir, new URL(u).pathname)}:${e.range.start.line}:${e.range.start.character}`)).sort();
     };
@@ -476,7 +481,7 @@ test('completion in a namespace offers its names unqualified, and in a method it
 test('a construct call goes to the constructor the compiler chose, and names its class', async () => {
   const main = 'class Vec {\n  float x;\n  Vec() {}\n  Vec(float a, float b) { x = a + b; }\n}\nclass Plain { int n; }\n' +
     'void f() {\n  Vec v = Vec(1, 2);\n  Vec w = Vec();\n  Plain@ p = Plain();\n}\n';
-  await withMain({}, main, async ({ request }) => {
+  await withMain({}, main, async ({ dir, request }) => {
     const definition = async (marker, n) => (await request('textDocument/definition',
       { position: at(main, marker, { n }) })).range.start;
     assert.deepStrictEqual(await definition('Vec(1', 1), at(main, 'Vec(float'));
@@ -491,6 +496,7 @@ test('a construct call goes to the constructor the compiler chose, and names its
     const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
     assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
       [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
+    assertRenameCompiles(dir, changes, { from: 'Plain', to: 'Simple' });
   });
 });
 
@@ -545,6 +551,7 @@ void main(Image@ im, Panel@ p) {
     assert.deepStrictEqual(references.map((l) => l.range.start).sort(byPlace), size);
     const { changes } = await request('textDocument/rename', { position: at(main, 'Size', { n: 3 }), newName: 'Extent' });
     assert.deepStrictEqual(changes[uri(file)].map((e) => e.range.start).sort(byPlace), size);
+    assertRenameCompiles(dir, changes, { config: ['standard', 'api/image.d.as'], from: 'Size', to: 'Extent' });
     await assert.rejects(request('textDocument/rename', { position: at(main, 'Width'), newName: 'W' }),
       /declared by the host application/);
 
@@ -578,13 +585,40 @@ function applyEdits(text, edits) {
     .reduce((out, e) => out.slice(0, offset(e.range.start)) + e.newText + out.slice(offset(e.range.end)), text);
 }
 
-// The diagnostics of `main` on a bare engine, as text, `from` read as `to`:
-// what a rename must leave as it was.
-function compiled(main, from = null, to = null) {
-  const db = new Database();
-  db.loadScript('main.as', main);
-  db.build();
-  return db.messages().map((m) => `${m.row}:${m.col} ${m.type} ${from ? m.message.replace(new RegExp(`\\b${from}\\b`, 'g'), to) : m.message}`);
+// The diagnostics of `roots` (relative paths) of a copy of `dir`, with
+// `texts` (relative path -> text) in place of those files, checked against
+// the config `specs` names, as lines; `rename` [word, new] rewrites their
+// messages.
+function compiledCopy(dir, roots, texts, specs, rename = null) {
+  const files = {};
+  const walk = (rel) => {
+    for (const entry of fs.readdirSync(path.join(dir, rel), { withFileTypes: true })) {
+      const name = path.join(rel, entry.name);
+      if (entry.isDirectory()) walk(name);
+      else files[name] = texts[name] ?? fs.readFileSync(path.join(dir, name), 'utf8');
+    }
+  };
+  walk('');
+  const copy = fixtureDir(files);
+  return roots.flatMap((root) => {
+    const db = new Database(specs ? { config: readConfigs(specs, copy) } : undefined);
+    db.loadScript(path.join(copy, root), files[root]);
+    db.build();
+    return db.messages().map((m) => `${m.section && path.relative(copy, m.section)}:${m.row}:${m.col} ${m.type} ` +
+      (rename ? m.message.replace(rename[0], rename[1]) : m.message));
+  });
+}
+
+// Checks a rename's `changes` by compiling the renamed text: each of
+// `roots` gives the diagnostics it gave before, the name `from` read as `to`.
+function assertRenameCompiles(dir, changes, { roots = ['main.as'], config, from, to }) {
+  const texts = {};
+  for (const [u, edits] of Object.entries(changes)) {
+    const name = path.relative(dir, new URL(u).pathname);
+    texts[name] = applyEdits(fs.readFileSync(path.join(dir, name), 'utf8'), edits);
+  }
+  assert.deepStrictEqual(compiledCopy(dir, roots, texts, config),
+    compiledCopy(dir, roots, {}, config, [new RegExp(`\\b${from}\\b`, 'g'), to]), `${from} -> ${to}`);
 }
 
 test('a rename compiles as the code did, or is refused with the reason', async () => {
@@ -612,7 +646,7 @@ test('a rename compiles as the code did, or is refused with the reason', async (
     ['void f(int count) { int twice = count * 2; count = twice; }\n', ['count', 2], 'n', 3],
   ];
   for (const [main, [marker, n], newName, expected] of cases) {
-    await withMain({}, main, async ({ request }) => {
+    await withMain({}, main, async ({ dir, request }) => {
       const what = `${marker} #${n} in ${JSON.stringify(main)}`;
       const position = at(main, marker, { n });
       const asked = request('textDocument/rename', { position, newName });
@@ -623,7 +657,7 @@ test('a rename compiles as the code did, or is refused with the reason', async (
       const { changes } = await asked;
       const edits = Object.values(changes).flat();
       assert.strictEqual(edits.length, expected, `${what}: ${JSON.stringify(edits)}`);
-      assert.deepStrictEqual(compiled(applyEdits(main, edits)), compiled(main, marker, newName), what);
+      assertRenameCompiles(dir, changes, { from: marker, to: newName });
       // Definition from each place renamed goes to a declaration renamed.
       const declared = await request('textDocument/definition', { position });
       for (const place of [].concat(declared)) {
