@@ -89,3 +89,8 @@ export declare function boundJobs(jobs: number): number;
  * them: for each, a test of its value and what the test wants, in words.
  */
 export declare const SETTINGS: Readonly<Record<string, readonly [(value: unknown) => boolean, string]>>;
+/**
+ * The engine an `engine` setting names: a release or major.minor, or a
+ * host's own build given by its folders (relative to baseDir).
+ */
+export declare function engineFrom(value: unknown, baseDir: string): string;

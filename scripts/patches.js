@@ -103,6 +103,11 @@ function headerProblems(name, fields) {
 
 // The release's sources into DIR; with the corpus, also the scripts it
 // ships (which no patch touches).
+/**
+ * @param {string} version
+ * @param {string} dir
+ * @param {{ corpus?: boolean }} [options]
+ */
 function unpack(version, dir, { corpus = false } = {}) {
   fs.rmSync(dir, { recursive: true, force: true });
   const work = `${dir}.unpack`;
@@ -121,14 +126,18 @@ function applyPatch(dir, file, { fuzz = 0, input = fs.readFileSync(file), dryRun
   const run = spawnSync('patch', args, { input, encoding: 'utf8' });
   if (run.status !== 0) {
     const error = new Error(`${path.basename(file)} does not apply to ${dir}:\n${run.stdout}${run.stderr}`);
-    error.patch = path.basename(file);
-    throw error;
+    throw Object.assign(error, { patch: path.basename(file) });
   }
 }
 
 // With a filter, a patch it keeps that does not apply without the ones it
 // leaves out (it builds on them) is left out too: the benchmarks'
 // baseline leaves out the speed patches and what builds on them.
+/**
+ * @param {string} version
+ * @param {string} dir
+ * @param {{ upTo?: string, filter?: (fields: object) => boolean, corpus?: boolean }} [options]
+ */
 function applySeries(version, dir, { upTo, filter, corpus = false } = {}) {
   unpack(version, dir, { corpus });
   for (const name of readSeries(version).applied) {
@@ -267,6 +276,10 @@ function treeStamp(version, filter) {
 // scripts the release ships (the tests read its samples), made again
 // when the stamp changes; only files whose content changed are replaced, so
 // the build recompiles just those.
+/**
+ * @param {string} version
+ * @param {{ name?: string, filter?: (fields: object) => boolean }} [options]
+ */
 function prepare(version, { name = version, filter } = {}) {
   const sdk = path.join(root, 'deps', 'angelscript', name, 'sdk');
   const stampFile = path.join(sdk, '.tolvi-patches');
