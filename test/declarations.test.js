@@ -311,7 +311,10 @@ test('every refused declaration is reported in one run, at its line, with what i
     assert.strictEqual(error.message, error.refusals.map((r) => r.message).join('\n'));
     assert.deepStrictEqual([error.row, error.col], [2, 1]);
     return true;
-  });
+  });  // The members of a type that was not registered are said once, with it.
+  assert.throws(() => new Database({ config: [api('class A { int x; }\nclass A {\n  void f();\n  void g();\n}')] }),
+    { reason: "Failed to register class A: 'A' is already declared as a class at /host/api.d.as:1:1; its 2 members " +
+      'are left out with it' });
 });
 
 test('a file that declares nothing is a warning; the code of a refused dump entry is said in words', () => {

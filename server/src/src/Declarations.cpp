@@ -1262,6 +1262,13 @@ class Registrar {
                      : Call(item, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
       if (type < 0) {
         left.insert(&item);
+        // What depends on it is said once, here.
+        if (!item.members.empty() && !refusals.empty()) {
+          std::string more = "; its " + std::to_string(item.members.size()) + " member" +
+                             (item.members.size() == 1 ? " is" : "s are") + " left out with it";
+          refusals.back().reason += more;
+          refusals.back().text += more;
+        }
         continue;
       }
       Record(kind, item, item.kind == ItemKind::Class ? item.declaration : item.name, TypeKey(type));
