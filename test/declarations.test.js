@@ -498,3 +498,10 @@ namespace game {
     ['void game::Entity::damage(int amount, bool critical = false)', 'Hurts it.', 7],
   ]);
 });
+
+test('#pragma documentation is for a file of the config list, not an included one', () => {
+  const dir = fixtureDir({ 'docs.d.as': '#pragma documentation\nvoid f();\n', 'top.d.as': '#include "docs.d.as"\n' });
+  const top = path.join(dir, 'top.d.as');
+  assert.throws(() => new Database({ config: [{ name: top, text: fs.readFileSync(top, 'utf8') }] }),
+    { section: path.join(dir, 'docs.d.as'), row: 1, reason: /^#pragma documentation goes in a file of the config list/ });
+});

@@ -610,7 +610,10 @@ class Reader {
       if (words.size() < 3) Fail(token, "Expected a type after #pragma " + what);
       pragmas.push_back({token.place, what, rest(2)});
     } else if (what == "documentation" && words.size() == 2) {
-      // The file documents what other entries register (see IsDocumentation).
+      // The file documents what other entries register (see IsDocumentation);
+      // an included file is registered with the file that includes it.
+      if (token.place.section != files.front())
+        Fail(token, "#pragma documentation goes in a file of the config list, not in an included one");
       settings++;
     } else {
       Fail(token, "Unknown pragma '" + what +
