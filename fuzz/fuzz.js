@@ -110,11 +110,12 @@ function runDriver(calls, timeout = DRIVER_TIMEOUT) {
 
 // What the module does on purpose and the driver does not: sections refused
 // for their nesting, initialisers stopped by the budget, and an include
-// that names a directory failing (the builder reads it as empty).
+// that names a directory or a device failing (the builder reads a directory
+// as empty, and a device as what it gives).
 const ON_PURPOSE = /^Nesting too deep to check safely|the limit for script code run while checking$/;
-const isDirectory = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isDirectory();
+const notRegular = (file) => fs.statSync(file, { throwIfNoEntry: false })?.isFile() === false;
 const onPurpose = (result) => result.some((read) => read.some((m) => ON_PURPOSE.test(m[4]) ||
-  (m[4].startsWith('Failed to load script file') && isDirectory(m[0]))));
+  (m[4].startsWith('Failed to load script file') && notRegular(m[0]))));
 
 const moduleChild = new ModuleChild();
 let compared = 0;

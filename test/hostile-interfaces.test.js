@@ -100,8 +100,10 @@ test('declarations the engine would take and then misuse are refused where they 
   }
   assert.throws(() => new Database({ config: edited(dump, 'defarray "array<T>"', 'defarray "array<int>"') }),
     { message: /^Invalid interface dump, line \d+: Failed to register the default array type$/ });
+  // The list factory as the engine's helper writes it ($list, or $beh4 before 2.35).
+  const [factory, name] = /"array<T>@ (\$\w+)\(int&in, int&in\) \{ repeat T \}"/.exec(dump);
   assert.throws(() => new Database({
-    config: edited(dump, '"array<T>@ $list(int&in, int&in) { repeat T }"', '"array<T>@ $list(int&in, int&out) { repeat T }"'),
+    config: edited(dump, factory, `"array<T>@ ${name}(int&in, int&out) { repeat T }"`),
   }), { message: listParameter });
 });
 
