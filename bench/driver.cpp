@@ -4,6 +4,11 @@
 // Prints {"ms": ..., "result": ...} like bench/workloads.js.
 //   driver once FILE
 // Checks FILE and what it includes, once.
+//   driver roots FILE
+// Checks each root FILE lists, one after the other on one engine, as a
+// plain host would: a line "S" registers the standard interface first,
+// "I FOLDER" adds an include folder ("dir/**" searches dir's tree; the
+// tree is listed once), every other line is a root.
 //   driver calls FILE
 // Makes the calls listed in FILE (see RunCalls) on a thread with a stack
 // far larger than the module's, for the fuzzer in fuzz/ to compare with;
@@ -21,7 +26,9 @@
 #include <string>
 #include <vector>
 
+#include "Includes.h"
 #include "Message.h"
+#include "StandardInterface.h"
 
 namespace {
 
@@ -52,6 +59,35 @@ struct Checker {
     return messages.size();
   }
 };
+
+std::string ReadFile(const std::string& path);
+
+// Includes resolved with the module's search and read as it reads them.
+int IncludeFrom(const char* include, const char* from, CScriptBuilder* builder, void* search) {
+  std::string path = static_cast<IncludeSearch*>(search)->Resolve(include, from);
+  std::string code;
+  if (ReadScriptFile(path, code) != ReadResult::Ok) return -1;
+  return builder->AddSectionFromMemory(path.c_str(), code.c_str(), unsigned(code.size()), 0);
+}
+
+size_t CheckRoots(const std::string& list) {
+  std::istringstream lines(list);
+  std::vector<std::string> roots;
+  IncludeOptions options;
+  bool standard = false;
+  for (std::string line; std::getline(lines, line);) {
+    if (line == "S") standard = true;
+    else if (line.rfind("I ", 0) == 0) options.folders.push_back(IncludeFolder(line.substr(2)));
+    else if (!line.empty()) roots.push_back(line);
+  }
+  Checker checker;
+  if (standard) RegisterStandardInterface(checker.engine);
+  IncludeSearch search(options);
+  checker.builder.SetIncludeCallback(IncludeFrom, &search);
+  size_t result = 0;
+  for (const std::string& root : roots) result += checker.Check(root, ReadFile(root));
+  return result;
+}
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(path, std::ios::binary);
@@ -172,7 +208,7 @@ std::string RunOnAmpleStack(std::string (*work)(const std::string&), const std::
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: driver big|lines|project INPUTS | driver once FILE | driver calls FILE\n");
+    std::fprintf(stderr, "usage: driver big|lines|project INPUTS | driver once FILE | driver roots FILE | driver calls FILE\n");
     return 2;
   }
   std::string workload = argv[1];
@@ -192,6 +228,8 @@ int main(int argc, char** argv) {
     } else if (workload == "lines") {
       std::string code = ReadFile(inputs + "/line.as");
       for (int i = 0; i < 10000; i++) result += checker.Check("line.as", code);
+    } else if (workload == "roots") {
+      result = CheckRoots(ReadFile(inputs));
     } else if (workload == "once") {
       result = checker.Check(inputs, ReadFile(inputs));
     } else if (workload == "project") {

@@ -14,8 +14,9 @@ function buildDriver(build = path.join(root, 'build'), name = 'driver') {
   fs.mkdirSync(path.dirname(driver), { recursive: true });
   execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
     `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`,
-    `-I${path.join(root, 'server', 'src', 'src')}`,
-    path.join(__dirname, 'driver.cpp'), path.join(build, 'Release', 'angelscript.a'),
+    `-I${path.join(root, 'server', 'src', 'src')}`, `-I${path.join(root, 'server', 'src', 'interface')}`,
+    path.join(__dirname, 'driver.cpp'), ...['Includes.cpp', 'Files.cpp'].map((file) => path.join(root, 'server', 'src', 'src', file)),
+    path.join(build, 'Release', 'standard_addons.a'), path.join(build, 'Release', 'angelscript.a'),
     '-lpthread', '-o', driver], { stdio: 'inherit' });
   return driver;
 }

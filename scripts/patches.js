@@ -126,11 +126,24 @@ function applyPatch(dir, file, { fuzz = 0, input = fs.readFileSync(file), dryRun
   }
 }
 
-function applySeries(version, dir, { upTo, filter = () => true, corpus = false } = {}) {
+// With a filter, a patch it keeps that does not apply without the ones it
+// leaves out (it builds on them) is left out too: the benchmarks'
+// baseline leaves out the speed patches and what builds on them.
+function applySeries(version, dir, { upTo, filter, corpus = false } = {}) {
   unpack(version, dir, { corpus });
   for (const name of readSeries(version).applied) {
     if (name === upTo) break;
-    if (filter(readPatch(patchFile(version, name)).fields)) applyPatch(dir, patchFile(version, name));
+    const file = patchFile(version, name);
+    if (filter && !filter(readPatch(file).fields)) continue;
+    if (filter) {
+      try {
+        applyPatch(dir, file, { dryRun: true });
+      } catch {
+        console.error(`patches: ${name} left out, as it builds on a patch left out`);
+        continue;
+      }
+    }
+    applyPatch(dir, file);
   }
 }
 
@@ -245,7 +258,7 @@ function treeStamp(version, filter) {
   hash.update(fs.readFileSync(releaseArchive(version))).update(fs.readFileSync(corpusArchive(version)));
   for (const name of readSeries(version).applied) {
     const patch = readPatch(patchFile(version, name));
-    if (filter(patch.fields)) hash.update(name).update(patch.header).update(patch.diff);
+    if (!filter || filter(patch.fields)) hash.update(name).update(patch.header).update(patch.diff);
   }
   return hash.digest('hex');
 }
@@ -254,7 +267,7 @@ function treeStamp(version, filter) {
 // scripts the release ships (the tests read its samples), made again
 // when the stamp changes; only files whose content changed are replaced, so
 // the build recompiles just those.
-function prepare(version, { name = version, filter = () => true } = {}) {
+function prepare(version, { name = version, filter } = {}) {
   const sdk = path.join(root, 'deps', 'angelscript', name, 'sdk');
   const stampFile = path.join(sdk, '.tolvi-patches');
   const want = treeStamp(version, filter);

@@ -442,3 +442,56 @@ namespace game { class Thing { int weight; } }
     }, text);
   }
 });
+
+test('a documentation file lends comments, parameter names and places; what matches nothing is listed; diagnostics stay', () => {
+  const dump = ['namespace "game"', 'objtype "Entity" 1', 'objbeh "Entity" 3 "Entity@ f()"',
+    'objbeh "Entity" 5 "void f()"', 'objbeh "Entity" 6 "void f()"', 'objmthd "Entity" "void damage(int, bool = false)"',
+    'objmthd "Entity" "void damage(float)"', 'objprop "Entity" "int health" 0 0',
+    'func "Entity@ spawn(const string&in, int = 1)"', 'enum Team', 'enumval Team Red 0', 'namespace ""'].join('\n');
+  const docs = { name: '/host/docs.d.as', text: `#pragma documentation
+#pragma engine asEP_DISALLOW_GLOBAL_VARS true
+namespace game {
+  /** Something in the world. */
+  class Entity {
+    /// Hurts it.
+    void damage(int amount, bool critical = false);
+    // Hurts it by a fraction.
+    void damage(float fraction);
+    // What it has left.
+    int health;
+    // Gone from the game.
+    void vanish();
+  }
+  // Makes one.
+  Entity@ spawn(const string &in kind, int count = 1);
+  void oldSpawn();
+  enum Team { Red, Green }
+}
+` };
+  const exact = [standard, { name: '/host/game.cfg', text: dump }];
+  const scripts = ['int counter = 1; void main() { game::Entity@ e = game::spawn("orc"); e.damage(1); e.damage(0.5f); }',
+    'void main() { game::spawn(); game::Entity@ e; e.damage(); e.vanish(); game::oldSpawn(); }'];
+  for (const code of scripts) {
+    // Its pragma changes nothing: a global variable is still allowed.
+    assert.deepStrictEqual(check([...exact, docs], code), check(exact, code), code);
+  }
+  const db = new Database({ config: [docs, ...exact] });
+  assert.deepStrictEqual(db.configMessages().map((m) => [m.row, m.col, m.type, m.message]), [
+    [13, 5, 2, "Nothing registered matches 'void vanish()' in 'Entity': this documentation is stale"],
+    [17, 3, 2, "Nothing registered matches 'void oldSpawn()': this documentation is stale"],
+    [18, 20, 2, "Nothing registered matches 'Green' in 'Team': this documentation is stale"],
+  ]);
+  assert.ok(db.declarations().every((d) => d.documents === true && d.section === '/host/docs.d.as'));
+  // What the compiler resolved carries them: hover and definition show them.
+  db.loadScript('a.as', scripts[0]);
+  db.build({ symbols: true });
+  const shown = db.symbols().symbols.filter((s) => ['spawn', 'damage', 'health', 'Entity'].includes(s.name))
+    .map((s) => [s.declaration, s.comment, s.row]);
+  assert.deepStrictEqual(shown.sort(), [
+    ['game::Entity', 'Something in the world.', 5],
+    ['game::Entity@ game::spawn(const string&in kind, int count = 1)', 'Makes one.', 16],
+    ['int', 'What it has left.', 11],
+    ['void game::Entity::damage(float fraction)', 'Hurts it by a fraction.', 9],
+    ['void game::Entity::damage(int amount, bool critical = false)', 'Hurts it.', 7],
+  ]);
+});

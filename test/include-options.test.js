@@ -198,6 +198,16 @@ test('confined includes reach their folders and the include paths only, and noth
     db.build();
     if (expected.length) assert.ok(!db.messages().some((m) => m.message.includes('hunter2')), include);
   }
+  // What a declaration file of the config includes is bound alike.
+  const config = (include) => [{ name: path.join(dir, 'proj', 'api.d.as'), text: `#include "${include}"\n` }];
+  fs.writeFileSync(path.join(dir, 'outside', 'api.d.as'), 'void f();\n');
+  fs.writeFileSync(path.join(dir, 'proj', 'lib', 'api.d.as'), 'void g();\n');
+  assert.throws(() => new Database({ config: config('../outside/api.d.as'), includeWithin: proj }), {
+    message: `${dir}/proj/api.d.as:1:1: Failed to open declaration file '${dir}/outside/api.d.as': ` +
+      'it lies outside the folders that includes are confined to',
+  });
+  assert.ok(new Database({ config: config('lib/api.d.as'), includeWithin: proj }));
+  assert.ok(new Database({ config: config('../outside/api.d.as') }));
   // The checker takes the bound to its processes, its folders from this
   // process's current directory.
   const checker = new Checker({ includeWithin: [path.relative(process.cwd(), proj[0])] });
@@ -206,5 +216,52 @@ test('confined includes reach their folders and the include paths only, and noth
     assert.strictEqual(failure.message, refused(path.join(dir, 'proj', 'lib', 'link.as'))[0]);
   } finally {
     checker.close();
+  }
+});
+
+// Every file and folder of `dir` made an hour old, so that its stamp is one
+// a Database trusts to change with the next change.
+function age(dir, hoursAgo = 1) {
+  const when = new Date(Date.now() - hoursAgo * 3600000);
+  const walk = (at) => {
+    for (const entry of fs.readdirSync(at, { withFileTypes: true })) {
+      if (entry.isDirectory()) walk(path.join(at, entry.name));
+      fs.utimesSync(path.join(at, entry.name), when, when);
+    }
+  };
+  walk(dir);
+  fs.utimesSync(dir, when, when);
+}
+
+test('what a Database read or listed before a reset is read again once it changed, and only then', async (t) => {
+  const cases = {
+    'a file added to a searched tree': (dir) => fs.writeFileSync(`${dir}/mod/deep/b.as`, 'int b = missingB;\n'),
+    'a file added to the top of a searched tree, nearer than the one found':
+      (dir) => fs.writeFileSync(`${dir}/mod/a.as`, 'int a = nearerA;\n'),
+    'an included file changed, its size and time kept': (dir) => {
+      const file = `${dir}/mod/deep/a.as`;
+      const { atime, mtime } = fs.statSync(file);
+      fs.writeFileSync(file, 'int a = otherA;\n');
+      fs.utimesSync(file, atime, mtime);
+    },
+    'an included file removed': (dir) => fs.rmSync(`${dir}/mod/deep/a.as`),
+    'nothing changed': () => {},
+  };
+  for (const [name, change] of Object.entries(cases)) {
+    await t.test(name, () => {
+      const dir = fixtureDir({ 'mod/deep/a.as': 'int a = firstA;\n', 'mod/deep/b.as.txt': '' });
+      age(dir);
+      const db = new Database({ includePaths: [`${dir}/mod/**`] });
+      const main = `${dir}/main.as`;
+      const check = (on) => {
+        on.loadScript(main, '#include "a.as"\n#include "b.as"\n');
+        on.build();
+        return errors(on.messages()).map((m) => `${path.relative(dir, m.section)}: ${m.message}`);
+      };
+      check(db);
+      change(dir);
+      db.reset();
+      assert.deepStrictEqual(check(db), check(new Database({ includePaths: [`${dir}/mod/**`] })));
+    });
   }
 });

@@ -49,6 +49,9 @@ class FakeDocuments {
 // A connection that records the diagnostics sent, by URI, in order.
 class FakeConnection {
   sent = [];
+  logged = []; // what went to the client's log, as [level, message]
+  console = Object.fromEntries(['error', 'warn', 'info', 'log'].map((level) =>
+    [level, (message) => this.logged.push([level, message])]));
 
   sendDiagnostics(params) {
     this.sent.push(params);

@@ -11,7 +11,7 @@ const { RootSet } = require('../lib/lsp/root-set');
 const { CheckerPools } = require('../lib/lsp/checker-pools');
 const { rootKey, projectKey, unreachedKey } = require('../lib/lsp/keys');
 const { fixtureDir } = require('./helpers');
-const { FakeDocuments } = require('./lsp-fakes');
+const { FakeDocuments, FakeConnection } = require('./lsp-fakes');
 
 // Records what is set and deleted under each key.
 class RecordingPublisher {
@@ -37,7 +37,8 @@ function workspace(files, { open = [], settings = clientSettings() } = {}) {
   const dir = fixtureDir(files);
   const at = (name) => path.join(dir, name);
   const publisher = new RecordingPublisher();
-  const projects = new Projects(publisher, settings);
+  const connection = new FakeConnection();
+  const projects = new Projects(publisher, settings, connection);
   const graph = new IncludeGraph({
     resolve: (include, from) => projects.resolver(projects.includeOptionsOf(from)).resolve(include, from),
   });

@@ -745,6 +745,62 @@ test('a workspace folder replaced on disk, the folder the server started in, is 
   });
 });
 
+test('the log says which projects and roots were found, what each is checked with, each check, and what is not checked', async () => {
+  const dir = fixtureDir({
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'standard', defines: ['GAME'] }),
+    'main.as': 'void main() { nope; }\n',
+    'stray.as': 'void stray() {}\n',
+  });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    await client.waitFor(`${dir}/main.as`, (d) => d.length > 0);
+    await client.open(`${dir}/stray.as`, read(`${dir}/stray.as`));
+    await client.connection.sendNotification('textDocument/didOpen',
+      { textDocument: { uri: 'git:/main.as', languageId: 'angelscript', version: 1, text: '' } });
+    await client.waitFor(`${dir}/stray.as`, (d) => d.length > 0);
+    // Answered once the notifications before it were handled.
+    await client.connection.sendRequest('textDocument/hover',
+      { textDocument: { uri: 'git:/main.as' }, position: { line: 0, character: 0 } });
+    const log = client.log.join('\n');
+    const lines = [
+      `tolvi: project ${dir}/tolvi.json: 1 root (main.as)`,
+      new RegExp(`tolvi: root ${dir}/main.as: AngelScript \\d+\\.\\d+\\.\\d+, interface .*standard.cfg, defines GAME`),
+      new RegExp(`tolvi: checked ${dir}/main.as: 1 file in \\d+ ms, 1 error, 0 warnings`),
+      `tolvi: not checked: ${dir}/stray.as: not a root of ${dir}/tolvi.json, and no root includes it`,
+      'tolvi: not checked: git:/main.as: names no file on disk',
+    ];
+    for (const line of lines) {
+      assert.ok(typeof line === 'string' ? log.includes(line) : line.test(log), `${line} in\n${log}`);
+    }
+  });
+});
+
+test('an edit inside one function shows its diagnostics before the full check, which then says the same', async () => {
+  const lib = 'int helper(int x) { return x; }\n';
+  const main = '#include "lib.as"\nvoid f() {\n  int a = helper(1);\n}\nvoid g() {\n  missing;\n}\n';
+  const dir = fixtureDir({ 'tolvi.json': '{"roots":["main.as"]}', 'lib.as': lib, 'main.as': main });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = `${dir}/main.as`;
+    await client.open(file, main);
+    await client.waitFor(file, (d) => d.length > 0);
+    // A request has the checks record what the compiler resolved.
+    await client.connection.sendRequest('textDocument/hover', { textDocument: { uri: uri(file) }, position: { line: 2, character: 11 } });
+    const checks = () => client.log.filter((line) => line.startsWith(`tolvi: checked ${file}`)).length;
+    const before = checks();
+    const edited = main.replace('  int a = helper(1);\n', '  int a = helper(1);\n  nope;\n');
+    await client.change(file, [{ text: edited }]);
+    const place = (d) => d.map((x) => `${x.range.start.line}:${x.message}`).sort();
+    const quick = await client.waitFor(file, (d) => d.some((x) => x.message === "No matching symbol 'nope'"));
+    assert.strictEqual(checks(), before, 'shown before the full check of the edit');
+    assert.deepStrictEqual(place(quick), ["3:No matching symbol 'nope'", "6:No matching symbol 'missing'"]);
+    await new Promise((resolve) => {
+      const wait = setInterval(() => checks() > before && (clearInterval(wait), resolve()), 20);
+    });
+    assert.deepStrictEqual(client.diagnostics.get(uri(file)), quick);
+  });
+});
+
 test('long include chains are checked', async () => {
   const count = 10000;
   const files = {};

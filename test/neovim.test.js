@@ -76,6 +76,13 @@ test("the README's set-up for Neovim 0.7 works, and changes on disk reach the ed
   // `tolvi-lsp` on the PATH, as an installed package puts it.
   const PATH = [BIN, path.dirname(process.execPath), process.env.PATH].join(path.delimiter);
   const steps = await neovim(dir, init, { PATH });
-  assert.deepStrictEqual(steps.map((s) => s.step),
-    ['opened', 'include changed on disk', 'project file changed on disk']);
+  assert.deepStrictEqual(steps.map((s) => s.step), ['opened', 'include changed on disk',
+    'project file changed on disk', 'buffer set up', 'call mended', 'gd', 'tag', 'omnifunc']);
+  const byStep = Object.fromEntries(steps.map((s) => [s.step, s]));
+  assert.deepStrictEqual(byStep['buffer set up'].options,
+    { filetype: 'angelscript', omnifunc: 'v:lua.vim.lsp.omnifunc', tagfunc: 'v:lua.vim.lsp.tagfunc' });
+  for (const key of ['gd', 'gi', 'gr', 'K', '[d', ']d']) assert.ok(byStep['buffer set up'].keys.includes(key), key);
+  assert.deepStrictEqual([byStep.gd.file, byStep.gd.cursor], ['lib.as', [1, 5]]);
+  assert.deepStrictEqual([byStep.tag.file, byStep.tag.cursor], ['lib.as', [1, 5]]);
+  assert.ok(byStep.omnifunc.words.includes('renamed'), JSON.stringify(byStep.omnifunc.words));
 });

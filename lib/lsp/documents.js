@@ -9,6 +9,7 @@ const { TextDocument } = require('vscode-languageserver-textdocument');
 const { readOrEmpty } = require('../files');
 const { UTF8, toUtf16Position } = require('../positions');
 const { pathOf, fileUri } = require('./uris');
+const { logInfo } = require('./log');
 
 class Documents extends EventEmitter {
   #documents;
@@ -39,9 +40,14 @@ class Documents extends EventEmitter {
         return TextDocument.update(doc, [{ ...change, range }], next);
       }, document),
     });
+    const told = new Set();
     this.#documents.onDidChangeContent(({ document }) => {
       const file = pathOf(document.uri);
-      if (!file) return;
+      if (!file) {
+        if (!told.has(document.uri)) logInfo(connection, `not checked: ${document.uri}: names no file on disk`);
+        told.add(document.uri);
+        return;
+      }
       this.#uris.set(file, document.uri);
       this.emit('change', file, document.getText());
     });

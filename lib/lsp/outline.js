@@ -4,6 +4,8 @@
 // compiler recorded.
 const { SymbolKind } = require('vscode-languageserver/node');
 const { qualified } = require('./describe');
+const { structure } = require('./structure');
+const { engineRowColumn, textOf } = require('../positions');
 
 const KINDS = {
   class: SymbolKind.Class,
@@ -45,36 +47,34 @@ class Outline {
       selectionRange: this.#files.range(symbol),
       children: declared.filter((s) => s.parent === symbol).map(entry),
     });
-    // Top level: what no declared type holds, under its namespaces.
+    // Top level: what no declared type holds, in the namespace block that
+    // holds it, from its `namespace` line to its closing brace.
     const top = declared.filter((s) => !s.parent || s.parent.host || s.parent.section !== file);
-    const root = { children: [], namespaces: new Map() };
+    const text = textOf(this.#files.textOf(file));
+    const at = (offset) => engineRowColumn(text, offset);
+    const blocks = structure(text).blocks.filter((b) => b.namespace).map((b) => ({
+      start: at(b.start), end: at(b.end),
+      node: {
+        name: b.namespace.text, kind: SymbolKind.Namespace, children: [],
+        range: this.#files.rangeOf(file, at(b.start), at(b.end)),
+        selectionRange: this.#files.rangeOf(file, at(b.namespace.start), at(b.namespace.end)),
+      },
+    }));
+    const within = (place, block) => !before(place, block.start) && before(place, block.end);
+    const root = { children: [] };
+    // The innermost block around a place, whose node holds what is there.
+    const holder = (place, self) => blocks.filter((b) => b !== self && within(place, b)).pop() || null;
+    for (const block of blocks) (holder(block.start, block)?.node || root).children.push(block.node);
     for (const symbol of top) {
-      let node = root;
-      for (const part of symbol.namespace ? symbol.namespace.split('::') : []) {
-        if (!node.namespaces.has(part)) {
-          const child = { name: part, kind: SymbolKind.Namespace, children: [], namespaces: new Map() };
-          node.namespaces.set(part, child);
-          node.children.push(child);
-        }
-        node = node.namespaces.get(part);
-      }
-      node.children.push(entry(symbol));
+      const start = symbol.extent && symbol.extent.start.row ? symbol.extent.start : symbol;
+      (holder(start)?.node || root).children.push(entry(symbol));
     }
-    // A namespace spans what it holds.
-    const finish = (node) => {
-      for (const child of node.children) {
-        if (child.kind !== SymbolKind.Namespace) continue;
-        finish(child);
-        const ranges = child.children.map((c) => c.range);
-        child.range = {
-          start: ranges.reduce((a, r) => (before(r.start, a) ? r.start : a), ranges[0].start),
-          end: ranges.reduce((a, r) => (before(a, r.end) ? r.end : a), ranges[0].end),
-        };
-        child.selectionRange = child.range;
-        delete child.namespaces;
-      }
+    const order = (node) => {
+      node.children.sort((a, b) => a.range.start.line - b.range.start.line ||
+        a.range.start.character - b.range.start.character);
+      node.children.forEach(order);
     };
-    finish(root);
+    order(root);
     return root.children;
   }
 
@@ -100,7 +100,8 @@ class Outline {
   }
 }
 
-const before = (a, b) => a.line < b.line || (a.line === b.line && a.character < b.character);
+// Whether engine place a ({ row, col }) comes before b.
+const before = (a, b) => a.row < b.row || (a.row === b.row && a.col < b.col);
 
 // Whether the letters of `query` appear in `name` in order.
 function fuzzy(name, query) {

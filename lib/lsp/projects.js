@@ -9,6 +9,7 @@ const { findProject, loadProject, ProjectError } = require('../project');
 const { SCAN_BOUNDS } = require('./workspace');
 const { projectKey } = require('./keys');
 const { failure } = require('./root-result');
+const { logInfo } = require('./log');
 
 class Projects {
   #publisher;
@@ -41,8 +42,12 @@ class Projects {
       for (const link of project.loops) this.#sayLoop(file, link);
       entry = { project, roots: new Set(project.roots), generation: ++this.#generation };
       this.#publisher.delete(key);
+      logInfo(this.#connection, `project ${file}: ${project.roots.length} root${project.roots.length === 1 ? '' : 's'}` +
+        (project.roots.length ? ` (${project.roots.slice(0, 5).map((root) => path.relative(path.dirname(file), root))
+          .join(', ')}${project.roots.length > 5 ? ', …' : ''})` : ''));
     } catch (error) {
       if (!(error instanceof ProjectError)) throw error;
+      logInfo(this.#connection, `project ${file} cannot be used: ${error.message}`);
       entry = { error };
       this.#publisher.set(key, new Map([[file, failure(file, error.message, error.row, error.col)]]));
     }

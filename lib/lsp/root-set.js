@@ -109,6 +109,7 @@ class RootSet {
   }
 
   // An open document of a project that no root of it includes says so.
+  // [file, project] of the documents newly found unreached.
   refreshUnreached() {
     const unreached = new Map();
     for (const file of this.#documents.paths()) {
@@ -119,13 +120,16 @@ class RootSet {
     for (const file of this.#unreached) {
       if (!unreached.has(file)) this.#publisher.delete(unreachedKey(file));
     }
+    const fresh = [];
     for (const [file, project] of unreached) {
       if (this.#unreached.has(file)) continue;
+      fresh.push([file, project]);
       const message = `Not checked: this file is not a root of ${project}, and no root includes it`;
       this.#publisher.set(unreachedKey(file),
         new Map([[file, [{ section: file, row: 0, col: 0, type: 2, message, related: [] }]]]));
     }
     this.#unreached = new Set(unreached.keys());
+    return fresh;
   }
 
   #reached(file, project, { roots, generation }) {

@@ -37,8 +37,14 @@ class SymbolStore {
     this.#indexes.set(key, index);
     for (const file of this.#recent.keys()) if (!this.#documents.isOpen(file)) this.#recent.delete(file);
     for (const file of index.texts.keys()) {
-      const recent = (this.#recent.get(file) || []).filter((older) => older !== index);
-      this.#recent.set(file, [index, ...recent].slice(0, RECENT));
+      const recent = [index, ...(this.#recent.get(file) || []).filter((older) => older !== index)];
+      // The newest, and the one that compiled most of the file, which code
+      // being typed seldom lets the newer ones do.
+      const errors = (i) => (i.errors.get(file) || []).length;
+      const best = recent.reduce((a, b) => (errors(b) < errors(a) ? b : a));
+      const kept = recent.slice(0, RECENT);
+      if (!kept.includes(best)) kept[RECENT - 1] = best;
+      this.#recent.set(file, kept);
     }
     // Files on disk are read again once a check has read them.
     this.#lines.clear();
@@ -139,6 +145,19 @@ class SymbolStore {
     return [...this.#indexes.values()].filter((index) => this.#fresh(index));
   }
 
+  // The symbol named at a request's position ({ ...locate(), name, symbol,
+  // index }: the name and the index that answered), from the checks of the
+  // document's current text; null when none is.
+  async namedAt({ textDocument, position }) {
+    const at = this.locate(textDocument.uri, position);
+    if (!at) return null;
+    for (const index of await this.indexesFor(at.file)) {
+      const name = index.nameAt(at.file, at.row, at.col);
+      if (name) return { ...at, name, symbol: name.symbol, index };
+    }
+    return null;
+  }
+
   pathOf(uri) {
     return pathOf(uri);
   }
@@ -195,8 +214,13 @@ class SymbolStore {
   // The client's range of a declaration's whole extent.
   extentRange(symbol) {
     const { start, end } = symbol.extent;
-    if (!start.row) return this.range(symbol);
-    const engine = this.#linesOf(symbol.section);
+    return start.row ? this.rangeOf(symbol.section, start, end) : this.range(symbol);
+  }
+
+  // The client's range from engine place `start` to `end` ({ row, col }) of
+  // a section.
+  rangeOf(section, start, end) {
+    const engine = this.#linesOf(section);
     const point = ({ row, col }) => {
       const index = indexAtColumn(engine.lines[row - 1] || '', col);
       return lineRange(engine, row, index, index, this.#documents.encoding).start;

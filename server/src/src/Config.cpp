@@ -267,6 +267,8 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
   Origins origins;
   InterfaceDeadline deadline;
   std::vector<Amendment> amendments = ReadAmendments(entries, deadline);
+  // Documentation goes on what the other entries registered, wherever it stands.
+  std::vector<ConfigSource> documentation;
   for (size_t i = 0; i < entries.size(); i++) {
     ConfigSource entry = entries[i];
     origins.entry = static_cast<int>(i);
@@ -286,6 +288,10 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
     }
     // A byte order mark, as editors on Windows write, is no part of the text.
     if (entry.text.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.text.erase(0, 3);
+    if (!IsDump(entry.text) && IsDocumentation(entry.text)) {
+      documentation.push_back(entry);
+      continue;
+    }
     if (!IsDump(entry.text)) {
       RegisterDeclarations(engine, entry, said, declared, origins, amendments, refusals, notes, deadline);
       continue;
@@ -303,6 +309,8 @@ std::vector<Refusal> ConfigureEngine(asIScriptEngine* engine,
     // Later entries say where what they clash with comes from.
     if (i + 1 < entries.size()) NoteDump(entry, origins);
   }
+  if (refusals.empty())
+    for (const ConfigSource& entry : documentation) DocumentDeclarations(engine, entry, declared, notes, deadline);
   engine->ClearMessageCallback();
   return refusals;
 }

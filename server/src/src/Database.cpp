@@ -141,6 +141,9 @@ Napi::Object Database::Init(Napi::Env env, Napi::Object exports) {
                       InstanceMethod("declarations", &Database::GetDeclarations),
                       InstanceMethod("configMessages", &Database::GetConfigMessages),
                       InstanceMethod("printInterface", &Database::PrintInterface),
+                      // The engine's own version, for logs and reports.
+                      StaticValue("engineVersion", Napi::String::New(env, asGetLibraryVersion()),
+                                  napi_enumerable),
                   });
   auto* data = new AddonData{Napi::Persistent(constructor), Napi::Persistent(MessageBuilder(env)),
                              Napi::Persistent(SymbolBuilder(env)), nullptr};
@@ -174,6 +177,11 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
+    // Confined, what declaration files include is too.
+    if (options.includes.confined) {
+      auto bound = std::make_shared<IncludeBound>(options.includes);
+      for (ConfigSource& entry : options.config) entry.bound = bound;
+    }
     // Declarations are parsed by the engine, which recurses as deep as they nest.
     std::vector<Refusal> refused;
     auto work = [&] { refused = ConfigureEngine(engine, options.config, declared, configMessages); };
@@ -262,6 +270,10 @@ Napi::Value Database::Reset(const Napi::CallbackInfo& info) {
   sectionNames.clear();
   refusals.clear();
   includes.Forget();
+  if (includedBytes > kIncludedBytes) {
+    includedFiles.clear();
+    includedBytes = 0;
+  }
   preludeLoaded = false;
   return info.Env().Undefined();
 }
@@ -377,6 +389,7 @@ Napi::Value Database::GetDeclarations(const Napi::CallbackInfo& info) {
     record.Set("row", d.row);
     record.Set("col", d.col);
     record.Set("comment", d.comment);
+    if (d.documents) record.Set("documents", true);
     list.Set(static_cast<uint32_t>(i), record);
   }
   return list;
@@ -433,9 +446,9 @@ int Database::IncludeCallback(const char* include, const char* from,
     return -1;
   }
 
-  std::string code;
-  ReadResult result = ReadScriptFile(path, code);
-  if (result != ReadResult::Ok) {
+  ReadResult result = ReadResult::Ok;
+  const IncludedFile* file = self->ReadIncluded(path, result);
+  if (file == nullptr) {
     self->sectionNames.insert(path);
     std::string text = (result == ReadResult::OpenFailed
                             ? "Failed to open script file '"
@@ -449,14 +462,31 @@ int Database::IncludeCallback(const char* include, const char* from,
   // Each include nests the builder's own calls once more: once the
   // caller's stack runs short, the rest of the chain goes on on the engine
   // thread while this one waits.
-  NestingReport nesting = BoundNesting(self->engine, code.c_str(), code.size(),
-                                       self->definedWords);
   int added = 0;
   auto work = [&] {
-    added = self->AddCheckedSection(path, code.c_str(), code.size(), nesting);
+    added = self->AddCheckedSection(path, file->code.c_str(), file->code.size(), file->nesting);
   };
-  self->engineThread->Run(work, nesting.deepest);
+  self->engineThread->Run(work, file->nesting.deepest);
   return added;
+}
+
+const Database::IncludedFile* Database::ReadIncluded(const std::string& path, ReadResult& result) {
+  // Stamped before it is read: a change while it is read shows next time.
+  files::Stamp stamp = files::StampOf(path);
+  auto known = includedFiles.find(path);
+  if (known != includedFiles.end()) {
+    if (known->second.trusted && known->second.stamp == stamp) return &known->second;
+    includedBytes -= known->second.code.size();
+    includedFiles.erase(known);
+  }
+  IncludedFile file;
+  result = ReadScriptFile(path, file.code);
+  if (result != ReadResult::Ok) return nullptr;
+  file.nesting = BoundNesting(engine, file.code.c_str(), file.code.size(), definedWords);
+  file.stamp = stamp;
+  file.trusted = stamp.kind == files::Kind::File && files::Settled(stamp);
+  includedBytes += file.code.size();
+  return &includedFiles.emplace(path, std::move(file)).first->second;
 }
 
 asIScriptContext* Database::RequestContext(asIScriptEngine* engine,

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -51,6 +52,18 @@ class Database : public Napi::ObjectWrap<Database> {
   // Adds a section whose nesting was checked, or refuses it for its nesting.
   int AddCheckedSection(const std::string& name, const char* code,
                         size_t length, const NestingReport& nesting);
+
+  // An included file as last read, with its nesting counted.
+  struct IncludedFile {
+    files::Stamp stamp;
+    bool trusted = false;  // its stamp will show the next change
+    std::string code;
+    NestingReport nesting;
+  };
+  // The file at `path` as it is now: read again only when its stamp
+  // changed since the last read; null when it cannot be read (`result`
+  // says why).
+  const IncludedFile* ReadIncluded(const std::string& path, ReadResult& result);
 
   void MessageCallback(const asSMessageInfo* msg);
   static int IncludeCallback(const char* include, const char* from,
@@ -98,9 +111,15 @@ class Database : public Napi::ObjectWrap<Database> {
   };
   std::vector<PreludeSection> prelude;
   bool preludeLoaded = false;
-  // Where includes are looked for; the trees it lists are listed afresh
-  // after each reset.
+  // Where includes are looked for; the trees it lists are checked for
+  // changes after each reset.
   IncludeSearch includes;
+  // The included files read, kept across resets while they stay as they
+  // were: roots that share a library read it once. Dropped at a reset once
+  // they hold more than kIncludedBytes.
+  std::unordered_map<std::string, IncludedFile> includedFiles;
+  size_t includedBytes = 0;
+  static constexpr size_t kIncludedBytes = size_t(64) << 20;
 
   ScriptBudget budget;
 };

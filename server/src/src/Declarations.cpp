@@ -35,7 +35,9 @@ const std::vector<TypeFlag> kTypeFlags = {
     {"nocount", asOBJ_NOCOUNT},
     {"app_class_align8", asOBJ_APP_CLASS_ALIGN8},
     {"implicit_handle", asOBJ_IMPLICIT_HANDLE},
+#if ANGELSCRIPT_VERSION >= 23500  // the flag came with 2.35.0
     {"app_class_more_constructors", static_cast<asDWORD>(asOBJ_APP_CLASS_MORE_CONSTRUCTORS)},
+#endif
 };
 
 const std::vector<BehaviourName> kBehaviourNames = {
@@ -273,6 +275,20 @@ void Tokenize(asIScriptEngine* engine, File& file, const InterfaceDeadline& dead
   }
 }
 
+// The words of a directive's line from `from` on, parted by blanks.
+std::vector<std::string> DirectiveWords(const std::string& line, size_t from) {
+  std::vector<std::string> words;
+  while (from < line.size()) {
+    size_t start = line.find_first_not_of(" \t\r", from);
+    if (start == std::string::npos) break;
+    size_t end = line.find_first_of(" \t\r", start);
+    if (end == std::string::npos) end = line.size();
+    words.push_back(line.substr(start, end - start));
+    from = end;
+  }
+  return words;
+}
+
 // Whether the tokens before `end` close a parameter list, with the words
 // that may follow one (const, property, final, ...).
 bool AfterParameters(const std::vector<Token>& tokens, size_t end) {
@@ -356,6 +372,8 @@ class Reader {
 
   std::vector<Item> items;
   std::vector<Pragma> pragmas;
+  // Where its includes may reach; null when they are not confined.
+  IncludeBound* bound = nullptr;
   // What did not read, in the order met; reading goes on after each.
   std::vector<Unreadable> unreadable;
   // Engine properties and access masks set, besides the items and pragmas.
@@ -543,16 +561,7 @@ class Reader {
 
   void Directive(const Token& token) {
     std::string line = token.text;
-    std::vector<std::string> words;
-    size_t pos = 1;
-    while (pos < line.size()) {
-      size_t start = line.find_first_not_of(" \t", pos);
-      if (start == std::string::npos) break;
-      size_t end = line.find_first_of(" \t", start);
-      if (end == std::string::npos) end = line.size();
-      words.push_back(line.substr(start, end - start));
-      pos = end;
-    }
+    std::vector<std::string> words = DirectiveWords(line, 1);
     if (words.empty()) Fail(token, "Expected a directive after '#'");
     if (words[0] == "include") {
       size_t open = line.find('"');
@@ -560,6 +569,9 @@ class Reader {
       if (close == std::string::npos) Fail(token, "Expected a file name in quotes after #include");
       std::string path = ResolveIncludePath(line.substr(open + 1, close - open - 1), token.place.section);
       if (!included.insert(path).second) return;
+      if (bound && !bound->Reaches(path))
+        Fail(token, "Failed to open declaration file '" + path +
+                        "': it lies outside the folders that includes are confined to");
       std::string text;
       ReadResult result = ReadScriptFile(path, text, kMaxInterfaceSize);
       if (result != ReadResult::Ok)
@@ -604,8 +616,12 @@ class Reader {
     } else if (what == "stringfactory" || what == "defaultarray") {
       if (words.size() < 3) Fail(token, "Expected a type after #pragma " + what);
       pragmas.push_back({token.place, what, rest(2)});
+    } else if (what == "documentation" && words.size() == 2) {
+      // The file documents what other entries register (see IsDocumentation).
+      settings++;
     } else {
-      Fail(token, "Unknown pragma '" + what + "': expected engine, access, stringfactory or defaultarray");
+      Fail(token, "Unknown pragma '" + what +
+                      "': expected engine, access, stringfactory, defaultarray or documentation");
     }
   }
 
@@ -1877,6 +1893,7 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
                           std::vector<Refusal>& refusals, std::vector<Message>& notes,
                           const InterfaceDeadline& deadline) {
   Reader reader(engine, origins, deadline);
+  reader.bound = source.bound.get();
   size_t first = refusals.size();
   try {
     reader.ReadFile(source.name, source.text);
@@ -1941,4 +1958,212 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
   engine->SetDefaultAccessMask(0xFFFFFFFF);
   if (reader.items.empty() && reader.pragmas.empty() && reader.settings == 0 && reader.unreadable.empty())
     notes.push_back({source.name, 1, 1, asMSGTYPE_WARNING, kDeclaresNothing});
+}
+
+bool IsDocumentation(const std::string& text) {
+  for (size_t start = 0; start < text.size();) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos || line[first] != '#') continue;
+    std::vector<std::string> words = DirectiveWords(line, first + 1);
+    if (words.size() == 2 && words[0] == "pragma" && words[1] == "documentation") return true;
+  }
+  return false;
+}
+
+namespace {
+
+// A parameter's name as a declaration writes it ("kind" of "const string
+// &in kind = \"orc\""), or "".
+std::string ParameterName(const std::string& parameter) {
+  std::string written = parameter.substr(0, parameter.find('='));
+  size_t last = written.find_last_not_of(" \t");
+  if (last == std::string::npos) return "";
+  size_t start = last;
+  while (start > 0 && (std::isalnum(static_cast<unsigned char>(written[start - 1])) || written[start - 1] == '_')) start--;
+  std::string word = written.substr(start, last + 1 - start);
+  std::string before = written.substr(0, start);
+  size_t end = before.find_last_not_of(" \t");
+  if (word.empty() || std::isdigit(static_cast<unsigned char>(word[0])) || end == std::string::npos) return "";
+  std::string type = before.substr(0, end + 1);
+  if (type == "const" || type.back() == ':' || type.back() == ',' || word == "in" || word == "out" ||
+      word == "inout")
+    return "";
+  return word;
+}
+
+// The parameters of a declaration, split at the commas of its list, and
+// where the list begins and ends.
+std::vector<std::string> ParameterList(const std::string& declaration, size_t& open, size_t& close) {
+  std::vector<std::string> parameters;
+  open = declaration.find('(');
+  close = std::string::npos;
+  if (open == std::string::npos) return parameters;
+  int depth = 0;
+  size_t start = open + 1;
+  for (size_t i = open; i < declaration.size(); i++) {
+    char c = declaration[i];
+    if (c == '"' || c == '\'') {
+      for (i++; i < declaration.size() && declaration[i] != c; i++)
+        if (declaration[i] == '\\') i++;
+      continue;
+    }
+    if (c == '(' || c == '[' || c == '{' || c == '<') depth++;
+    if (c == ')' || c == ']' || c == '}' || c == '>') depth--;
+    if ((c == ',' && depth == 1) || (c == ')' && depth == 0)) {
+      std::string parameter = declaration.substr(start, i - start);
+      if (parameter.find_first_not_of(" \t") != std::string::npos || c == ',') parameters.push_back(parameter);
+      start = i + 1;
+    }
+    if (c == ')' && depth == 0) {
+      close = i;
+      break;
+    }
+  }
+  return parameters;
+}
+
+}  // namespace
+
+std::string WithParameterNames(const std::string& declaration, const std::string& documented) {
+  size_t open, close, docOpen, docClose;
+  std::vector<std::string> parameters = ParameterList(declaration, open, close);
+  std::vector<std::string> named = ParameterList(documented, docOpen, docClose);
+  if (close == std::string::npos || parameters.size() != named.size()) return declaration;
+  std::string out = declaration.substr(0, open + 1);
+  for (size_t i = 0; i < parameters.size(); i++) {
+    std::string parameter = parameters[i];
+    std::string name = ParameterName(named[i]);
+    if (!name.empty() && ParameterName(parameter).empty()) {
+      size_t equals = parameter.find('=');
+      std::string type = parameter.substr(0, equals);
+      type.erase(type.find_last_not_of(" \t") + 1);
+      parameter = type + " " + name + (equals == std::string::npos ? "" : " " + parameter.substr(equals));
+    }
+    out += (i ? "," : "") + parameter;
+  }
+  return out + declaration.substr(close);
+}
+
+void DocumentDeclarations(asIScriptEngine* engine, const ConfigSource& source, std::vector<Declared>& declared,
+                          std::vector<Message>& notes, const InterfaceDeadline& deadline) {
+  // Read on an engine of its own: its pragmas change nothing that is checked.
+  asIScriptEngine* scratch = asCreateScriptEngine(ANGELSCRIPT_VERSION);
+  Origins unused;
+  Reader reader(scratch, unused, deadline);
+  reader.ReadFile(source.name, source.text);
+  scratch->ShutDownAndRelease();
+  for (const Unreadable& error : reader.unreadable)
+    notes.push_back({error.place.section, error.place.row, error.place.col, asMSGTYPE_WARNING, error.what()});
+  auto stale = [&](const Place& place, const std::string& what) {
+    notes.push_back({place.section, place.row, place.col, asMSGTYPE_INFORMATION,
+                     "Nothing registered matches " + what + ": this documentation is stale"});
+  };
+  auto record = [&](const char* kind, const std::string& name, const std::string& ns, const std::string& parent,
+                    const std::string& declaration, const Place& place, const std::string& comment,
+                    const std::string& key) {
+    Declared documented{kind, name, ns, parent, declaration, place.section, place.row, place.col, comment, key};
+    documented.documents = true;
+    declared.push_back(std::move(documented));
+  };
+  // The constructor or behaviour of `type` with the parameters of `member`.
+  auto behaviour = [&](asITypeInfo* type, const Member& member) -> asIScriptFunction* {
+    std::string wanted = Parameters(engine, member.declaration);
+    for (asUINT i = 0; i < type->GetFactoryCount(); i++)
+      if (member.behaviour == asBEHAVE_FACTORY || member.behaviour == asBEHAVE_LIST_FACTORY)
+        if (Parameters(engine, type->GetFactoryByIndex(i)->GetDeclaration(false, false, false)) == wanted)
+          return type->GetFactoryByIndex(i);
+    for (asUINT i = 0; i < type->GetBehaviourCount(); i++) {
+      asEBehaviours which;
+      asIScriptFunction* function = type->GetBehaviourByIndex(i, &which);
+      if (which == member.behaviour && Parameters(engine, function->GetDeclaration(false, false, false)) == wanted)
+        return function;
+    }
+    return nullptr;
+  };
+  for (const Item& item : reader.items) {
+    engine->SetDefaultNamespace(item.ns.c_str());
+    asITypeInfo* type = item.kind == ItemKind::Function || item.kind == ItemKind::Property ||
+                                item.kind == ItemKind::Namespace
+                            ? nullptr
+                            : engine->GetTypeInfoByName(item.name.c_str());
+    switch (item.kind) {
+      case ItemKind::Namespace:
+        break;
+      case ItemKind::Function: {
+        asIScriptFunction* function = engine->GetGlobalFunctionByDecl(item.declaration.c_str());
+        if (function == nullptr) stale(item.place, "'" + item.declaration + "'");
+        else record("function", item.name, item.ns, "", item.declaration, item.place, item.comment,
+                    FunctionKey(function->GetId()));
+        break;
+      }
+      case ItemKind::Property: {
+        int index = engine->GetGlobalPropertyIndexByName(item.name.c_str());
+        if (index < 0) stale(item.place, "'" + item.declaration + "'");
+        else record("property", item.name, item.ns, "", item.declaration, item.place, item.comment, GlobalKey(index));
+        break;
+      }
+      case ItemKind::Enum:
+      case ItemKind::Typedef:
+      case ItemKind::Funcdef:
+      case ItemKind::Class:
+      case ItemKind::Interface: {
+        const char* kind = item.kind == ItemKind::Enum      ? "enum"
+                           : item.kind == ItemKind::Typedef ? "typedef"
+                           : item.kind == ItemKind::Funcdef ? "funcdef"
+                           : item.kind == ItemKind::Class   ? "class"
+                                                            : "interface";
+        if (type == nullptr) {
+          stale(item.place, "'" + std::string(kind) + " " + (item.declaration.empty() ? item.name : item.declaration) + "'");
+          break;
+        }
+        record(kind, item.name, item.ns, "", item.declaration.empty() ? item.name : item.declaration, item.place,
+               item.comment, TypeKey(type->GetTypeId()));
+        for (size_t i = 0; i < item.values.size(); i++) {
+          bool found = false;
+          for (asUINT v = 0; v < type->GetEnumValueCount() && !found; v++) {
+            const char* name = type->GetEnumValueByIndex(v, nullptr);
+            found = name != nullptr && item.values[i].first == name;
+          }
+          if (!found) stale(item.valuePlaces[i], "'" + item.values[i].first + "' in '" + item.name + "'");
+          else record("enumvalue", item.values[i].first, item.ns, item.name, item.values[i].first,
+                      item.valuePlaces[i], item.valueComments[i], "");
+        }
+        for (const Member& member : item.members) {
+          std::string key;
+          const char* what = "method";
+          if (member.kind == MemberKind::Method || item.kind == ItemKind::Interface) {
+            asIScriptFunction* method = type->GetMethodByDecl(member.declaration.c_str());
+            if (method != nullptr) key = FunctionKey(method->GetId());
+          } else if (member.kind == MemberKind::Property) {
+            what = "property";
+            for (asUINT p = 0; p < type->GetPropertyCount() && key.empty(); p++) {
+              const char* name = nullptr;
+              type->GetProperty(p, &name);
+              if (name != nullptr && member.name == name) key = MemberPropertyKey(type->GetTypeId(), p);
+            }
+          } else if (member.kind == MemberKind::Behaviour) {
+            bool constructs = member.behaviour == asBEHAVE_CONSTRUCT || member.behaviour == asBEHAVE_FACTORY ||
+                              member.behaviour == asBEHAVE_LIST_CONSTRUCT ||
+                              member.behaviour == asBEHAVE_LIST_FACTORY;
+            what = constructs ? "constructor" : "behaviour";
+            asIScriptFunction* function = behaviour(type, member);
+            if (function != nullptr) key = FunctionKey(function->GetId());
+          } else {
+            what = "funcdef";
+            for (asUINT f = 0; f < type->GetChildFuncdefCount() && key.empty(); f++)
+              if (member.name == type->GetChildFuncdef(f)->GetName())
+                key = TypeKey(type->GetChildFuncdef(f)->GetTypeId());
+          }
+          if (key.empty()) stale(member.place, "'" + member.declaration + "' in '" + item.name + "'");
+          else record(what, member.name, item.ns, item.declaration, member.declaration, member.place, member.comment, key);
+        }
+        break;
+      }
+    }
+  }
+  engine->SetDefaultNamespace("");
 }

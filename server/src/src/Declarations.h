@@ -75,6 +75,23 @@ std::string AmendDump(asIScriptEngine* engine, const ConfigSource& source, int e
 void RecordAmendments(asIScriptEngine* engine, int entry, const std::vector<Amendment>& amendments,
                       std::vector<Declared>& declared, Origins& origins);
 
+// Whether the declaration file `text` only documents: it says
+// "#pragma documentation" on a line of its own.
+bool IsDocumentation(const std::string& text);
+
+// Reads the documentation-only file `source` and gives each of its
+// declarations that matches what the engine has registered (by name and
+// parameters, as the engine finds a declaration) to `declared`, marked
+// `documents`: its comment, its parameters' names and its place. What
+// matches nothing is information in `notes`, once each.
+void DocumentDeclarations(asIScriptEngine* engine, const ConfigSource& source,
+                          std::vector<Declared>& declared, std::vector<Message>& notes,
+                          const InterfaceDeadline& deadline);
+
+// `declaration` as the engine writes it, with the names of the parameters
+// that `documented` (the same function, as a file writes it) gives them.
+std::string WithParameterNames(const std::string& declaration, const std::string& documented);
+
 // Notes in `origins` what the dump `source` registers, by the lines that
 // register it.
 void NoteDump(const ConfigSource& source, Origins& origins);

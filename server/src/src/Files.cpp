@@ -10,6 +10,7 @@
 #endif
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 
 namespace files {
@@ -113,6 +114,21 @@ std::string RealPath(const std::string& path) {
   return narrow;
 }
 
+Stamp StampOf(const std::string& path) {
+  Stamp stamp;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExW(Wide(path).c_str(), GetFileExInfoStandard, &data)) return stamp;
+  stamp.kind = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+               : (data.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)  ? Kind::Other
+                                                                  : Kind::File;
+  // 100 ns ticks since 1601, as nanoseconds since 1970.
+  long long ticks = (static_cast<long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                    data.ftLastWriteTime.dwLowDateTime;
+  stamp.modified = (ticks - 116444736000000000LL) * 100;
+  stamp.size = (static_cast<long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  return stamp;
+}
+
 void ListFolder(const std::string& dir,
                 const std::function<void(const std::string&, bool)>& visit) {
   WIN32_FIND_DATAW entry;
@@ -188,6 +204,18 @@ std::string RealPath(const std::string& path) {
   return resolved;
 }
 
+Stamp StampOf(const std::string& path) {
+  Stamp stamp;
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return stamp;
+  stamp.kind = S_ISDIR(info.st_mode) ? Kind::Folder : S_ISREG(info.st_mode) ? Kind::File : Kind::Other;
+  stamp.modified = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+  stamp.changed = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+  stamp.size = static_cast<long long>(info.st_size);
+  stamp.identity = (static_cast<unsigned long long>(info.st_dev) << 32) ^ info.st_ino;
+  return stamp;
+}
+
 void ListFolder(const std::string& dir,
                 const std::function<void(const std::string&, bool)>& visit) {
   DIR* handle = opendir(dir.c_str());
@@ -206,5 +234,12 @@ void ListFolder(const std::string& dir,
 }
 
 #endif
+
+bool Settled(const Stamp& stamp) {
+  long long now = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                      std::chrono::system_clock::now().time_since_epoch()).count();
+  long long latest = stamp.modified > stamp.changed ? stamp.modified : stamp.changed;
+  return now - latest > 2000000000LL;
+}
 
 }  // namespace files

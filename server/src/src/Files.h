@@ -27,6 +27,27 @@ enum class ReadStatus { Ok, OpenFailed, NotRegular, TooLarge, ReadFailed };
 // Opening never blocks: a FIFO, socket or device is NotRegular.
 ReadStatus ReadRegular(const std::string& path, size_t limit, std::string& bytes);
 
+// What a file or folder was when last changed, to tell whether what was
+// read of it still holds: its modification time, size and identity. `kind`
+// is Missing when nothing is there.
+struct Stamp {
+  Kind kind = Kind::Missing;
+  long long modified = 0;  // nanoseconds since the epoch
+  long long changed = 0;   // the same for the entry itself (0 where unknown)
+  long long size = 0;
+  unsigned long long identity = 0;
+  bool operator==(const Stamp& other) const {
+    return kind == other.kind && modified == other.modified && changed == other.changed &&
+           size == other.size && identity == other.identity;
+  }
+};
+Stamp StampOf(const std::string& path);
+
+// Whether a stamp can be trusted to change with the next change: a change
+// made in the same tick of the file system's clock as the last one may
+// leave the stamp as it was, so a stamp younger than two seconds is not.
+bool Settled(const Stamp& stamp);
+
 // The path of what `path` names with every link followed, or "" when
 // nothing is there.
 std::string RealPath(const std::string& path);

@@ -66,7 +66,9 @@ IncludeOptions::Folder IncludeFolder(const std::string& given) {
 }
 
 IncludeSearch::IncludeSearch(IncludeOptions options)
-    : options(std::move(options)) {}
+    : options(std::move(options)) {
+  if (this->options.confined) bound = std::make_shared<IncludeBound>(this->options);
+}
 
 std::string IncludeSearch::Resolve(const std::string& include,
                                    const std::string& from) {
@@ -85,26 +87,27 @@ std::string IncludeSearch::Search(const std::string& include,
   return ResolveIncludePath(include, from);
 }
 
-bool IncludeSearch::Reaches(const std::string& path) {
-  if (!options.confined) return true;
-  if (bounds.empty()) {
-    std::vector<std::string> folders = options.within;
-    for (const IncludeOptions::Folder& folder : options.folders) folders.push_back(folder.dir);
+IncludeBound::IncludeBound(const IncludeOptions& options) : folders(options.within) {
+  for (const IncludeOptions::Folder& folder : options.folders) folders.push_back(folder.dir);
+}
+
+bool IncludeBound::Reaches(const std::string& path) {
+  if (real.empty()) {
     for (const std::string& folder : folders) {
       // A folder that is not there holds nothing; its name is kept, so the
       // list is read once.
-      std::string real = files::RealPath(folder.empty() ? "/" : folder);
-      bounds.push_back(real.empty() ? folder : real);
+      std::string found = files::RealPath(folder.empty() ? "/" : folder);
+      real.push_back(found.empty() ? folder : found);
     }
   }
   // What the path names once every link is followed: a link inside a folder
   // to a file outside it reaches outside.
-  std::string real = files::RealPath(path);
-  if (real.empty()) return true;  // nothing there: opening it fails as it would
-  for (const std::string& bound : bounds) {
+  std::string target = files::RealPath(path);
+  if (target.empty()) return true;  // nothing there: opening it fails as it would
+  for (const std::string& bound : real) {
     if (bound.empty()) continue;
-    if (real == bound || (real.compare(0, bound.size(), bound) == 0 &&
-                          (bound.back() == '/' || real[bound.size()] == '/')))
+    if (target == bound || (target.compare(0, bound.size(), bound) == 0 &&
+                            (bound.back() == '/' || target[bound.size()] == '/')))
       return true;
   }
   return false;
@@ -153,17 +156,40 @@ bool IncludeSearch::FindInTree(const IncludeOptions::Folder& folder,
   return false;
 }
 
+bool IncludeSearch::Current(const Listing& listing) const {
+  if (!listing.settled) return false;
+  for (const auto& [folder, stamp] : listing.folders)
+    if (!(files::StampOf(folder) == stamp)) return false;
+  return true;
+}
+
 const IncludeSearch::Tree& IncludeSearch::TreeOf(const std::string& dir) {
   auto known = trees.find(dir);
-  if (known != trees.end()) return known->second;
-  Tree& tree = trees[dir];
+  if (known != trees.end()) {
+    Listing& listing = known->second;
+    if (listing.checked == generation) return listing.tree;
+    if (Current(listing)) {
+      listing.checked = generation;
+      return listing.tree;
+    }
+    trees.erase(known);
+  }
+  Listing& listing = trees[dir];
+  listing.checked = generation;
+  Tree& tree = listing.tree;
 
   // Linked folders are not followed, so that a link back up cannot loop.
+  // Each folder's stamp is taken before it is listed: a change while it is
+  // read shows at the next check.
   std::vector<std::string> pending{""};
   while (!pending.empty()) {
     std::string relative = std::move(pending.back());
     pending.pop_back();
-    files::ListFolder(dir + "/" + relative, [&](const std::string& entryName, bool folder) {
+    std::string folderPath = dir + "/" + relative;
+    files::Stamp stamp = files::StampOf(folderPath);
+    if (!files::Settled(stamp)) listing.settled = false;
+    listing.folders.emplace_back(folderPath, stamp);
+    files::ListFolder(folderPath, [&](const std::string& entryName, bool folder) {
       std::string path = relative.empty() ? entryName : relative + "/" + entryName;
       if (folder)
         pending.push_back(path);

@@ -2,8 +2,11 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "Files.h"
 
 // The absolute, folded path of `include` as written in the section `from`.
 std::string ResolveIncludePath(const std::string& include,
@@ -28,6 +31,22 @@ struct IncludeOptions {
 // one is taken from the current directory.
 IncludeOptions::Folder IncludeFolder(const std::string& given);
 
+// Where confined includes may reach: the options' `within` folders and
+// their include folders, with links followed.
+class IncludeBound {
+ public:
+  explicit IncludeBound(const IncludeOptions& options);
+
+  // Whether `path`, with its links followed, lies in one of the folders.
+  bool Reaches(const std::string& path);
+  // The folders' real paths are read again when next asked.
+  void Forget() { real.clear(); }
+
+ private:
+  std::vector<std::string> folders;
+  std::vector<std::string> real;
+};
+
 // The path each #include names under a host's conventions. Without options
 // it is ResolveIncludePath's. Otherwise the first file that exists of: the
 // path beside the including file, then under each folder in order (a name
@@ -44,11 +63,14 @@ class IncludeSearch {
   std::string Resolve(const std::string& include, const std::string& from);
   // Whether an include may name `path`: always, unless the options confine
   // includes; then only when it lies within their folders.
-  bool Reaches(const std::string& path);
-  // Forgets the trees listed so far, so that files made since are found.
+  bool Reaches(const std::string& path) { return !bound || bound->Reaches(path); }
+  // Makes the trees listed so far be checked before their next use, so
+  // that files made since are found: a tree is listed again only when one
+  // of its folders changed (a host checking root after root over one tree
+  // lists it once).
   void Forget() {
-    trees.clear();
-    bounds.clear();
+    generation++;
+    if (bound) bound->Forget();
   }
 
  private:
@@ -64,10 +86,19 @@ class IncludeSearch {
                   const std::string& name, std::string& found);
   const Tree& TreeOf(const std::string& dir);
 
+  // A tree as listed, with each of its folders as it was then.
+  struct Listing {
+    Tree tree;
+    std::vector<std::pair<std::string, files::Stamp>> folders;
+    bool settled = true;     // every folder's stamp can be trusted
+    unsigned checked = 0;    // the generation it was last known current in
+  };
+  bool Current(const Listing& listing) const;
+
   IncludeOptions options;
-  std::map<std::string, Tree> trees;
-  // The real paths of the folders a confined include may reach, read once.
-  std::vector<std::string> bounds;
+  std::map<std::string, Listing> trees;
+  unsigned generation = 1;
+  std::shared_ptr<IncludeBound> bound;  // null when includes are not confined
 };
 
 enum class ReadResult { Ok, OpenFailed, LoadFailed, TooLarge };

@@ -1,5 +1,7 @@
 #include "Symbols.h"
+#include "EngineVersion.h"
 
+#include "Declarations.h"
 #include "InterfaceWriter.h"
 #include "Messages.h"
 
@@ -240,7 +242,7 @@ int SymbolTable::AccessorSymbol(asIScriptFunction* getter, asIScriptFunction* se
 
 void SymbolTable::AccessorOf(asIScriptFunction* function) {
   // With accessors flagged or not, as the engine's mode takes them.
-  if (!function->IsProperty() && engine->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE) >= 3) return;
+  if (!IsPropertyFlagged(function) && engine->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE) >= 3) return;
   const char* name = function->GetName();
   if (!name || (std::strncmp(name, "get_", 4) != 0 && std::strncmp(name, "set_", 4) != 0) || !name[4]) return;
   bool get = name[0] == 'g';
@@ -504,14 +506,23 @@ void SymbolTable::Place(Symbol& symbol, const std::string& parent) {
     size_t open = declaration.find('(');
     return WithoutSpaces(open == std::string::npos ? "" : declaration.substr(open));
   };
+  // What a documentation file says of it goes first.
+  // The record of the very function (by its key) goes first, then one with
+  // the same parameters; of those, what a documentation file says.
+  std::string key = symbol.function != nullptr ? FunctionKey(symbol.function->GetId()) : "";
+  auto rank = [&](const Declared* d) {
+    return (!key.empty() && d->key == key ? 4 : 0) +
+           (parameters(symbol.declaration) == parameters(d->declaration) ? 2 : 0) + (d->documents ? 1 : 0);
+  };
   for (auto it = range.first; it != range.second; ++it) {
-    if (found == nullptr || parameters(symbol.declaration) == parameters(it->second->declaration))
-      found = it->second;
+    if (found == nullptr || rank(it->second) > rank(found)) found = it->second;
   }
   if (found == nullptr) return;
   symbol.placed = true;
   symbol.at = {Section(found->section.c_str()), found->row, found->col, static_cast<int>(symbol.name.size())};
   symbol.comment = found->comment;
+  if (found->documents && symbol.function != nullptr)
+    symbol.declaration = WithParameterNames(symbol.declaration, found->declaration);
 }
 
 void SymbolTable::Reserve(const Sizes& sizes) {
