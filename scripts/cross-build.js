@@ -10,7 +10,7 @@
 //                                             lib/wasm loads where no native
 //                                             module fits)
 //
-// Objects are kept under build-cross/<target>/ and rebuilt when their source
+// Objects are kept under build-cross/<target>/<release>/ and rebuilt when their source
 // or any header is newer. On Windows the module takes N-API from whatever
 // process loads it (node.exe, or an editor's own executable such as
 // Code.exe): a module linked to node.exe by name fails in a host of another
@@ -45,7 +45,8 @@ function lines(command, args) {
 const sdk = lines(process.execPath, [path.join(__dirname, 'sdk.js')])[0];
 const napiInclude = require('node-addon-api').include_dir;
 const nodeInclude = path.join(path.resolve(process.execPath, '..', '..'), 'include', 'node');
-const work = path.join(root, 'build-cross', target);
+// Objects are kept apart for each engine release the default has been.
+const work = path.join(root, 'build-cross', target, path.basename(path.dirname(sdk)));
 fs.mkdirSync(work, { recursive: true });
 
 // In WebAssembly no script function is ever called natively, so the engine
