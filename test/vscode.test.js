@@ -168,3 +168,21 @@ test('the bundled server, copied away from this tree, checks and completes with 
     }
   }
 });
+
+test('the status bar names the interface each root that reads the file checks it against', () => {
+  const { describeInterfaces } = require('../editors/vscode/src/interfaces');
+  const project = '/w/tolvi.json';
+  for (const [roots, text, tooltip] of [
+    [[], 'not checked', /No root/],
+    [[{ root: '/w/a.as', project: null, interface: [], from: null }], 'bare engine', /a\.as: bare engine \(from no setting\)/],
+    [[{ root: '/w/a.as', project, interface: ['standard'], from: project },
+      { root: '/w/b.as', project, interface: ['standard'], from: 'client' }], 'standard',
+    /a\.as: standard \(from \/w\/tolvi\.json\)\n.*b\.as: standard \(from the setting tolvi\.config\)/],
+    [[{ root: '/w/a.as', project, interface: ['/w/game.d.as', 'standard'], from: project },
+      { root: '/w/b.as', project, error: 'cannot read x.cfg' }], '2 interfaces', /game\.d\.as, standard.*\n.*cannot read x\.cfg/],
+  ]) {
+    const said = describeInterfaces(roots);
+    assert.strictEqual(said.text, text);
+    assert.match(said.tooltip, tooltip);
+  }
+});

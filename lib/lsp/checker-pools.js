@@ -2,9 +2,14 @@
 // The checker pools: one per set of checker options in use, each a pool of
 // processes that hold an engine configured with them; and the options that
 // check each root.
+const path = require('path');
 const { Checker } = require('../checker');
-const { boundJobs } = require('../project');
+const { boundJobs, ProjectError } = require('../project');
 const { hash } = require('./keys');
+
+// Whether `file` is the package's own standard interface (of any engine).
+const INTERFACES = path.join(__dirname, '..', '..', 'interfaces');
+const isStandard = (file) => file.startsWith(INTERFACES + path.sep) && path.basename(file) === 'standard.cfg';
 
 // Checker processes by default: each holds an engine (about 50 MiB) and an
 // editor seldom has more roots at stake at once.
@@ -66,6 +71,22 @@ class CheckerPools {
       asked.catch(() => this.#notes.delete(pool));
     }
     return this.#notes.get(pool);
+  }
+
+  // What `root` is checked against: { interface: the names of its config's
+  // entries, from: the project file whose settings name them, 'client' for
+  // the client's settings, null for none }; { error } where the client's
+  // config cannot be read.
+  interfaceOf(root) {
+    const own = this.#projects.settingsOf(root);
+    try {
+      const { config } = this.settingsFor(root);
+      const from = own && own.config !== undefined ? root.project : config !== undefined ? 'client' : null;
+      return { interface: config ? config.map((entry) => (isStandard(entry.name) ? 'standard' : entry.name)) : [], from };
+    } catch (error) {
+      if (!(error instanceof ProjectError)) throw error;
+      return { error: error.message };
+    }
   }
 
   // The pool that checks with `settings` (of settingsFor).

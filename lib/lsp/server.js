@@ -34,6 +34,8 @@ const { version } = require('../../package.json');
 
 // How long edits must pause before a check starts.
 const DEBOUNCE = 150;
+// The request that tells what a file is checked against.
+const CHECKED_WITH = 'tolvi/checkedWith';
 
 class Server {
   #connection;
@@ -108,6 +110,21 @@ class Server {
     connection.onExit(() => this.dispose());
   }
 
+  // tolvi/checkedWith { textDocument }: for each root whose check reads the
+  // file, { root, project, interface, from } (CheckerPools#interfaceOf),
+  // for a client that shows what a file is checked against.
+  async #checkedWith(params) {
+    const uri = params && params.textDocument && params.textDocument.uri;
+    if (typeof uri !== 'string') throw new ResponseError(ErrorCodes.InvalidParams, 'textDocument.uri must be a string');
+    await this.#ready;
+    const file = pathOf(uri);
+    if (!file) return [];
+    return this.#roots.readersOf(file).map((key) => {
+      const root = this.#roots.get(key);
+      return { root: root.path, project: root.project || null, ...this.#pools.interfaceOf(root) };
+    });
+  }
+
   // The feature requests, answered from the symbols of `symbols`.
   #answer(symbols, graph) {
     const connection = this.#connection;
@@ -166,6 +183,7 @@ class Server {
     connection.languages.semanticTokens.on(live(({ textDocument }) => tokens.semanticTokens({ textDocument })));
     connection.languages.semanticTokens.onRange(live((params) => tokens.semanticTokens(params)));
     connection.languages.inlayHint.on(live((params) => tokens.inlayHints(params)));
+    connection.onRequest(CHECKED_WITH, live((params) => this.#checkedWith(params)));
   }
 
   #log(error) {

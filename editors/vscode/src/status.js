@@ -1,41 +1,17 @@
 'use strict';
 // The status bar item: the server's version and the interface that the file
-// in front is checked against (its project's, else the `tolvi.config`
-// setting's), while an AngelScript file is in front.
-const fs = require('fs');
+// in front is checked against, as the server answers for each root whose
+// check reads it (tolvi/checkedWith), while an AngelScript file is in front.
 const path = require('path');
 const vscode = require('vscode');
 const { State } = require('vscode-languageclient/node');
-const { findProject } = require('../../../lib/project');
-
-// What a `config` value names, for people: `standard`, a file's name, or
-// several of them.
-function interfaceName(spec) {
-  const specs = (Array.isArray(spec) ? spec : [spec]).filter((s) => s !== undefined && s !== null && s !== '');
-  if (specs.length === 0) return 'bare engine';
-  return specs.map((s) => (s === 'standard' ? s : path.basename(String(s)))).join(', ');
-}
-
-// { name, source } of the interface for `file`. Only the project file's own
-// `config` is read here: the server reports a project that is not valid.
-function interfaceOf(file) {
-  const project = file && findProject(path.dirname(file));
-  if (project) {
-    try {
-      const { config } = JSON.parse(fs.readFileSync(project, 'utf8'));
-      if (config !== undefined) return { spec: config, source: project };
-    } catch {
-      // the server shows why on the project file
-    }
-  }
-  const uri = file ? vscode.Uri.file(file) : undefined;
-  return { spec: vscode.workspace.getConfiguration('tolvi', uri).get('config'), source: 'the setting tolvi.config' };
-}
+const { describeInterfaces } = require('./interfaces');
 
 class Status {
   #client;
   #item;
   #subscriptions;
+  #asked = 0; // the last update asked for; an older answer is dropped
 
   constructor(client) {
     this.#client = client;
@@ -45,7 +21,7 @@ class Status {
     this.#subscriptions = [
       vscode.window.onDidChangeActiveTextEditor(() => this.update()),
       vscode.workspace.onDidChangeConfiguration((event) => {
-        if (event.affectsConfiguration('tolvi.config')) this.update();
+        if (event.affectsConfiguration('tolvi')) this.update();
       }),
       vscode.workspace.onDidSaveTextDocument((document) => {
         if (path.basename(document.fileName) === 'tolvi.json') this.update();
@@ -53,21 +29,28 @@ class Status {
     ];
   }
 
-  update() {
+  async update() {
+    const asked = ++this.#asked;
     const editor = vscode.window.activeTextEditor;
     if (!editor || editor.document.languageId !== 'angelscript') {
       this.#item.hide();
       return;
     }
     const state = this.#client.state;
-    const info = this.#client.initializeResult && this.#client.initializeResult.serverInfo;
-    const version = info && info.version ? ` ${info.version}` : '';
-    const file = editor.document.uri.scheme === 'file' ? editor.document.uri.fsPath : undefined;
-    const { spec, source } = interfaceOf(file);
     if (state === State.Running) {
-      this.#item.text = `$(check) tolvi${version} · ${interfaceName(spec)}`;
-      this.#item.tooltip = `tolvi-lsp${version}, checking against ${interfaceName(spec)} (from ${source}). ` +
-        'Click for the server\'s log.';
+      const info = this.#client.initializeResult && this.#client.initializeResult.serverInfo;
+      const version = info && info.version ? ` ${info.version}` : '';
+      let roots = null;
+      try {
+        roots = await this.#client.sendRequest('tolvi/checkedWith',
+          { textDocument: { uri: editor.document.uri.toString() } });
+      } catch {
+        // a server that cannot say shows its version alone
+      }
+      if (asked !== this.#asked) return;
+      const { text, tooltip } = roots ? describeInterfaces(roots) : { text: 'interface unknown', tooltip: '' };
+      this.#item.text = `$(check) tolvi${version} · ${text}`;
+      this.#item.tooltip = `tolvi-lsp${version}.\n${tooltip}\nClick for the server's log.`;
       this.#item.backgroundColor = undefined;
     } else if (state === State.Starting) {
       this.#item.text = '$(sync~spin) tolvi';
