@@ -52,12 +52,30 @@ function engineFile(version) {
 
 const loaded = new Map();
 
+// The default engine's module: the native one, or the WebAssembly build
+// (lib/wasm) where no native module fits this system or TOLVI_BACKEND=wasm
+// asks for it.
+function loadDefault() {
+  if (process.env.TOLVI_BACKEND === 'wasm') return require('./wasm');
+  try {
+    return require('node-gyp-build')(root);
+  } catch (error) {
+    // Only a system that no binary fits falls back; a binary that is there
+    // and fails to load is an error to see.
+    if (/^No native build was found/.test(error.message) &&
+        fs.existsSync(path.join(root, 'prebuilds', 'wasm32', 'tolvi.wasm'))) {
+      return require('./wasm');
+    }
+    throw error;
+  }
+}
+
 // The native exports ({ Database, IncludeResolver }) of an engine.
 function loadEngine(version) {
   let exports = loaded.get(version);
   if (!exports) {
     if (version === DEFAULT_ENGINE) {
-      exports = require('node-gyp-build')(root);
+      exports = loadDefault();
     } else {
       const module = { exports: {} };
       process.dlopen(module, path.isAbsolute(version) ? version : engineFile(version));
