@@ -44,7 +44,8 @@ long long ThreadTimeNs() {
   return (ticks(kernel) + ticks(user)) * 100;
 #else
   timespec now;
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  // Where there is no such clock, time bounds nothing.
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 #endif
 }
