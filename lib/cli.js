@@ -237,7 +237,7 @@ function progressLine(total) {
 // read when a failed include is to be placed. Only then are the module and
 // the include graph loaded in this process: most checks place none, and
 // loading them would add to every start.
-function includePlaces({ includePaths, includeExtension, defines }) {
+function includePlaces({ includePaths, includeExtension, includeWithin, defines }) {
   let resolver = null;
   const live = new Set(defines);
   return (sections) => {
@@ -247,10 +247,12 @@ function includePlaces({ includePaths, includeExtension, defines }) {
       if (!graph) {
         const { IncludeResolver } = require('./index');
         const { IncludeGraph } = require('./include-graph');
-        resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
+        resolver = resolver || new IncludeResolver({ includePaths, includeExtension, includeWithin });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
-        const visit = (file) => graph.has(file) || graph.set(file, readOrEmpty(file).toString(), 'read');
+        // What confined includes may not reach is not read here either.
+        const visit = (file) => graph.has(file) ||
+          graph.set(file, resolver.reaches(file) ? readOrEmpty(file).toString() : '', 'read');
         files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
       }
       return graph.sites(missing, files, live).map(({ from, include }) =>
