@@ -222,6 +222,27 @@ test("the types a class's and an interface's list names are uses of those types"
   }
 });
 
+test('a type named as a scope is a use of it', () => {
+  const { recorded } = record([
+    'class Base { int v; void m() {} }',
+    'class D : Base { void m() { Base::m(); } }',
+    'enum Color { Red }',
+    'namespace n { enum Mode { On } }',
+    'void f() { Color c = Color::Red; int x = n::Mode::On; }',
+  ].join('\n'));
+  const cases = [
+    // row, col, kind, declaration
+    [2, 29, 'class', 'Base'],
+    [5, 22, 'enum', 'Color'],
+    [5, 42, undefined, undefined], // a namespace is no symbol
+    [5, 45, 'enum', 'n::Mode'],
+  ];
+  for (const [row, col, kind, declaration] of cases) {
+    const symbol = usedAt(recorded, row, col);
+    assert.deepStrictEqual(symbol && [symbol.kind, symbol.declaration], kind && [kind, declaration], `${row}:${col}`);
+  }
+});
+
 test('declarations carry their name, extent and what auto became', () => {
   const { recorded } = record(SAMPLE, { config: standard });
   const find = (name, kind) => recorded.symbols.find((s) => s.name === name && s.kind === kind);
