@@ -54,11 +54,15 @@ bench: build
 	node bench/scale.js
 	node bench/startup.js
 	node bench/roots.js
+	node bench/host-interfaces.js
 
 # The engine with and without the patches that only make it faster, every
-# diagnostic compared (see bench/README.md); run by hand after changing them.
+# diagnostic compared (see bench/README.md); then each engine against its
+# release as released, on the scripts that release ships. Run by hand after
+# changing the patches.
 differential: build
 	nice node bench/differential.js
+	nice node bench/engines-differential.js
 
 # The fuzzer, run by hand (see FUZZING.md): the whole expression grid, then
 # FUZZ_MINUTES of mutated cases; findings under build-fuzz/findings.
@@ -80,6 +84,9 @@ fuzz-coverage: setup
 package: build cross
 	rm -rf prebuilds/linux-x64 dist
 	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
+	# Each other engine's module beside the default's, where lib/engines.js looks.
+	mkdir -p prebuilds/linux-x64/engines
+	for so in build/Release/engines/*.so; do strip --strip-unneeded -o prebuilds/linux-x64/engines/$$(basename $$so) $$so; done
 	mkdir -p dist
 	npm pack --pack-destination dist --loglevel=warn
 

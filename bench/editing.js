@@ -3,7 +3,8 @@
 // realistic modules (namespaces, class hierarchies, methods over arrays
 // and strings, calls across modules), side by side with the root's full
 // check in one run: completion after a `.` and signature help in a call,
-// each answered after an edit of the line; and, on the 2,000-file root,
+// each answered after an edit of the line; the diagnostics of an error
+// typed inside a function's body; and, on the 2,000-file root,
 // the first request (which has the root's check record what the compiler
 // resolved) and the memory of the server and its checker processes.
 //
@@ -126,7 +127,27 @@ async function measure(count) {
     };
     const completion = await typed('    w.', 'textDocument/completion');
     const signature = await typed('    w.update2_1(1, ', 'textDocument/signatureHelp');
-    return { count, full, serverCheck, completion, signature, first, memory };
+
+    // An error typed inside the function's body, each round a new name:
+    // the time until the editor has its diagnostics, and then until the
+    // full check of the edit is in.
+    const checked = () => checkTimes(client).length;
+    const settled = async (count) => {
+      while (checked() < count) await new Promise((resolve) => setTimeout(resolve, 5));
+    };
+    const times = [];
+    for (let n = 0; n < ROUNDS; n++) {
+      const done = checked();
+      const name = `typo${n}`;
+      const edited = [...lines.slice(0, row), `    ${name};`, ...lines.slice(row)].join('\n');
+      start = process.hrtime.bigint();
+      await client.change(file, [{ text: edited }]);
+      await client.waitFor(file, (d) => d.some((x) => x.message === `No matching symbol '${name}'`));
+      times.push(ms(start));
+      await settled(done + 1);
+    }
+    const diagnostics = median(times);
+    return { count, full, serverCheck, completion, signature, diagnostics, first, memory };
   } finally {
     await client.shutdown();
     fs.rmSync(dir, { recursive: true, force: true });
@@ -141,6 +162,7 @@ async function measure(count) {
     console.log(`${count} files: tolvi-check ${r.full.toFixed(0)} ms (the server's check ${r.serverCheck} ms); ` +
       `completion after "." ${r.completion.toFixed(1)} ms (${ratio(r.completion)}x), ` +
       `signature help ${r.signature.toFixed(1)} ms (${ratio(r.signature)}x); ` +
+      `diagnostics of an edit in a body ${r.diagnostics.toFixed(0)} ms (${ratio(r.diagnostics)}x); ` +
       `first request ${r.first.toFixed(0)} ms; server and checkers ${(r.memory / 2 ** 20).toFixed(0)} MiB`);
   }
 })().catch((error) => {

@@ -7,12 +7,18 @@ const path = require('path');
 // plain build: recording changes no diagnostic).
 // run makes them through the module and returns what each ['messages'] read,
 // each diagnostic as [section, row, col, type, message] (the driver's form).
-// With config 'standard' the Database checks against the standard interface;
-// any other text is the interface itself.
-const standardFile = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
-function run(Database, calls, config) {
-  const text = config === 'standard' ? fs.readFileSync(standardFile, 'utf8') : config;
-  const db = new Database(text === undefined ? undefined : { config: text });
+// With config 'standard' the Database checks against the standard interface
+// (that engine's own, with `engine` given); any other text is the interface
+// itself.
+const { DEFAULT_ENGINE, resolveEngine } = require('../lib/engines');
+
+const standardFile = (engine) => {
+  const version = resolveEngine(engine);
+  return path.join(__dirname, '..', 'interfaces', ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
+};
+function run(Database, calls, config, engine) {
+  const text = config === 'standard' ? fs.readFileSync(standardFile(engine), 'utf8') : config;
+  const db = new Database({ engine, ...(text === undefined ? {} : { config: text }) });
   const read = [];
   for (const [call, name, code] of calls) {
     if (call === 'load') db.loadScript(name, code);

@@ -1,6 +1,6 @@
 'use strict';
-// A child process of the fuzzer: reads one JSON case { calls, config } per
-// line on stdin (config 'standard' for the standard interface), runs
+// A child process of the fuzzer: reads one JSON case { calls, config, engine }
+// per line on stdin (config 'standard' for the standard interface), runs
 // it through the module and answers a line { ms } once it is done, then one
 // JSON line { ms, result } or { ms, error }. A crash or a hang takes only this process with it. Each
 // case's Database is collected and finalised before its answer, so that the
@@ -18,8 +18,8 @@ lines.on('line', async (line) => {
   const started = process.hrtime.bigint();
   let reply;
   try {
-    const { calls, config } = JSON.parse(line);
-    reply = { result: run(Database, calls, config) };
+    const { calls, config, engine } = JSON.parse(line);
+    reply = { result: run(Database, calls, config, engine) };
   } catch (error) {
     reply = { error: String(error && error.message) };
   }

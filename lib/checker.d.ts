@@ -1,4 +1,4 @@
-import type { Diagnostic, IncludeOptions, Config, RecordedSymbols, PackedSymbols } from './index';
+import type { Diagnostic, IncludeOptions, Config, Engine, RecordedSymbols, PackedSymbols } from './index';
 
 export type { Diagnostic, Config };
 
@@ -20,6 +20,8 @@ export interface CheckerOptions extends IncludeOptions {
   prelude?: readonly Section[];
   /** How many checks run at once, each in a process of its own; 1 by default. */
   jobs?: number;
+  /** The AngelScript engine, as for `new Database(options)`. */
+  engine?: Engine;
 }
 
 export interface CheckOptions {

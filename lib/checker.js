@@ -6,6 +6,7 @@
 const { fork } = require('child_process');
 const fs = require('fs');
 const { decodeDiagnostics } = require('./wire');
+const { resolveEngine } = require('./engines');
 const path = require('path');
 
 const CHILD = path.join(__dirname, 'checker-child.js');
@@ -53,7 +54,7 @@ function validateSections(sections) {
 }
 
 function validateOptions({
-  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1,
+  timeout = 10000, config, defines = [], includePaths, includeExtension, includeWithin, prelude, jobs = 1, engine: version,
 }) {
   if (typeof timeout !== 'number' || !(timeout > 0) || timeout > 2 ** 31 - 1) {
     throw new RangeError('timeout must be a positive number of milliseconds');
@@ -89,6 +90,8 @@ function validateOptions({
     }
   }
   const engine = { defines };
+  // Refused here, with the engines known, rather than in each process.
+  if (version !== undefined) engine.engine = resolveEngine(version);
   // Relative folders are this process's, whatever a child's directory.
   const folders = includePaths && includePaths.map((folder) => path.resolve(folder));
   const within = includeWithin && includeWithin.map((folder) => path.resolve(folder));

@@ -49,6 +49,8 @@ options:
                       repeated
   --include-extension EXT
                       add EXT (.as) to an include without an extension
+  --engine VERSION    check with this AngelScript release (2.38.0), or the
+                      newest of a line (2.38); default 2.34.0
   --confine-includes  includes may reach only the project's folder (without
                       a project, the current directory) and the include
                       folders; for checking code you do not trust
@@ -97,6 +99,7 @@ function settings(options, project, roots) {
     includePaths: includePaths || project.includePaths
       ? [...new Set([...includePaths || [], ...project.includePaths || []])] : undefined,
     includeExtension: includeExtension ?? project.includeExtension,
+    engine: options.engine ?? project.engine,
     includeWithin: project.includeWithin,
     timeout: options.timeout === undefined ? project.timeout : options.timeout,
     jobs: options.jobs || project.jobs || boundJobs(roots),
@@ -116,7 +119,7 @@ function projectGroups(options, project, sections) {
   for (const section of sections) {
     const own = project.checks.find((check) => check.root === section.name) || project;
     const key = JSON.stringify([number(own.config), number(own.prelude), own.defines, own.includePaths,
-      own.includeExtension, own.includeWithin]);
+      own.includeExtension, own.includeWithin, own.engine]);
     if (!groups.has(key)) groups.set(key, { own, checks: [] });
     groups.get(key).checks.push({ root: section.name, sections: [section] });
   }
@@ -142,14 +145,18 @@ function plan(values, files) {
   if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
     fail(`--include-extension takes an extension such as .as, not '${extension}'`);
   }
+  if (values.engine !== undefined && !SETTINGS.engine[0](values.engine)) {
+    fail(`--engine takes ${SETTINGS.engine[1]}, not '${values.engine}'`);
+  }
   const options = {
-    config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd),
+    config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd, values.engine),
     prelude: values.prelude.length === 0 ? undefined : readPrelude(values.prelude, cwd),
     defines: values.define,
     ...includeOptions({
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
       includeExtension: extension,
     }, cwd),
+    engine: values.engine,
     // Confined without a project, includes may reach the current directory.
     includeWithin: values['confine-includes'] ? [cwd] : undefined,
     timeout: values.timeout,
@@ -260,9 +267,10 @@ async function checkAll(groups, progress) {
 
 // The interface of config entries, as one declaration file, configured in
 // a checker's process as for a check.
-async function printInterface(specs) {
+async function printInterface(specs, engine) {
   if (specs.length === 0) fail('--print-interface takes at least one SPEC');
-  const checker = new Checker({ config: readConfigs(specs, process.cwd()) });
+  if (engine !== undefined && !SETTINGS.engine[0](engine)) fail(`--engine takes ${SETTINGS.engine[1]}, not '${engine}'`);
+  const checker = new Checker({ config: readConfigs(specs, process.cwd(), engine), engine });
   try {
     process.stdout.write(await checker.printInterface());
   } catch (error) {
@@ -327,7 +335,7 @@ async function run(values, files) {
     if (word === '' || /\s/.test(word)) fail(`--define takes a word for #if, not '${word}'`);
   }
 
-  if (values['print-interface']) return printInterface([...values.config, ...files.map(String)]);
+  if (values['print-interface']) return printInterface([...values.config, ...files.map(String)], values.engine);
   if (values['interface-from-source']) return writeInterfaceFromSource(files.map(String), values.define);
   const work = plan(values, files);
   const cwd = process.cwd();

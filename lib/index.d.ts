@@ -61,7 +61,17 @@ export interface DatabaseOptions extends IncludeOptions {
    * before the first section of each module, as loadScript takes sections.
    */
   prelude?: ReadonlyArray<{ name: string; code: string | Uint8Array }>;
+  /**
+   * The AngelScript engine: a release ("2.38.0"), or a major.minor ("2.38")
+   * for the newest release of that line; 2.34.0 by default. Another engine's
+   * module is loaded the first time it is asked for; an unknown version
+   * throws a RangeError naming the known ones.
+   */
+  engine?: Engine;
 }
+
+/** An AngelScript release the package builds, or its major.minor. */
+export type Engine = string;
 
 /** What `build` is asked for. */
 export interface BuildOptions {

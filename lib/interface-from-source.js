@@ -32,6 +32,13 @@ const DEEPEST = 32;
 
 class Unreadable extends Error {}
 
+// The tokens, matched where the tokenizer stands.
+const RAW = /(?:u8|u|U|L)?R"([^(\s]*)\(/y;
+const QUOTE = /(?:u8|u|U|L)?(["'])/y;
+const WORD = /[A-Za-z_$][\w$]*/y;
+const NUMBER = /(?:0[xX][\da-fA-F']+|0[bB][01']+|\d[\d']*(?:\.\d*)?(?:[eE][+-]?\d+)?|\.\d+)[uUlLfF]*/y;
+const PUNCT = /->|::|<<|>>|&&|\|\||[<>=!]=|\+\+|--|##|[^]/y;
+
 // The tokens of a C or C++ text: { kind: id | num | str | chr | punct | pp,
 // text, line }; a string's `value` is what it spells, a directive's text
 // its whole logical line. A macro's body has no directives: its '#' makes
@@ -86,7 +93,11 @@ function tokenize(text, { directives = true } = {}) {
     }
     lineStart = false;
     const start = at;
-    const raw = /^(?:u8|u|U|L)?R"([^(\s]*)\(/.exec(text.slice(at, at + 40));
+    const match = (pattern) => {
+      pattern.lastIndex = at;
+      return pattern.exec(text);
+    };
+    const raw = /[uULR]/.test(c) ? match(RAW) : null;
     if (raw) {
       const close = `)${raw[1]}"`;
       const end = text.indexOf(close, at + raw[0].length);
@@ -97,7 +108,7 @@ function tokenize(text, { directives = true } = {}) {
       push('str', start, { value });
       continue;
     }
-    const quoted = /^(?:u8|u|U|L)?(["'])/.exec(text.slice(at, at + 3));
+    const quoted = c === '"' || c === "'" || /[uUL]/.test(c) ? match(QUOTE) : null;
     if (quoted) {
       at += quoted[0].length;
       let value = '';
@@ -115,19 +126,19 @@ function tokenize(text, { directives = true } = {}) {
       push(quoted[1] === '"' ? 'str' : 'chr', start, { value });
       continue;
     }
-    const word = /^[A-Za-z_$][\w$]*/.exec(text.slice(at, at + 256));
+    const word = match(WORD);
     if (word) {
       at += word[0].length;
       push('id', start);
       continue;
     }
-    const number = /^(?:0[xX][\da-fA-F']+|0[bB][01']+|\d[\d']*(?:\.\d*)?(?:[eE][+-]?\d+)?|\.\d+)[uUlLfF]*/.exec(text.slice(at, at + 64));
+    const number = match(NUMBER);
     if (number) {
       at += number[0].length;
       push('num', start);
       continue;
     }
-    const punct = /^(?:->|::|<<|>>|&&|\|\||[<>=!]=|\+\+|--|##|.)/s.exec(text.slice(at, at + 3));
+    const punct = match(PUNCT);
     at += punct[0].length;
     push('punct', start);
   }

@@ -7,9 +7,10 @@ const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
 const { engineRowColumn } = require('./positions');
+const { ENGINES, DEFAULT_ENGINE, resolveEngine } = require('./engines');
 
 const PROJECT_FILE = 'tolvi.json';
-const STANDARD = path.join(__dirname, '..', 'interfaces', 'standard.cfg');
+const INTERFACES = path.join(__dirname, '..', 'interfaces');
 
 // A project file or an interface dump that cannot be used; the message names
 // the file and the reason, and `row` and `col` (from 1, bytes; 0 when none)
@@ -39,16 +40,21 @@ function findProject(startDir) {
   }
 }
 
-// An entry of a config: 'standard' is the dump this package ships, anything
-// else a path relative to baseDir, to a dump or a declaration file (the
-// module tells them apart by their content). Reading is all that is done
-// here: the engine takes or refuses an entry where it is configured, in a
-// checker's process, never in the caller's.
-const configFile = (spec, baseDir) => (spec === 'standard' ? STANDARD : path.resolve(baseDir, spec));
+// An entry of a config: 'standard' is the dump of the standard add-ons this
+// package ships for the engine, anything else a path relative to baseDir,
+// to a dump or a declaration file (the module tells them apart by their
+// content). Reading is all that is done here: the engine takes or refuses an
+// entry where it is configured, in a checker's process, never in the
+// caller's.
+function configFile(spec, baseDir, engine) {
+  if (spec !== 'standard') return path.resolve(baseDir, spec);
+  const version = resolveEngine(engine);
+  return path.join(INTERFACES, ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
+}
 
 // The text of one entry.
-function readConfig(spec, baseDir) {
-  const file = configFile(spec, baseDir);
+function readConfig(spec, baseDir, engine) {
+  const file = configFile(spec, baseDir, engine);
   try {
     return readFile(file).toString('utf8');
   } catch (error) {
@@ -60,8 +66,9 @@ function readConfig(spec, baseDir) {
 // `new Database({ config })` takes them: { name, text }, named by path.
 // An interface named twice (`standard` and its path, `a` and `./a`) is read
 // once: registering the same names again could only fail.
-const readConfigs = (specs, baseDir) => [...new Set([].concat(specs).map((spec) => configFile(spec, baseDir)))]
-  .map((name) => ({ name, text: readConfig(name, baseDir) }));
+const readConfigs = (specs, baseDir, engine) =>
+  [...new Set([].concat(specs).map((spec) => configFile(spec, baseDir, engine)))]
+    .map((name) => ({ name, text: readConfig(name, baseDir) }));
 
 // The sections of a prelude (a path or a list of them, relative to baseDir):
 // script code the host compiles into every module before its own sections,
@@ -101,6 +108,14 @@ function includeOptions({ includePaths, includeExtension }, baseDir) {
 }
 
 const isWord = (value) => typeof value === 'string' && value !== '';
+const isEngine = (value) => {
+  try {
+    resolveEngine(value);
+    return true;
+  } catch {
+    return false;
+  }
+};
 // A word for #if: the builder reads a name there, so text with blanks in
 // it could never be matched.
 const isDefine = (value) => isWord(value) && !/\s/.test(value);
@@ -117,6 +132,7 @@ const SETTINGS = {
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
   includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
   includeExtension: [isExtension, 'an extension such as ".as"'],
+  engine: [isEngine, `an AngelScript release or its major.minor; known: ${ENGINES.join(', ')}`],
   confineIncludes: [(v) => typeof v === 'boolean', 'true or false'],
 };
 const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
@@ -129,6 +145,7 @@ const ROOT_KEYS = {
   defines: SETTINGS.defines,
   includePaths: SETTINGS.includePaths,
   includeExtension: SETTINGS.includeExtension,
+  engine: SETTINGS.engine,
 };
 const isRoot = (v) => isWord(v) || (v !== null && typeof v === 'object' && !Array.isArray(v));
 // tolvi.schema.json says the same for editors.
@@ -242,13 +259,17 @@ function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
 
   // The project's settings, then each root with those it is checked with:
   // the project's, or those of the object entry that names it.
-  const configs = new Map(); // config spec (JSON) -> entries, read once
-  const settingsOf = (given, where, base) => {
+  const configs = new Map(); // config spec and engine (JSON) -> entries, read once
+  // A root's engine of its own takes its own standard interface, also for
+  // the project's config it keeps (`baseSpec`).
+  const settingsOf = (given, where, base, baseSpec) => {
     const own = { ...base };
-    if (given.config !== undefined) {
-      const key = JSON.stringify(given.config);
+    if (given.engine !== undefined) own.engine = resolveEngine(given.engine);
+    const spec = given.config !== undefined ? given.config : baseSpec;
+    if (spec !== undefined) {
+      const key = JSON.stringify([spec, own.engine]);
       try {
-        if (!configs.has(key)) configs.set(key, readConfigs(given.config, dir));
+        if (!configs.has(key)) configs.set(key, readConfigs(spec, dir, own.engine));
       } catch (error) {
         fail(`${where}"config": ${error.message}`);
       }
@@ -273,6 +294,7 @@ function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
   };
   const project = settingsOf(settings, '', {
     config: undefined, prelude: undefined, defines: [], includePaths: undefined, includeExtension: undefined,
+    engine: undefined,
   });
   const checks = new Map(); // root -> { root, file, ...settings }
   const byObject = new Set();
@@ -310,7 +332,7 @@ function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
       if (!valid(value)) fail(`${where}"${key}" must be ${what}`);
     }
     if (!entry.files) fail(`${where}"files" is missing`);
-    const own = settingsOf(entry, where, project);
+    const own = settingsOf(entry, where, project, settings.config);
     for (const { name, file } of find(entry.files, where)) {
       if (byObject.has(name)) fail(`${where}${name} is a root of an earlier entry with settings of its own`);
       byObject.add(name);
@@ -340,6 +362,7 @@ function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
     jobs: settings.jobs === undefined ? undefined : boundJobs(settings.jobs),
     includePaths: project.includePaths,
     includeExtension: project.includeExtension,
+    engine: project.engine,
     includeWithin: project.includeWithin,
   };
 }
@@ -363,7 +386,8 @@ function confine(dir, owns, fail) {
   for (const own of owns) {
     if (own.root !== undefined && outside(own.file)) fail(`the root ${own.root} ${why}`);
     for (const { name } of [...own.config || [], ...own.prelude || []]) {
-      if (name !== STANDARD && outside(name)) fail(`${name} ${why}`);
+      // The package's own standard interfaces are no file of the project.
+      if (!name.startsWith(INTERFACES + path.sep) && outside(name)) fail(`${name} ${why}`);
     }
     for (const folder of own.includePaths || []) {
       const dirOf = folder.replace(/[/\\]\*\*$/, '');

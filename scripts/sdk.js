@@ -6,10 +6,23 @@
 //   node scripts/sdk.js [VERSION]            the SDK folder (VERSION: the default engine's when left out)
 //   node scripts/sdk.js [VERSION] --sources  the engine's sources and the add-ons compiled into it
 //   node scripts/sdk.js [VERSION] --addons   the standard add-ons the standard interface is made of
+//   node scripts/sdk.js --default            the default engine's release
+//   node scripts/sdk.js --engine-targets     binding.gyp's targets of the other engines
 const fs = require('fs');
 const path = require('path');
 const { prepare } = require('./patches');
-const { DEFAULT_ENGINE } = require('../lib/engines');
+const { ENGINES, DEFAULT_ENGINE } = require('../lib/engines');
+
+if (process.argv.includes('--default')) {
+  console.log(DEFAULT_ENGINE);
+  process.exit(0);
+}
+// The targets of the engines besides the default, for binding.gyp.
+if (process.argv.includes('--engine-targets')) {
+  console.log(ENGINES.filter((v) => v !== DEFAULT_ENGINE)
+    .flatMap((v) => [`server/src/engine/gyp/${v}.gyp:${v}`, `server/src/engine/gyp/${v}.gyp:standard_cfg-${v}`]).join('\n'));
+  process.exit(0);
+}
 
 const version = process.argv.slice(2).find((arg) => !arg.startsWith('--')) || DEFAULT_ENGINE;
 // ENGINE_PATCH_KINDS, a list such as "crash,recording", builds the engine
@@ -25,9 +38,8 @@ try {
 }
 const engineSource = path.join(sdk, 'angelscript', 'source');
 const addOn = (...parts) => path.join(sdk, 'add_on', ...parts);
-// gyp wants sources relative to binding.gyp.
-const list = (sources) => console.log(
-  sources.map((file) => path.relative(path.join(__dirname, '..'), file)).join('\n'));
+// gyp runs this in the folder of the .gyp file, and wants paths relative to it.
+const list = (sources) => console.log(sources.map((file) => path.relative(process.cwd(), file)).join('\n'));
 
 if (process.argv.includes('--sources')) {
   const sources = fs.readdirSync(engineSource)

@@ -772,6 +772,7 @@ test('--confine-includes: includes reach the project\'s folder and the include f
   const dir = fixtureDir({
     'proj/main.as': '#include "lib/ok.as"\n#include "../outside/secret.as"\nvoid main() {}\n',
     'proj/lib/ok.as': 'int ok = 1;\n', 'outside/secret.as': 'void f() { hunter2; }\n', 'outside/api.d.as': 'void f();\n',
+    'proj/api.d.as': '#include "../outside/api.d.as"\n',
   });
   const proj = path.join(dir, 'proj');
   fs.symlinkSync(path.join(dir, 'outside', 'secret.as'), path.join(proj, 'evil.as'));
@@ -792,6 +793,9 @@ test('--confine-includes: includes reach the project\'s folder and the include f
     [{ roots: ['main.as'], config: ['standard', '../outside/api.d.as'] }, ['--confine-includes'],
       [2, '', outside(`${dir}/outside/api.d.as`)]],
     [{ roots: ['*.as'] }, ['--confine-includes'], [2, '', outside(`the root ${proj}/evil.as`)]],
+    // What a declaration file includes is bound alike.
+    [{ roots: ['main.as'], config: ['api.d.as'] }, ['--confine-includes'], [2, '', `tolvi-check: ${proj}/api.d.as:1:1: ` +
+      `Failed to open declaration file '${dir}/outside/api.d.as': it lies outside the folders that includes are confined to\n`]],
   ];
   for (const [project, args, [code, stdout, stderr]] of cases) {
     fs.writeFileSync(path.join(proj, 'tolvi.json'), JSON.stringify(project));

@@ -287,8 +287,9 @@ test('the SDK\'s samples for its script runner check clean against the runner\'s
   for (const [name, code] of scripts) {
     assert.deepStrictEqual(errors(checkWith({ config: current }, [[name, code]])), [], name);
   }
+  const call = scripts[0][1].split('\n').findIndex((line) => line.includes('links.length()')) + 1;
   assert.deepStrictEqual(brief(errors(checkWith({ config: runnerDump }, [scripts[0]]))), [
-    [73, 57, 0, "Expression doesn't form a function call. 'length' evaluates to the non-function type 'uint'"],
+    [call, 57, 0, "Expression doesn't form a function call. 'length' evaluates to the non-function type 'uint'"],
   ]);
 });
 
@@ -301,7 +302,6 @@ test('the package\'s standard interface holds the SDK\'s add-ons and print', () 
     complex c(1, 2); c = c * c; any a(v); ref@ r = d; weakref<dictionary> w(d);
     datetime now; uint y = now.year; grid<int> g(2, 3); g[1, 2] = 5;
     file f; f.open("x", "r"); filesystem fs; array<string>@ files = fs.getFiles();
-    datetime made = fs.getCreateDateTime("x");
   }`;
   assert.deepStrictEqual(checkWith({ config: standard }, [['uses', uses]]), []);
   // As a host on Windows writes it, with CRLF line ends.

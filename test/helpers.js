@@ -53,12 +53,15 @@ function packedFiles() {
 }
 
 // A fresh folder where the package is laid out as npm installs it: the packed
-// files, the binary built here, and its dependencies.
+// files, the binaries built here (the default engine's and the others'), and
+// its dependencies.
 function installedPackage() {
   const dir = fixtureDir();
   const modules = path.join(dir, 'node_modules');
   const target = path.join(modules, 'tolvi');
-  const files = packedFiles().files.map((f) => f.path).concat('build/Release/tolvi-native.node');
+  const engines = path.join('build', 'Release', 'engines');
+  const files = packedFiles().files.map((f) => f.path).concat('build/Release/tolvi-native.node',
+    fs.readdirSync(path.join(root, engines)).map((name) => path.join(engines, name)));
   for (const file of files) {
     fs.mkdirSync(path.dirname(path.join(target, file)), { recursive: true });
     fs.copyFileSync(path.join(root, file), path.join(target, file));

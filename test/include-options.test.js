@@ -198,6 +198,16 @@ test('confined includes reach their folders and the include paths only, and noth
     db.build();
     if (expected.length) assert.ok(!db.messages().some((m) => m.message.includes('hunter2')), include);
   }
+  // What a declaration file of the config includes is bound alike.
+  const config = (include) => [{ name: path.join(dir, 'proj', 'api.d.as'), text: `#include "${include}"\n` }];
+  fs.writeFileSync(path.join(dir, 'outside', 'api.d.as'), 'void f();\n');
+  fs.writeFileSync(path.join(dir, 'proj', 'lib', 'api.d.as'), 'void g();\n');
+  assert.throws(() => new Database({ config: config('../outside/api.d.as'), includeWithin: proj }), {
+    message: `${dir}/proj/api.d.as:1:1: Failed to open declaration file '${dir}/outside/api.d.as': ` +
+      'it lies outside the folders that includes are confined to',
+  });
+  assert.ok(new Database({ config: config('lib/api.d.as'), includeWithin: proj }));
+  assert.ok(new Database({ config: config('../outside/api.d.as') }));
   // The checker takes the bound to its processes, its folders from this
   // process's current directory.
   const checker = new Checker({ includeWithin: [path.relative(process.cwd(), proj[0])] });

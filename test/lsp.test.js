@@ -775,6 +775,32 @@ test('the log says which projects and roots were found, what each is checked wit
   });
 });
 
+test('an edit inside one function shows its diagnostics before the full check, which then says the same', async () => {
+  const lib = 'int helper(int x) { return x; }\n';
+  const main = '#include "lib.as"\nvoid f() {\n  int a = helper(1);\n}\nvoid g() {\n  missing;\n}\n';
+  const dir = fixtureDir({ 'tolvi.json': '{"roots":["main.as"]}', 'lib.as': lib, 'main.as': main });
+  await withServer({}, async (client) => {
+    await client.initialize({ folder: dir });
+    const file = `${dir}/main.as`;
+    await client.open(file, main);
+    await client.waitFor(file, (d) => d.length > 0);
+    // A request has the checks record what the compiler resolved.
+    await client.connection.sendRequest('textDocument/hover', { textDocument: { uri: uri(file) }, position: { line: 2, character: 11 } });
+    const checks = () => client.log.filter((line) => line.startsWith(`tolvi: checked ${file}`)).length;
+    const before = checks();
+    const edited = main.replace('  int a = helper(1);\n', '  int a = helper(1);\n  nope;\n');
+    await client.change(file, [{ text: edited }]);
+    const place = (d) => d.map((x) => `${x.range.start.line}:${x.message}`).sort();
+    const quick = await client.waitFor(file, (d) => d.some((x) => x.message === "No matching symbol 'nope'"));
+    assert.strictEqual(checks(), before, 'shown before the full check of the edit');
+    assert.deepStrictEqual(place(quick), ["3:No matching symbol 'nope'", "6:No matching symbol 'missing'"]);
+    await new Promise((resolve) => {
+      const wait = setInterval(() => checks() > before && (clearInterval(wait), resolve()), 20);
+    });
+    assert.deepStrictEqual(client.diagnostics.get(uri(file)), quick);
+  });
+});
+
 test('long include chains are checked', async () => {
   const count = 10000;
   const files = {};

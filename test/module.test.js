@@ -10,7 +10,13 @@ const tolvi = require('..');
 
 test('the package main exports the native class and nothing else', () => {
   assert.deepStrictEqual(Object.keys(tolvi), ['Database']);
-  assert.strictEqual(tolvi.Database, native.Database);
+  // It stands for the native class, which it makes without an engine named.
+  const db = new tolvi.Database();
+  assert.strictEqual(Object.getPrototypeOf(db), native.Database.prototype);
+  assert.strictEqual(tolvi.Database.prototype, native.Database.prototype);
+  assert.strictEqual(tolvi.Database.name, 'Database');
+  assert.ok(db instanceof tolvi.Database && db instanceof native.Database);
+  assert.throws(() => tolvi.Database(), { name: 'TypeError', message: "Class constructors cannot be invoked without 'new'" });
 });
 
 test('exports hold exactly the class Database', () => {

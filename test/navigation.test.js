@@ -8,6 +8,7 @@ const path = require('path');
 const { Client, uri } = require('./lsp-client');
 const { fixtureDir } = require('./helpers');
 const { Database } = require('..');
+const { readConfigs } = require('../lib/project');
 
 const GAME = fs.readFileSync(path.join(__dirname, 'fixtures', 'navigation', 'game.cfg'), 'utf8');
 
@@ -156,7 +157,7 @@ test('hover shows the declaration as the engine prints it, its comment and what 
     assert.strictEqual(await hover('area', { n: 2 }), block('float geo::Shape::area() const'));
     assert.strictEqual(await hover('k ='), block('float k'));
     assert.strictEqual(await hover('scale(1.5f)'), block('void scale(float by)', 'é😀'));
-    assert.strictEqual(await hover('print'), block('void print(const string&in)'));
+    assert.strictEqual(await hover('print'), `${block('void print(const string&in)')}\n\nRegistered by the host application`);
     assert.strictEqual(await hover('sides'), block('int geo::Shape::sides'));
     assert.strictEqual(await hover('Red'), block('Color::Red = 0'));
     // Nothing resolved there: no hover.
@@ -191,7 +192,8 @@ test('a file the client has not opened is answered from the last check of its ro
     assert.deepStrictEqual(found.map((l) => `${path.relative(dir, new URL(l.uri).pathname)}:${l.range.start.line}`).sort(),
       ['lib/shapes.as:9', 'maps/castle.as:3', 'maps/forest.as:5', 'maps/forest.as:8']);
     const hover = await request('textDocument/hover', 'lib/shapes.as', { position: at(SHAPES, 'sides') });
-    assert.strictEqual(hover.contents.value, '```angelscript\nint geo::Shape::sides\n```');
+    // Inside namespace geo, as code there writes it.
+    assert.strictEqual(hover.contents.value, '```angelscript\nint Shape::sides\n```');
     assert.strictEqual(await request('textDocument/hover', 'lib/shapes.as', { position: { line: 40, character: 0 } }), null);
   });
 });
@@ -209,9 +211,12 @@ test('rename changes every use in every file, and refuses host symbols', async (
       'maps/castle.as': ['2:7:Disc'],
       'maps/forest.as': ['4:7:Disc'],
     });
+    const project = { roots: ['maps/castle.as', 'maps/forest.as'], config: 'standard' };
+    assertRenameCompiles(dir, changes, { ...project, from: 'Circle', to: 'Disc' });
     // Within one function: a local.
     const local = await request('textDocument/rename', 'maps/forest.as', { position: at(FOREST, 'col'), newName: 'shade' });
     assert.deepStrictEqual(Object.values(local.changes).flat().map((e) => e.range.start), [at(FOREST, 'col')]);
+    assertRenameCompiles(dir, local.changes, { ...project, from: 'col', to: 'shade' });
     await assert.rejects(request('textDocument/prepareRename', 'maps/forest.as', { position: at(FOREST, 'print') }),
       { message: "'print' is declared by the host application, not in a script: it cannot be renamed" });
     await assert.rejects(request('textDocument/rename', 'maps/forest.as', { position, newName: 'not a name' }),
@@ -284,6 +289,7 @@ void pets(Puppy@ p, Robot@ r) { Pet@ a = p; a.noise(); p.noise(); p.noise(2); r.
     for (const name of Object.keys(files)) await client.open(file(name), files[name]);
     const renamedAt = async (file, text, n) => {
       const { changes } = await request('textDocument/rename', file, { position: at(text, 'noise', { n }), newName: 'sound' });
+      assertRenameCompiles(dir, changes, { roots: ['maps/pets.as'], config: 'standard', from: 'noise', to: 'sound' });
       return Object.entries(changes).flatMap(([u, list]) => list.map((e) =>
         `${path.relative(dir, new URL(u).pathname)}:${e.range.start.line}:${e.range.start.character}`)).sort();
     };
@@ -401,9 +407,10 @@ test('a host interface: its symbols hover, complete and are never renamed', asyn
   const files = { 'game.cfg': GAME, 'tolvi.json': JSON.stringify({ roots: ['main.as'], config: 'game.cfg' }) };
   await withMain(files, main, async ({ client, file, request }) => {
     const hover = async (marker) => (await request('textDocument/hover', { position: at(main, marker) })).contents.value;
-    assert.strictEqual(await hover('spawn'), '```angelscript\ngame::Entity@ game::spawn(int)\n```');
-    assert.strictEqual(await hover('health'), '```angelscript\nint game::Entity::health\n```');
-    assert.strictEqual(await hover('level'), '```angelscript\nint game::level\n```');
+    const host = '\n\nRegistered by the host application';
+    assert.strictEqual(await hover('spawn'), `\`\`\`angelscript\ngame::Entity@ game::spawn(int)\n\`\`\`${host}`);
+    assert.strictEqual(await hover('health'), `\`\`\`angelscript\nint game::Entity::health\n\`\`\`${host}`);
+    assert.strictEqual(await hover('level'), `\`\`\`angelscript\nint game::level\n\`\`\`${host}`);
     assert.strictEqual(await request('textDocument/definition', { position: at(main, 'spawn') }), null);
     const text = main.replace('}\n', '  e.\n}\n');
     await client.change(file, [{ text }]);
@@ -450,7 +457,8 @@ test('a declaration file: its symbols go to their declaration and hover with its
         { uri: uri(path.join(dir, 'api', 'game.d.as')), range: rangeOf(api, name, { n }) }, marker);
       const hover = await request('textDocument/hover', marker);
       assert.strictEqual(hover.contents.value,
-        `\`\`\`angelscript\n${declaration}\n\`\`\`${comment ? `\n\n${comment}` : ''}`, marker);
+        `\`\`\`angelscript\n${declaration}\n\`\`\`${comment ? `\n\n${comment}` : ''}` +
+        `\n\nRegistered by the host application, declared in [api/game.d.as](${uri(path.join(dir, 'api', 'game.d.as'))})`, marker);
     }
     // Still the host's: not renamed.
     await assert.rejects(request('textDocument/prepareRename', 'spawn'), /declared by the host application/);
@@ -478,7 +486,7 @@ test('completion in a namespace offers its names unqualified, and in a method it
 test('a construct call goes to the constructor the compiler chose, and names its class', async () => {
   const main = 'class Vec {\n  float x;\n  Vec() {}\n  Vec(float a, float b) { x = a + b; }\n}\nclass Plain { int n; }\n' +
     'void f() {\n  Vec v = Vec(1, 2);\n  Vec w = Vec();\n  Plain@ p = Plain();\n}\n';
-  await withMain({}, main, async ({ request }) => {
+  await withMain({}, main, async ({ dir, request }) => {
     const definition = async (marker, n) => (await request('textDocument/definition',
       { position: at(main, marker, { n }) })).range.start;
     assert.deepStrictEqual(await definition('Vec(1', 1), at(main, 'Vec(float'));
@@ -493,6 +501,7 @@ test('a construct call goes to the constructor the compiler chose, and names its
     const { changes } = await request('textDocument/rename', { position: at(main, 'Plain()'), newName: 'Simple' });
     assert.deepStrictEqual(Object.values(changes).flat().map((e) => e.range.start).sort((a, b) => a.line - b.line),
       [at(main, 'Plain {'), at(main, 'Plain@'), at(main, 'Plain()')]);
+    assertRenameCompiles(dir, changes, { from: 'Plain', to: 'Simple' });
   });
 });
 
@@ -526,8 +535,9 @@ void main(Image@ im, Panel@ p) {
     const hover = async (marker, options) => (await request('textDocument/hover',
       { position: at(main, marker, options) })).contents.value;
     const block = (code, comment) => `\`\`\`angelscript\n${code}\n\`\`\`${comment ? `\n\n${comment}` : ''}`;
-    assert.strictEqual(await hover('Width'), block('int Image::Width { get; set; }', 'Its width in pixels.'));
-    assert.strictEqual(await hover('Height'), block('int Image::Height { get; }'));
+    const declared = `\n\nRegistered by the host application, declared in [api/image.d.as](${uri(path.join(dir, 'api', 'image.d.as'))})`;
+    assert.strictEqual(await hover('Width'), block('int Image::Width { get; set; }', `Its width in pixels.${declared}`));
+    assert.strictEqual(await hover('Height'), `${block('int Image::Height { get; }')}${declared}`);
     assert.strictEqual(await hover('Size', { n: 4 }), block('int Panel::Size { get; set; }'));
     assert.strictEqual(await hover('Owner', { n: 2 }), block('Manager@ Panel::Owner { get; }'));
     // A funcdef prints as it is declared.
@@ -546,6 +556,7 @@ void main(Image@ im, Panel@ p) {
     assert.deepStrictEqual(references.map((l) => l.range.start).sort(byPlace), size);
     const { changes } = await request('textDocument/rename', { position: at(main, 'Size', { n: 3 }), newName: 'Extent' });
     assert.deepStrictEqual(changes[uri(file)].map((e) => e.range.start).sort(byPlace), size);
+    assertRenameCompiles(dir, changes, { config: ['standard', 'api/image.d.as'], from: 'Size', to: 'Extent' });
     await assert.rejects(request('textDocument/rename', { position: at(main, 'Width'), newName: 'W' }),
       /declared by the host application/);
 
@@ -579,13 +590,40 @@ function applyEdits(text, edits) {
     .reduce((out, e) => out.slice(0, offset(e.range.start)) + e.newText + out.slice(offset(e.range.end)), text);
 }
 
-// The diagnostics of `main` on a bare engine, as text, `from` read as `to`:
-// what a rename must leave as it was.
-function compiled(main, from = null, to = null) {
-  const db = new Database();
-  db.loadScript('main.as', main);
-  db.build();
-  return db.messages().map((m) => `${m.row}:${m.col} ${m.type} ${from ? m.message.replace(new RegExp(`\\b${from}\\b`, 'g'), to) : m.message}`);
+// The diagnostics of `roots` (relative paths) of a copy of `dir`, with
+// `texts` (relative path -> text) in place of those files, checked against
+// the config `specs` names, as lines; `rename` [word, new] rewrites their
+// messages.
+function compiledCopy(dir, roots, texts, specs, rename = null) {
+  const files = {};
+  const walk = (rel) => {
+    for (const entry of fs.readdirSync(path.join(dir, rel), { withFileTypes: true })) {
+      const name = path.join(rel, entry.name);
+      if (entry.isDirectory()) walk(name);
+      else files[name] = texts[name] ?? fs.readFileSync(path.join(dir, name), 'utf8');
+    }
+  };
+  walk('');
+  const copy = fixtureDir(files);
+  return roots.flatMap((root) => {
+    const db = new Database(specs ? { config: readConfigs(specs, copy) } : undefined);
+    db.loadScript(path.join(copy, root), files[root]);
+    db.build();
+    return db.messages().map((m) => `${m.section && path.relative(copy, m.section)}:${m.row}:${m.col} ${m.type} ` +
+      (rename ? m.message.replace(rename[0], rename[1]) : m.message));
+  });
+}
+
+// Checks a rename's `changes` by compiling the renamed text: each of
+// `roots` gives the diagnostics it gave before, the name `from` read as `to`.
+function assertRenameCompiles(dir, changes, { roots = ['main.as'], config, from, to }) {
+  const texts = {};
+  for (const [u, edits] of Object.entries(changes)) {
+    const name = path.relative(dir, new URL(u).pathname);
+    texts[name] = applyEdits(fs.readFileSync(path.join(dir, name), 'utf8'), edits);
+  }
+  assert.deepStrictEqual(compiledCopy(dir, roots, texts, config),
+    compiledCopy(dir, roots, {}, config, [new RegExp(`\\b${from}\\b`, 'g'), to]), `${from} -> ${to}`);
 }
 
 test('a rename compiles as the code did, or is refused with the reason', async () => {
@@ -613,7 +651,7 @@ test('a rename compiles as the code did, or is refused with the reason', async (
     ['void f(int count) { int twice = count * 2; count = twice; }\n', ['count', 2], 'n', 3],
   ];
   for (const [main, [marker, n], newName, expected] of cases) {
-    await withMain({}, main, async ({ request }) => {
+    await withMain({}, main, async ({ dir, request }) => {
       const what = `${marker} #${n} in ${JSON.stringify(main)}`;
       const position = at(main, marker, { n });
       const asked = request('textDocument/rename', { position, newName });
@@ -624,7 +662,7 @@ test('a rename compiles as the code did, or is refused with the reason', async (
       const { changes } = await asked;
       const edits = Object.values(changes).flat();
       assert.strictEqual(edits.length, expected, `${what}: ${JSON.stringify(edits)}`);
-      assert.deepStrictEqual(compiled(applyEdits(main, edits)), compiled(main, marker, newName), what);
+      assertRenameCompiles(dir, changes, { from: marker, to: newName });
       // Definition from each place renamed goes to a declaration renamed.
       const declared = await request('textDocument/definition', { position });
       for (const place of [].concat(declared)) {
@@ -640,5 +678,138 @@ test('definition from a mixin class\'s code goes to the member of each class tha
     const places = await request('textDocument/definition', { position: at(main, 'counter') });
     assert.deepStrictEqual(places.map((p) => [p.uri, p.range.start]).sort(), [
       [uri(file), at(main, 'counter', { n: 2 })], [uri(file), at(main, 'counter', { n: 3 })]]);
+  });
+});
+
+test('implementation, the type hierarchy and the call hierarchy, from what the compiler resolved', async () => {
+  const shapes = `interface Shape { float area() const; }
+class Square : Shape {
+  float side = 1;
+  float area() const { return side * side; }
+}
+class Tile : Square {
+  float area() const { return 2 * side; }
+}
+float total(Shape@ s) { return s.area(); }
+`;
+  const main = '#include "lib/shapes.as"\nvoid main() {\n  Square sq;\n  float a = total(sq) + total(sq);\n}\n';
+  await withMain({ 'lib/shapes.as': shapes }, main, async ({ dir, request }) => {
+    const lib = uri(path.join(dir, 'lib', 'shapes.as'));
+    const inLib = (method, marker, options, extra) => request(method, { textDocument: { uri: lib },
+      position: at(shapes, marker, options), ...extra });
+    const places = (list) => list.map((l) => `${l.range.start.line}:${l.range.start.character}`).sort();
+    const where = (marker, options) => { const p = at(shapes, marker, options); return `${p.line}:${p.character}`; };
+    assert.deepStrictEqual(places(await inLib('textDocument/implementation', 'Shape')),
+      [where('Square'), where('Tile')].sort());
+    assert.deepStrictEqual(places(await inLib('textDocument/implementation', 'area')),
+      [where('area', { n: 2 }), where('area', { n: 3 })].sort());
+
+    const [square] = await request('textDocument/prepareTypeHierarchy', { position: at(main, 'Square') });
+    assert.deepStrictEqual([square.name, square.uri, square.selectionRange.start], ['Square', lib, at(shapes, 'Square')]);
+    const names = (items) => items.map((i) => i.name).sort();
+    assert.deepStrictEqual(names(await request('typeHierarchy/supertypes', { item: square })), ['Shape']);
+    assert.deepStrictEqual(names(await request('typeHierarchy/subtypes', { item: square })), ['Tile']);
+
+    const [total] = await request('textDocument/prepareCallHierarchy', { position: at(main, 'total') });
+    assert.strictEqual(total.detail, 'float total(Shape@ s)');
+    const incoming = await request('callHierarchy/incomingCalls', { item: total });
+    assert.deepStrictEqual(incoming.map((c) => [c.from.name, c.fromRanges.map((r) => r.start)]),
+      [['main', [at(main, 'total'), at(main, 'total', { n: 2 })]]]);
+    const outgoing = await request('callHierarchy/outgoingCalls', { item: total });
+    assert.deepStrictEqual(outgoing.map((c) => c.to.detail), ['float Shape::area() const']);
+  });
+});
+
+test('folding and selection ranges, and includes as links to the files the engine resolves', async () => {
+  const main = [
+    '#include "lib/a.as"',
+    '#include "lib/b.as"',
+    '#if DEBUG',
+    'void debug() {}',
+    '#endif',
+    '/* A block',
+    '   comment */',
+    'void main() {',
+    '  int count = 1;',
+    '  if (count > 0) {',
+    '    count++;',
+    '  }',
+    '}',
+    '',
+  ].join('\n');
+  await withMain({ 'lib/a.as': 'int a;\n', 'lib/b.as': 'int b;\n' }, main, async ({ dir, request }) => {
+    const folds = await request('textDocument/foldingRange', {});
+    assert.deepStrictEqual(folds.map((f) => [f.startLine, f.endLine, f.kind]).sort((x, y) => x[0] - y[0]),
+      [[0, 1, 'imports'], [2, 4, 'region'], [5, 6, 'comment'], [7, 11, undefined], [9, 10, undefined]]);
+
+    const [selection] = await request('textDocument/selectionRange', { positions: [at(main, 'count++', { offset: 2 })] });
+    const chain = [];
+    for (let s = selection; s; s = s.parent) chain.push([s.range.start.line, s.range.start.character, s.range.end.line, s.range.end.character]);
+    assert.deepStrictEqual(chain, [[10, 4, 10, 9], [10, 4, 10, 12], [9, 18, 11, 2], [9, 17, 11, 3], [7, 13, 12, 0],
+      [7, 12, 12, 1], [0, 0, 13, 0]]);
+
+    const links = await request('textDocument/documentLink', {});
+    assert.deepStrictEqual(links.map((l) => [l.range, l.target]), ['a', 'b'].map((name, line) => [
+      { start: { line, character: 10 }, end: { line, character: 18 } }, uri(path.join(dir, 'lib', `${name}.as`))]));
+    const definition = await request('textDocument/definition', { position: { line: 1, character: 3 } });
+    assert.strictEqual(definition.uri, uri(path.join(dir, 'lib', 'b.as')));
+  });
+});
+
+test('code actions: the missing include, the name meant, an unused local', async () => {
+  const main = 'void main() {\n  Square sq;\n  int unused = 3;\n  float a = totl(sq);\n  helper();\n}\n';
+  const files = {
+    'lib/shapes.as': 'class Square {}\nfloat total(Square@ s) { return 1; }\n',
+    'lib/helper.as': 'void helper() {}\n',
+    'tolvi.json': JSON.stringify({ roots: ['main.as', 'lib/*.as'] }),
+  };
+  await withMain(files, `#include "lib/shapes.as"\n${main}`, async ({ client, file, request }) => {
+    const text = `#include "lib/shapes.as"\n${main}`;
+    const diagnostics = await client.waitFor(file, (d) => d.length >= 2);
+    const actions = await request('textDocument/codeAction', {
+      range: { start: { line: 0, character: 0 }, end: { line: 6, character: 0 } }, context: { diagnostics },
+    });
+    const titles = actions.map((a) => a.title);
+    for (const title of ['Add #include "lib/helper.as"', "Change to 'total'", "Remove the unused variable 'unused'"]) {
+      assert.ok(titles.includes(title), `${title} in ${JSON.stringify(titles)}`);
+    }
+    const edit = (title) => Object.values(actions.find((a) => a.title === title).edit.changes)[0][0];
+    assert.deepStrictEqual(edit('Add #include "lib/helper.as"'),
+      { range: { start: { line: 1, character: 0 }, end: { line: 1, character: 0 } }, newText: '#include "lib/helper.as"\n' });
+    assert.deepStrictEqual(edit("Change to 'total'"), { range: rangeOf(text, 'totl'), newText: 'total' });
+    assert.deepStrictEqual(edit("Remove the unused variable 'unused'").range,
+      { start: { line: 3, character: 0 }, end: { line: 4, character: 0 } });
+  });
+});
+
+test('a file renamed or moved in the editor has the includes that name it follow', async () => {
+  const main = '#include "lib/shapes.as"\n#include "lib/other.as"\nvoid main() {}\n';
+  const files = { 'lib/shapes.as': 'int s;\n', 'lib/other.as': '#include "shapes.as"\nint o;\n' };
+  await withMain(files, main, async ({ client, dir }) => {
+    const edit = await client.connection.sendRequest('workspace/willRenameFiles', { files: [{
+      oldUri: uri(path.join(dir, 'lib', 'shapes.as')), newUri: uri(path.join(dir, 'geometry', 'shapes.as')),
+    }] });
+    const changes = Object.fromEntries(Object.entries(edit.changes).map(([u, list]) =>
+      [path.relative(dir, new URL(u).pathname), list.map((e) => [e.range.start.line, e.range.start.character, e.newText])]));
+    assert.deepStrictEqual(changes, { 'main.as': [[0, 10, 'geometry/shapes.as']], 'lib/other.as': [[0, 10, '../geometry/shapes.as']] });
+  });
+});
+
+test('hover says what the host declares and where, and writes types as the code around would', async () => {
+  const api = 'namespace game {\n  // A thing.\n  class Entity {}\n  Entity@ spawn();\n}\n';
+  const main = 'namespace game {\n  class Box {}\n  void main() {\n    Box b;\n    Entity@ e = spawn();\n    auto f = e;\n  }\n}\n';
+  const files = {
+    'api/game.d.as': api,
+    'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/game.d.as'] }),
+  };
+  await withMain(files, main, async ({ dir, request }) => {
+    const hover = async (marker) => (await request('textDocument/hover', { position: at(main, marker) })).contents.value;
+    assert.strictEqual(await hover('b;'), '```angelscript\nBox b\n```');
+    const declared = `Registered by the host application, declared in [api/game.d.as](${uri(path.join(dir, 'api', 'game.d.as'))})`;
+    assert.strictEqual(await hover('spawn'), `\`\`\`angelscript\nEntity@ spawn()\n\`\`\`\n\n${declared}`);
+    assert.strictEqual(await hover('Entity@'), `\`\`\`angelscript\nclass Entity\n\`\`\`\n\nA thing.\n\n${declared}`);
+    const hints = await request('textDocument/inlayHint',
+      { range: { start: { line: 0, character: 0 }, end: { line: 9, character: 0 } } });
+    assert.deepStrictEqual(hints.map((h) => h.label), [': Entity@']);
   });
 });

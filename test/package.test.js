@@ -16,7 +16,8 @@ test('the package holds what runs and builds it, and no tests or build leftovers
     'lib/checker-child.js', 'lib/project.js', 'lib/project.d.ts', 'lib/diagnostics.js',
     'lib/diagnostics.d.ts', 'lib/report.js', 'scripts/install.js', 'scripts/sdk.js', 'scripts/patches.js',
     'server/src/src/Database.cpp', 'server/src/engine/releases/2.35.1.tar.xz', 'server/src/engine/releases/LICENSE',
-    'server/src/engine/patches/2.35.1/series', 'interfaces/standard.cfg', 'tolvi.schema.json',
+    'server/src/engine/patches/2.35.1/series', 'interfaces/standard.cfg', 'interfaces/2.38.0/standard.cfg',
+    'tolvi.schema.json',
     'server/src/interface/WriteStandardInterface.cpp']) {
     assert.ok(files.includes(needed), needed);
   }
@@ -30,7 +31,7 @@ test('package.json names its entry points, typings and limits', () => {
   assert.strictEqual(pkg.main, 'lib/index.js');
   assert.strictEqual(pkg.types, 'lib/index.d.ts');
   assert.deepStrictEqual(Object.keys(pkg.exports),
-    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './interfaces/standard.d.as',
+    ['.', './checker', './project', './diagnostics', './interfaces/standard.cfg', './interfaces/standard.d.as', './interfaces/*',
       './tolvi.schema.json', './package.json']);
   for (const name of ['checker', 'project', 'diagnostics']) {
     assert.strictEqual(pkg.exports[`./${name}`].types, `./lib/${name}.d.ts`);
@@ -56,10 +57,17 @@ test('installed, both entry points import by name and by default from ES modules
     const c = new Checker();
     const isolated = (await c.check([{ name: 'a.as', code: 'void f() { x; }' }])).map((m) => m.message);
     c.close();
+    // Another engine, with its own standard interface.
+    const text = createRequire(import.meta.url)('fs').readFileSync(
+      createRequire(import.meta.url).resolve('tolvi/interfaces/2.38.0/standard.cfg'), 'utf8');
+    const newer = new Database({ engine: '2.38', config: text });
+    newer.loadScript('b.as', 'void f() { array<int> a = {1}; foreach (int v : a) {} }');
+    newer.build();
+    const other = newer.messages();
     console.log(JSON.stringify({
       same: tolvi.Database === Database && checker.Checker === Checker,
       keys: Object.keys(createRequire(import.meta.url)('tolvi')),
-      inProcess, isolated,
+      inProcess, isolated, other,
     }));
   `);
   const out = JSON.parse(execFileSync(process.execPath, ['usage.mjs'], { cwd: dir, encoding: 'utf8' }));
@@ -67,6 +75,7 @@ test('installed, both entry points import by name and by default from ES modules
   assert.deepStrictEqual(out.keys, ['Database']);
   assert.ok(out.inProcess.some((m) => /'x'/.test(m)), out.inProcess.join('\n'));
   assert.deepStrictEqual(out.isolated, out.inProcess);
+  assert.deepStrictEqual(out.other, []);
 });
 
 test('installed, the typings compile under tsc --strict with every module resolution', () => {

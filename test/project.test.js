@@ -34,6 +34,7 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   // Absolute, each once, a searched tree keeping its "/**".
   const settings = {
     config, prelude: undefined, defines: ['A'], includePaths: [path.join(dir, 'a'), path.join(dir, 'b', '**')], includeExtension: '.as',
+    engine: undefined,
   };
   assert.deepStrictEqual(project, {
     file, dir, roots,
@@ -48,6 +49,9 @@ test('a project is found in a folder or its parents, and loaded with its paths r
   // The package's own standard interface.
   assert.strictEqual(readConfig('standard', '/nowhere'),
     fs.readFileSync(path.join(__dirname, '..', 'interfaces', 'standard.cfg'), 'utf8'));
+  // Another engine's, of its own release's add-ons.
+  assert.strictEqual(readConfig('standard', '/nowhere', '2.38'),
+    fs.readFileSync(path.join(__dirname, '..', 'interfaces', '2.38.0', 'standard.cfg'), 'utf8'));
 });
 
 test('a project or a config that cannot be used is a ProjectError naming the file', () => {

@@ -1,7 +1,7 @@
 'use strict';
 // What the client can do, read once from its initialize request, and what
 // the server offers it in answer.
-const { TextDocumentSyncKind } = require('vscode-languageserver/node');
+const { TextDocumentSyncKind, CodeActionKind } = require('vscode-languageserver/node');
 const { chooseEncoding } = require('../positions');
 const { LEGEND } = require('./tokens');
 
@@ -38,6 +38,13 @@ function serverCapabilities(encoding) {
       save: { includeText: false },
     },
     definitionProvider: true,
+    implementationProvider: true,
+    typeHierarchyProvider: true,
+    callHierarchyProvider: true,
+    foldingRangeProvider: true,
+    selectionRangeProvider: true,
+    documentLinkProvider: { resolveProvider: false },
+    codeActionProvider: { codeActionKinds: [CodeActionKind.QuickFix] },
     declarationProvider: true,
     hoverProvider: true,
     referencesProvider: true,
@@ -49,7 +56,12 @@ function serverCapabilities(encoding) {
     signatureHelpProvider: { triggerCharacters: ['(', ','] },
     semanticTokensProvider: { legend: LEGEND, full: true, range: true },
     inlayHintProvider: true,
-    workspace: { workspaceFolders: { supported: true, changeNotifications: true } },
+    workspace: {
+      workspaceFolders: { supported: true, changeNotifications: true },
+      // A script or a folder renamed or moved: the includes that name it follow.
+      fileOperations: { willRename: { filters: [{ pattern: { glob: '**/*.as', matches: 'file' } },
+        { pattern: { glob: '**/*', matches: 'folder' } }] } },
+    },
   };
 }
 

@@ -51,9 +51,10 @@ class CheckerPools {
     const timeout = (project && project.timeout) || client.timeout;
     const jobs = (project && project.jobs) || client.jobs || DEFAULT_JOBS;
     const includes = this.#projects.includeOptions(own);
+    const engine = (own && own.engine) || client.engine;
     const key = `${configKey(config)}\n${configKey(prelude)}\n${this.#declarations}\n` +
-      JSON.stringify([defines, timeout, jobs, includes]);
-    return { key, config, prelude, defines, timeout, jobs, includes };
+      JSON.stringify([defines, timeout, jobs, includes, engine]);
+    return { key, config, prelude, defines, timeout, jobs, includes, engine };
   }
 
   // What the pool's config says of its own entries (Checker's
@@ -68,8 +69,10 @@ class CheckerPools {
   }
 
   // The pool that checks with `settings` (of settingsFor).
-  poolFor({ key, config, prelude, defines, timeout, jobs, includes }) {
-    if (!this.#pools.has(key)) this.#pools.set(key, new Checker({ timeout, config, prelude, defines, jobs, ...includes }));
+  poolFor({ key, config, prelude, defines, timeout, jobs, includes, engine }) {
+    if (!this.#pools.has(key)) {
+      this.#pools.set(key, new Checker({ timeout, config, prelude, defines, jobs, engine, ...includes }));
+    }
     return this.#pools.get(key);
   }
 

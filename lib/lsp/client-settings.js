@@ -81,10 +81,10 @@ class ClientSettings {
   // forgotten; undefined when they name none. Throws ProjectError when it
   // cannot be read.
   config() {
-    const { config } = this.#settings;
+    const { config, engine } = this.#settings;
     if (config === undefined) return undefined;
-    const spec = JSON.stringify(config);
-    if (!this.#configs.has(spec)) this.#configs.set(spec, readConfigs(config, this.#folders.base));
+    const spec = JSON.stringify([config, engine]);
+    if (!this.#configs.has(spec)) this.#configs.set(spec, readConfigs(config, this.#folders.base, engine));
     return this.#configs.get(spec);
   }
 

@@ -38,6 +38,22 @@ function describe(symbol) {
   }
 }
 
+// `text` with each qualified name written as code in namespace `here`
+// would write it: what the namespaces around the code hold needs no
+// qualifier (`geo::Circle` inside `namespace geo` is `Circle`), and of a
+// name in another, the namespaces it shares with `here` are left out.
+function shorten(text, here) {
+  if (!here) return text;
+  const around = here.split('::');
+  return text.replace(/\b((?:\w+::)+)(?=\w)/g, (qualifier, parts, offset) => {
+    if (offset > 0 && text[offset - 1] === ':') return qualifier;
+    const names = qualifier.slice(0, -2).split('::');
+    let shared = 0;
+    while (shared < names.length && shared < around.length && names[shared] === around[shared]) shared++;
+    return names.slice(shared).map((n) => `${n}::`).join('');
+  });
+}
+
 // The comment on the lines right before the declaration of `symbol` in
 // `text` (a string or a file's bytes), without its markers; '' if none.
 function commentBefore(text, symbol) {
@@ -67,4 +83,4 @@ function commentBefore(text, symbol) {
 // What requests answer while the interface of a file's root is refused.
 const refusedText = (error) => `The interface is refused, so nothing of it is known here:\n${error.message}`;
 
-module.exports = { describe, commentBefore, qualified, refusedText };
+module.exports = { describe, shorten, commentBefore, qualified, refusedText };

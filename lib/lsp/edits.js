@@ -23,13 +23,12 @@ function declaredBy(line) {
   return KEYWORD.test(type) || KEYWORD.test(match[2]) ? null : { type, name: match[2] };
 }
 
-// { row, col, declared } of row:col (engine rows, byte columns, from 1) of
-// `text` in `before`, the text of the check: `declared` are the variables
-// the changed lines other than row's declare. Null when those lines do more
-// than declare variables (a block opened or closed, a statement), which a
-// check of the text as it is would need to tell.
-function placeBefore(before, text, row, col) {
-  if (before === text) return { row, col, declared: [] };
+// The lines (rows from 1) that differ between `before` and `text`: the
+// first, the last in `before` and the last in `text` (the one before the
+// first when lines were only taken out or put in), with the lines of each;
+// null when the texts are the same.
+function changedLines(before, text) {
+  if (before === text) return null;
   const old = before.split('\n');
   const now = text.split('\n');
   let first = 0;
@@ -37,10 +36,22 @@ function placeBefore(before, text, row, col) {
   let last = 0;
   while (last < old.length - first && last < now.length - first &&
          old[old.length - 1 - last] === now[now.length - 1 - last]) last++;
-  if (row <= first) return { row, col, declared: [] };
-  if (row > now.length - last) return { row: row - (now.length - old.length), col, declared: [] };
+  return { first: first + 1, lastBefore: old.length - last, lastAfter: now.length - last, old, now };
+}
+
+// { row, col, declared } of row:col (engine rows, byte columns, from 1) of
+// `text` in `before`, the text of the check: `declared` are the variables
+// the changed lines other than row's declare. Null when those lines do more
+// than declare variables (a block opened or closed, a statement), which a
+// check of the text as it is would need to tell.
+function placeBefore(before, text, row, col) {
+  const changed = changedLines(before, text);
+  if (!changed || row < changed.first) return { row, col, declared: [] };
+  const { first: firstChanged, lastBefore, lastAfter, old, now } = changed;
+  const first = firstChanged - 1;
+  if (row > lastAfter) return { row: row - (lastAfter - lastBefore), col, declared: [] };
   const declared = [];
-  for (let r = first + 1; r <= now.length - last; r++) {
+  for (let r = first + 1; r <= lastAfter; r++) {
     const line = now[r - 1];
     if (r === row || !line.trim()) continue;
     const declaration = declaredBy(line);
@@ -53,4 +64,4 @@ function placeBefore(before, text, row, col) {
   };
 }
 
-module.exports = { placeBefore };
+module.exports = { placeBefore, changedLines };

@@ -2,10 +2,13 @@
 // Definition, hover, references, highlight and rename, from the names the
 // compiler resolved in the last check of each root.
 const { ResponseError, ErrorCodes } = require('vscode-languageserver/node');
-const { describe, commentBefore, refusedText } = require('./describe');
+const path = require('path');
+const { describe, shorten, commentBefore, refusedText } = require('./describe');
 const { KEYWORDS, CONTEXT_WORDS } = require('./keywords');
 const { defaultArgNames } = require('./default-args');
 const { ancestorsOf } = require('./scope');
+const { namespaceAt } = require('./structure');
+const { textOf } = require('../positions');
 
 const IDENTIFIER = /^[A-Za-z_][A-Za-z0-9_]*$/;
 
@@ -18,24 +21,13 @@ class Navigation {
     this.#files = files;
   }
 
-  // The symbol named at the request's position, with the name and the
-  // indexes that answered; null when none is.
-  async #named({ textDocument, position }) {
-    const at = this.#files.locate(textDocument.uri, position);
-    if (!at) return null;
-    for (const index of await this.#files.indexesFor(at.file)) {
-      const name = index.nameAt(at.file, at.row, at.col);
-      if (name) return { ...at, name, symbol: name.symbol, index };
-    }
-    return null;
-  }
 
   // Answers with `answer(found)` unless the document changed meanwhile;
   // with `refused(error)` where the interface of the file's root was
   // refused, so nothing could be found.
   async #answer(params, answer, refused = () => null) {
     const version = this.#files.version(params.textDocument.uri);
-    const found = await this.#named(params);
+    const found = await this.#files.namedAt(params);
     if (!found) {
       const at = this.#files.locate(params.textDocument.uri, params.position);
       const error = at && this.#files.refusalFor(at.file);
@@ -74,10 +66,18 @@ class Navigation {
   }
 
   hover(params) {
-    return this.#answer(params, ({ symbol, name, file }) => {
+    return this.#answer(params, ({ symbol, name, file, row, col }) => {
       const comment = symbol.host ? symbol.comment || '' : commentBefore(this.#files.textOf(symbol.section), symbol);
-      const value = ['```angelscript', describe(symbol), '```'];
+      // Types as the code at the cursor would write them.
+      const here = namespaceAt(textOf(this.#files.textOf(file)), row, col);
+      const value = ['```angelscript', shorten(describe(symbol), here), '```'];
       if (comment) value.push('', comment);
+      if (symbol.host) {
+        const declared = symbol.section && path.isAbsolute(symbol.section)
+          ? `, declared in [${path.relative(path.dirname(file), symbol.section).split(path.sep).join('/')}]` +
+            `(${this.#files.uriOf(symbol.section)})` : '';
+        value.push('', `Registered by the host application${declared}`);
+      }
       return {
         contents: { kind: 'markdown', value: value.join('\n') },
         range: this.#files.range({ section: file, ...name }),

@@ -13,6 +13,7 @@ const { ProjectError } = require('../project');
 const { Scheduler } = require('./scheduler');
 const { rootResult, failure } = require('./root-result');
 const { rootSections } = require('./sections');
+const { editedFunction, blankBodies, mergeMessages } = require('./quick-check');
 const { SymbolIndex } = require('./symbol-index');
 const { hash } = require('./keys');
 const { logError, logInfo } = require('./log');
@@ -29,6 +30,22 @@ function errorRows(messages) {
   return rows;
 }
 
+// The extents of the functions each section of a check declares, found
+// once for the check.
+const extents = new WeakMap();
+function functionExtents(last) {
+  if (!extents.has(last)) {
+    const bySection = new Map();
+    for (const s of last.index.symbols) {
+      if ((s.kind !== 'function' && s.kind !== 'method') || s.host || !s.extent.start.row) continue;
+      if (!bySection.has(s.section)) bySection.set(s.section, []);
+      bySection.get(s.section).push(s.extent);
+    }
+    extents.set(last, bySection);
+  }
+  return extents.get(last);
+}
+
 class RootChecks extends EventEmitter {
   #roots;
   #pools;
@@ -38,6 +55,8 @@ class RootChecks extends EventEmitter {
   #publisher;
   #ready;
   #scheduler;
+  #quicks = new Map(); // root key -> the AbortController of its quick check
+  #blanked = new Map(); // file -> { version, text } with its bodies blanked, for quick checks
   #connection;
   #closed = false;
 
@@ -147,6 +166,7 @@ class RootChecks extends EventEmitter {
 
   close() {
     this.#closed = true;
+    for (const controller of this.#quicks.values()) controller.abort();
     this.#scheduler.dispose();
   }
 
@@ -226,9 +246,17 @@ class RootChecks extends EventEmitter {
     logInfo(this.#connection, `checked ${root.path}: ${closure.size} file${closure.size === 1 ? '' : 's'} in ` +
       `${Date.now() - started} ms, ${counts[0]} error${counts[0] === 1 ? '' : 's'}, ` +
       `${counts[1]} warning${counts[1] === 1 ? '' : 's'}${symbols ? ', with what the compiler resolved' : ''}`);
-    this.emit('symbols', key, symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null);
-    messages = dropNothingBuilt(messages);
-    const shown = rootResult(messages, { root: root.path, graph: this.#graph, closure, resolve });
+    const index = symbols ? new SymbolIndex(symbols, { files: closure, texts, errors: errorRows(messages) }) : null;
+    this.emit('symbols', key, index);
+    // What a quick check of an edit in one function builds on.
+    const stamps = new Map([...closure].filter((file) => !texts.has(file)).map((file) => [file, this.#graph.stamp(file)]));
+    root.last = index && { index, messages, notes, stamps, settings: settings.key };
+    this.#show(key, root, messages, notes, closure, resolve);
+  }
+
+  // Publishes what a check of `root` said.
+  #show(key, root, messages, notes, closure, resolve) {
+    const shown = rootResult(dropNothingBuilt(messages), { root: root.path, graph: this.#graph, closure, resolve });
     // What is said of the interface's own files, on them.
     for (const note of notes.filter((n) => path.isAbsolute(n.section))) {
       if (!shown.has(note.section)) shown.set(note.section, []);
@@ -236,6 +264,69 @@ class RootChecks extends EventEmitter {
     }
     this.#publisher.set(key, shown);
     this.#publisher.flush();
+  }
+
+  // The diagnostics of an edit of `file` inside one function's body, at
+  // once (see quick-check.js), for a root whose last check recorded its
+  // functions and whose other files are as that check read them; the full
+  // check of the edit follows as ever.
+  quick(key, file) {
+    const root = this.#roots.get(key);
+    const last = root && root.last;
+    const text = this.#documents.openText(file);
+    const before = last ? last.index.texts.get(file) : undefined;
+    if (this.#closed || before === undefined || text === undefined || before === text) return;
+    const edited = editedFunction(last.index, file, before, text);
+    if (!edited) return;
+    this.#quicks.get(key)?.abort();
+    const controller = new AbortController();
+    this.#quicks.set(key, controller);
+    this.#quickly(key, root, last, file, text, edited, controller.signal)
+      .catch((error) => {
+        if (error.name !== 'AbortError') logError(this.#connection, error);
+      })
+      .finally(() => {
+        if (this.#quicks.get(key) === controller) this.#quicks.delete(key);
+      });
+  }
+
+  async #quickly(key, root, last, file, text, edited, signal) {
+    const settings = this.#pools.settingsFor(root);
+    if (settings.key !== last.settings) return;
+    const resolve = this.#roots.resolveOf(root);
+    const defines = new Set(settings.defines);
+    const closure = this.#graph.closure(root.path, { defines, resolve });
+    // Every other file as the last check read it, so that the functions it
+    // recorded are where they were.
+    for (const other of closure) {
+      const open = this.#documents.openText(other);
+      if (other === file) continue;
+      if (open === undefined ? last.stamps.get(other) !== this.#graph.stamp(other) : last.index.texts.get(other) !== open) return;
+    }
+    const functions = (section) => functionExtents(last).get(section) || [];
+    // In the edited file, the functions after the edited one moved by the lines added.
+    const moved = (extent) => (extent.start.row > edited.extent.end.row ? {
+      start: { ...extent.start, row: extent.start.row + edited.delta },
+      end: { ...extent.end, row: extent.end.row + edited.delta },
+    } : extent);
+    // The other files' blanked texts are kept while they are as they were.
+    const blanked = (section) => {
+      if (section === file) return blankBodies(text, functions(section).map(moved), edited.extent.start.row);
+      const open = this.#documents.openText(section);
+      const version = open ?? this.#graph.stamp(section);
+      const kept = this.#blanked.get(section);
+      if (kept && kept.version === version) return kept.text;
+      const blank = blankBodies(open ?? this.#documents.diskText(section).toString('utf8'), functions(section));
+      this.#blanked.set(section, { version, text: blank });
+      return blank;
+    };
+    const sections = rootSections(root.path, {
+      graph: this.#graph, closure, defines, openText: blanked, rootFile: root.file, resolve,
+    });
+    const messages = await this.#pools.poolFor(settings).check(sections, { signal });
+    // A newer edit, or the full check, came first.
+    if (signal.aborted || this.#closed || root.last !== last || this.#documents.openText(file) !== text) return;
+    this.#show(key, root, mergeMessages(last.messages, messages, file, edited), last.notes, closure, resolve);
   }
 
   // What a check of `root` with `settings` and how its includes `resolve`

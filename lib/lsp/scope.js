@@ -240,4 +240,4 @@ function matching(text, close) {
   return -1;
 }
 
-module.exports = { Scope, ancestorsOf, inside, bareType, returnType, expressionBefore };
+module.exports = { Scope, ancestorsOf, enclosing, inside, bareType, returnType, expressionBefore };

@@ -23,6 +23,10 @@ const { Navigation } = require('./navigation');
 const { Outline } = require('./outline');
 const { Completion } = require('./completion');
 const { Tokens } = require('./tokens');
+const { Hierarchy } = require('./hierarchy');
+const { Layout } = require('./layout');
+const { CodeActions } = require('./code-actions');
+const { FileRenames } = require('./file-renames');
 const { PROJECT } = require('./workspace');
 const { pathOf } = require('./uris');
 const { logError, logInfo } = require('./log');
@@ -75,6 +79,8 @@ class Server {
       if (this.#shutDown) return;
       graph.set(file, text, 'open');
       this.#changed(file);
+      // An edit inside one function's body shows its diagnostics at once.
+      if (this.#started) for (const key of this.#roots.readersOf(file)) this.#checks.quick(key, file);
     });
     documents.on('close', (file) => {
       if (this.#shutDown) return;
@@ -84,7 +90,7 @@ class Server {
     });
     documents.on('save', (file) => this.#changed(file));
     this.#disk.on('changes', (changes) => this.#filesChanged(changes));
-    this.#answer(new SymbolStore(documents, this.#checks));
+    this.#answer(new SymbolStore(documents, this.#checks), graph);
 
     connection.onInitialize((params) => this.#initialize(params));
     connection.onInitialized(() => {
@@ -103,9 +109,13 @@ class Server {
   }
 
   // The feature requests, answered from the symbols of `symbols`.
-  #answer(symbols) {
+  #answer(symbols, graph) {
     const connection = this.#connection;
     const navigation = new Navigation(symbols);
+    const hierarchy = new Hierarchy(symbols);
+    const layout = new Layout(symbols, graph);
+    const actions = new CodeActions(symbols);
+    const renames = new FileRenames(symbols, graph);
     const outline = new Outline(symbols, (message) => logInfo(connection, message));
     const completion = new Completion(symbols, this.#checks);
     const tokens = new Tokens(symbols);
@@ -124,7 +134,24 @@ class Server {
         throw error;
       });
     };
-    connection.onDefinition(live((params) => navigation.definition(params)));
+    // An `#include` line goes to the file the engine resolves it to.
+    const definition = (params) => {
+      const at = symbols.locate(params.textDocument.uri, params.position);
+      return (at && layout.includeAt(at.file, at.row, at.col)) || navigation.definition(params);
+    };
+    connection.onDefinition(live(definition));
+    connection.onImplementation(live((params) => hierarchy.implementation(params)));
+    connection.languages.typeHierarchy.onPrepare(live((params) => hierarchy.prepareTypeHierarchy(params)));
+    connection.languages.typeHierarchy.onSupertypes(live((params) => hierarchy.supertypes(params)));
+    connection.languages.typeHierarchy.onSubtypes(live((params) => hierarchy.subtypes(params)));
+    connection.languages.callHierarchy.onPrepare(live((params) => hierarchy.prepareCallHierarchy(params)));
+    connection.languages.callHierarchy.onIncomingCalls(live((params) => hierarchy.incomingCalls(params)));
+    connection.languages.callHierarchy.onOutgoingCalls(live((params) => hierarchy.outgoingCalls(params)));
+    connection.onFoldingRanges(live((params) => layout.foldingRanges(params)));
+    connection.onSelectionRanges(live((params) => layout.selectionRanges(params)));
+    connection.onDocumentLinks(live((params) => layout.documentLinks(params)));
+    connection.onCodeAction(live((params) => actions.codeActions(params)));
+    connection.workspace.onWillRenameFiles(live((params) => renames.willRenameFiles(params)));
     connection.onDeclaration(live((params) => navigation.definition(params)));
     connection.onHover(live((params) => navigation.hover(params)));
     connection.onReferences(live((params) => navigation.references(params)));

@@ -1,6 +1,6 @@
 'use strict';
 // The server's settings: `config`, `prelude`, `defines`, `timeout`, `jobs`,
-// `includePaths` and `includeExtension`, from the client
+// `includePaths`, `includeExtension` and `engine`, from the client
 // (initializationOptions, then the `tolvi` section of
 // workspace/configuration); a project file overrides them for its project.
 

@@ -89,9 +89,20 @@ function structure(text) {
   return { blocks, comments, regions, includes };
 }
 
+// The namespace the code at the engine's row and byte column of `text` is
+// in: the names of the namespace blocks around it, joined.
+function namespaceAt(text, row, col) {
+  let offset = 0;
+  for (let r = 1; r < row && offset >= 0; r++) offset = text.indexOf('\n', offset) + (offset >= 0 ? 1 : 0);
+  if (offset < 0) return '';
+  offset += Buffer.from(text.slice(offset, lineEnd(text, offset))).subarray(0, col - 1).toString().length;
+  return structure(text).blocks.filter((b) => b.namespace && b.open < offset && offset < b.end)
+    .map((b) => b.namespace.text).join('::');
+}
+
 function lineEnd(text, from) {
   const end = text.indexOf('\n', from);
   return end < 0 ? text.length : end;
 }
 
-module.exports = { structure };
+module.exports = { structure, namespaceAt };

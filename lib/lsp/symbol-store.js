@@ -163,6 +163,19 @@ class SymbolStore {
     return { indexes, complete: !this.#checks.busy() };
   }
 
+  // The symbol named at a request's position ({ ...locate(), name, symbol,
+  // index }: the name and the index that answered), from the checks of the
+  // document's current text; null when none is.
+  async namedAt({ textDocument, position }) {
+    const at = this.locate(textDocument.uri, position);
+    if (!at) return null;
+    for (const index of await this.indexesFor(at.file)) {
+      const name = index.nameAt(at.file, at.row, at.col);
+      if (name) return { ...at, name, symbol: name.symbol, index };
+    }
+    return null;
+  }
+
   pathOf(uri) {
     return pathOf(uri);
   }

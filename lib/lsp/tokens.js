@@ -2,7 +2,9 @@
 // Semantic tokens (every name the compiler resolved, by what it resolved
 // to) and inlay hints (the type each auto variable became).
 const { InlayHintKind } = require('vscode-languageserver/node');
-const { lineAt } = require('../positions');
+const { lineAt, textOf } = require('../positions');
+const { shorten } = require('./describe');
+const { namespaceAt } = require('./structure');
 
 const TYPES = ['namespace', 'class', 'enum', 'interface', 'type', 'typeParameter', 'function', 'method',
   'property', 'variable', 'parameter', 'enumMember'];
@@ -83,12 +85,15 @@ class Tokens {
   async inlayHints({ textDocument, range }) {
     const found = await this.#names(textDocument.uri);
     if (!found) return [];
+    const text = textOf(this.#files.textOf(found.file));
     return found.index.declaredIn(found.file)
       .filter((symbol) => symbol.auto)
       .map((symbol) => ({ symbol, at: this.#files.range(symbol).end }))
       .filter(({ at }) => within(range, at.line))
       .map(({ symbol, at }) => ({
-        position: at, label: `: ${symbol.declaration}`, kind: InlayHintKind.Type, paddingLeft: false,
+        // The type as the code there would write it.
+        position: at, label: `: ${shorten(symbol.declaration, namespaceAt(text, symbol.row, symbol.col))}`,
+        kind: InlayHintKind.Type, paddingLeft: false,
       }));
   }
 }

@@ -6,8 +6,10 @@
 //   server/prebuilds/<target>/   the native module for the package's target
 //                                (TOLVI_TARGET, this system by default),
 //                                stripped: this tree's build, or a
-//                                prebuild that `make cross` made
-//   server/interfaces/           the standard interface dump
+//                                prebuild that `make cross` made; for
+//                                this system, each other engine's under
+//                                engines/
+//   server/interfaces/           the standard interface dump of each engine
 //   tolvi.schema.json            the project file's schema, for VS Code
 // The server's files keep the places relative to each other that lib/ has,
 // so it finds the child script, the module and the dump as it does there.
@@ -60,14 +62,24 @@ async function bundle() {
   if (target === own) {
     fs.copyFileSync(require(require.resolve('node-gyp-build', { paths: [root] })).path(root), prebuilt);
     execFileSync('strip', ['--strip-unneeded', prebuilt]);
+    // Every other engine's module beside it, where lib/engines.js looks.
+    const engines = path.join(root, 'build', 'Release', 'engines');
+    fs.mkdirSync(path.join(path.dirname(prebuilt), 'engines'));
+    for (const name of fs.readdirSync(engines).filter((file) => file.endsWith('.so'))) {
+      const file = path.join(path.dirname(prebuilt), 'engines', name);
+      fs.copyFileSync(path.join(engines, name), file);
+      execFileSync('strip', ['--strip-unneeded', file]);
+    }
   } else {
     const cross = path.join(root, 'prebuilds', target, 'node.napi.node');
     if (!fs.existsSync(cross)) throw new Error(`no ${path.relative(root, cross)}: run make cross`);
     fs.copyFileSync(cross, prebuilt);
   }
 
-  fs.mkdirSync(path.join(server, 'interfaces'));
-  fs.copyFileSync(path.join(root, 'interfaces', 'standard.cfg'), path.join(server, 'interfaces', 'standard.cfg'));
+  // The standard interface dump of each engine.
+  fs.cpSync(path.join(root, 'interfaces'), path.join(server, 'interfaces'), {
+    recursive: true, filter: (file) => !file.endsWith('.d.as'),
+  });
   for (const file of ['LICENSE', 'tolvi.schema.json']) fs.copyFileSync(path.join(root, file), path.join(here, file));
 }
 

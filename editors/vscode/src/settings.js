@@ -1,7 +1,7 @@
 'use strict';
 // What the extension's settings mean to the server. VS Code settings have a
 // value whether or not the user set them; the defaults that stand for "not
-// set" (an empty `config` or `prelude` list, an empty `includeExtension`, no
+// set" (an empty `config` or `prelude` list, an empty `includeExtension` or `engine`, no
 // `includePaths`, `jobs` 0) are sent as null, which the server skips so that
 // its own defaults apply.
 function clientSettings(section) {
@@ -14,6 +14,7 @@ function clientSettings(section) {
   if (settings.jobs === 0) settings.jobs = null;
   if (Array.isArray(settings.includePaths) && settings.includePaths.length === 0) settings.includePaths = null;
   if (settings.includeExtension === '') settings.includeExtension = null;
+  if (settings.engine === '') settings.engine = null;
   return settings;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Includes.h"
 #include "Message.h"
 
 // Far more than any host registers: an interface file over this size is
@@ -39,6 +40,8 @@ class InterfaceDeadline {
 struct ConfigSource {
   std::string name;
   std::string text;
+  // Where its #include may reach, when includes are confined.
+  std::shared_ptr<IncludeBound> bound;
 };
 
 // Why a declaration of an entry was refused: where (row and col from 1; 0

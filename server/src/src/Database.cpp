@@ -177,6 +177,11 @@ Database::Database(const Napi::CallbackInfo& info)
   if (engine == nullptr)
     throw Napi::Error::New(env, "Cannot create the AngelScript engine");
   if (options.configured) {
+    // Confined, what declaration files include is too.
+    if (options.includes.confined) {
+      auto bound = std::make_shared<IncludeBound>(options.includes);
+      for (ConfigSource& entry : options.config) entry.bound = bound;
+    }
     // Declarations are parsed by the engine, which recurses as deep as they nest.
     std::vector<Refusal> refused;
     auto work = [&] { refused = ConfigureEngine(engine, options.config, declared, configMessages); };

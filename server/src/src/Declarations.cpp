@@ -35,7 +35,9 @@ const std::vector<TypeFlag> kTypeFlags = {
     {"nocount", asOBJ_NOCOUNT},
     {"app_class_align8", asOBJ_APP_CLASS_ALIGN8},
     {"implicit_handle", asOBJ_IMPLICIT_HANDLE},
+#if ANGELSCRIPT_VERSION >= 23500  // the flag came with 2.35.0
     {"app_class_more_constructors", static_cast<asDWORD>(asOBJ_APP_CLASS_MORE_CONSTRUCTORS)},
+#endif
 };
 
 const std::vector<BehaviourName> kBehaviourNames = {
@@ -370,6 +372,8 @@ class Reader {
 
   std::vector<Item> items;
   std::vector<Pragma> pragmas;
+  // Where its includes may reach; null when they are not confined.
+  IncludeBound* bound = nullptr;
   // What did not read, in the order met; reading goes on after each.
   std::vector<Unreadable> unreadable;
   // Engine properties and access masks set, besides the items and pragmas.
@@ -565,6 +569,9 @@ class Reader {
       if (close == std::string::npos) Fail(token, "Expected a file name in quotes after #include");
       std::string path = ResolveIncludePath(line.substr(open + 1, close - open - 1), token.place.section);
       if (!included.insert(path).second) return;
+      if (bound && !bound->Reaches(path))
+        Fail(token, "Failed to open declaration file '" + path +
+                        "': it lies outside the folders that includes are confined to");
       std::string text;
       ReadResult result = ReadScriptFile(path, text, kMaxInterfaceSize);
       if (result != ReadResult::Ok)
@@ -1886,6 +1893,7 @@ void RegisterDeclarations(asIScriptEngine* engine, const ConfigSource& source, s
                           std::vector<Refusal>& refusals, std::vector<Message>& notes,
                           const InterfaceDeadline& deadline) {
   Reader reader(engine, origins, deadline);
+  reader.bound = source.bound.get();
   size_t first = refusals.size();
   try {
     reader.ReadFile(source.name, source.text);

@@ -66,7 +66,9 @@ IncludeOptions::Folder IncludeFolder(const std::string& given) {
 }
 
 IncludeSearch::IncludeSearch(IncludeOptions options)
-    : options(std::move(options)) {}
+    : options(std::move(options)) {
+  if (this->options.confined) bound = std::make_shared<IncludeBound>(this->options);
+}
 
 std::string IncludeSearch::Resolve(const std::string& include,
                                    const std::string& from) {
@@ -85,26 +87,27 @@ std::string IncludeSearch::Search(const std::string& include,
   return ResolveIncludePath(include, from);
 }
 
-bool IncludeSearch::Reaches(const std::string& path) {
-  if (!options.confined) return true;
-  if (bounds.empty()) {
-    std::vector<std::string> folders = options.within;
-    for (const IncludeOptions::Folder& folder : options.folders) folders.push_back(folder.dir);
+IncludeBound::IncludeBound(const IncludeOptions& options) : folders(options.within) {
+  for (const IncludeOptions::Folder& folder : options.folders) folders.push_back(folder.dir);
+}
+
+bool IncludeBound::Reaches(const std::string& path) {
+  if (real.empty()) {
     for (const std::string& folder : folders) {
       // A folder that is not there holds nothing; its name is kept, so the
       // list is read once.
-      std::string real = files::RealPath(folder.empty() ? "/" : folder);
-      bounds.push_back(real.empty() ? folder : real);
+      std::string found = files::RealPath(folder.empty() ? "/" : folder);
+      real.push_back(found.empty() ? folder : found);
     }
   }
   // What the path names once every link is followed: a link inside a folder
   // to a file outside it reaches outside.
-  std::string real = files::RealPath(path);
-  if (real.empty()) return true;  // nothing there: opening it fails as it would
-  for (const std::string& bound : bounds) {
+  std::string target = files::RealPath(path);
+  if (target.empty()) return true;  // nothing there: opening it fails as it would
+  for (const std::string& bound : real) {
     if (bound.empty()) continue;
-    if (real == bound || (real.compare(0, bound.size(), bound) == 0 &&
-                          (bound.back() == '/' || real[bound.size()] == '/')))
+    if (target == bound || (target.compare(0, bound.size(), bound) == 0 &&
+                            (bound.back() == '/' || target[bound.size()] == '/')))
       return true;
   }
   return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,22 @@ struct IncludeOptions {
 // one is taken from the current directory.
 IncludeOptions::Folder IncludeFolder(const std::string& given);
 
+// Where confined includes may reach: the options' `within` folders and
+// their include folders, with links followed.
+class IncludeBound {
+ public:
+  explicit IncludeBound(const IncludeOptions& options);
+
+  // Whether `path`, with its links followed, lies in one of the folders.
+  bool Reaches(const std::string& path);
+  // The folders' real paths are read again when next asked.
+  void Forget() { real.clear(); }
+
+ private:
+  std::vector<std::string> folders;
+  std::vector<std::string> real;
+};
+
 // The path each #include names under a host's conventions. Without options
 // it is ResolveIncludePath's. Otherwise the first file that exists of: the
 // path beside the including file, then under each folder in order (a name
@@ -46,14 +63,14 @@ class IncludeSearch {
   std::string Resolve(const std::string& include, const std::string& from);
   // Whether an include may name `path`: always, unless the options confine
   // includes; then only when it lies within their folders.
-  bool Reaches(const std::string& path);
+  bool Reaches(const std::string& path) { return !bound || bound->Reaches(path); }
   // Makes the trees listed so far be checked before their next use, so
   // that files made since are found: a tree is listed again only when one
   // of its folders changed (a host checking root after root over one tree
   // lists it once).
   void Forget() {
     generation++;
-    bounds.clear();
+    if (bound) bound->Forget();
   }
 
  private:
@@ -81,8 +98,7 @@ class IncludeSearch {
   IncludeOptions options;
   std::map<std::string, Listing> trees;
   unsigned generation = 1;
-  // The real paths of the folders a confined include may reach, read once.
-  std::vector<std::string> bounds;
+  std::shared_ptr<IncludeBound> bound;  // null when includes are not confined
 };
 
 enum class ReadResult { Ok, OpenFailed, LoadFailed, TooLarge };

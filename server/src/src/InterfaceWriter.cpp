@@ -1,4 +1,5 @@
 #include "InterfaceWriter.h"
+#include "EngineVersion.h"
 
 #include <algorithm>
 #include <cctype>
@@ -105,7 +106,7 @@ struct Line {
 
 std::string Declaration(const asIScriptFunction* function) {
   std::string text = TidyDefaultArguments(function->GetDeclaration(false, false, true));
-  return function->IsProperty() ? text + " property" : text;
+  return IsPropertyFlagged(function) ? text + " property" : text;
 }
 
 // "RETURN f(PARAMS)" for a behaviour, as DemandedBehaviours gives them.
@@ -393,7 +394,7 @@ class Writer {
   std::string Pragmas() {
     std::string out;
     asDWORD flags = 0;
-    int typeId = engine->GetStringFactoryReturnTypeId(&flags);
+    int typeId = StringFactoryTypeId(engine, &flags);
     if (typeId > 0)
       out += std::string("#pragma stringfactory ") + ((flags & asTM_CONST) ? "const " : "") +
              engine->GetTypeDeclaration(typeId, true) + ((flags & asTM_INOUTREF) ? "&" : "") + "\n";

@@ -1,4 +1,5 @@
 #include "Symbols.h"
+#include "EngineVersion.h"
 
 #include "Declarations.h"
 #include "InterfaceWriter.h"
@@ -241,7 +242,7 @@ int SymbolTable::AccessorSymbol(asIScriptFunction* getter, asIScriptFunction* se
 
 void SymbolTable::AccessorOf(asIScriptFunction* function) {
   // With accessors flagged or not, as the engine's mode takes them.
-  if (!function->IsProperty() && engine->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE) >= 3) return;
+  if (!IsPropertyFlagged(function) && engine->GetEngineProperty(asEP_PROPERTY_ACCESSOR_MODE) >= 3) return;
   const char* name = function->GetName();
   if (!name || (std::strncmp(name, "get_", 4) != 0 && std::strncmp(name, "set_", 4) != 0) || !name[4]) return;
   bool get = name[0] == 'g';

@@ -1,0 +1,12 @@
+{
+  "variables": {
+    "tolvi_root": "<(module_root_dir)",
+    "engine": "2.33.0",
+    "engine_suffix": "-2.33.0",
+    "engine_module": "2.33.0",
+    "engine_module_dir": "<(PRODUCT_DIR)/engines",
+    "engine_extension": "so",
+    "interface_dir": "<(module_root_dir)/interfaces/2.33.0"
+  },
+  "includes": ["../engine.gypi"]
+}
