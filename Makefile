@@ -97,11 +97,12 @@ package: build cross
 	npm pack --pack-destination dist --loglevel=warn
 
 # dist/tolvi-vscode-<version>-<target>.vsix for linux-x64, linux-arm64 and
-# win32-x64, the VS Code extension with the
+# win32-x64, and -universal.vsix with the WebAssembly build for every other
+# system: the VS Code extension with the
 # language server and the native module in it; installs a Node 24 and vsce
 # into build-editor/ when missing.
 vsix: build cross
-	editors/vscode/scripts/vsix.sh linux-x64 linux-arm64 win32-x64
+	editors/vscode/scripts/vsix.sh linux-x64 linux-arm64 win32-x64 universal
 
 # The extension in a real VS Code workbench (code-server, driven in
 # chromium); installs them when missing (minutes, about 1.1 GB). Not part of

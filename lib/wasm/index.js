@@ -7,12 +7,19 @@
 // nest; each call is sent there, and this thread waits for the answer.
 // After a fault (a trap) the worker is thrown away with the objects in it,
 // and the next object starts a fresh one.
+const fs = require('fs');
 const path = require('path');
 const { Worker, MessageChannel, receiveMessageOnPort } = require('worker_threads');
 
 // As reserved for the native engine thread: only what deep scripts touch
 // costs memory.
 const STACK_MB = 1024;
+// Where the build is: prebuilds/wasm32 of the package, two folders up from
+// lib/wasm, or one up from the one file the VS Code extension bundles this
+// into (where worker.js is bundled beside it).
+const BUILD = [path.join(__dirname, '..', '..'), path.join(__dirname, '..')]
+  .map((dir) => path.join(dir, 'prebuilds', 'wasm32'))
+  .find((dir) => fs.existsSync(path.join(dir, 'tolvi.wasm')));
 
 let worker = null;
 let shape = null;
@@ -22,7 +29,7 @@ function start() {
   const { port1, port2 } = new MessageChannel();
   const state = new SharedArrayBuffer(4);
   const thread = new Worker(path.join(__dirname, 'worker.js'), {
-    workerData: { port: port2, state },
+    workerData: { port: port2, state, build: BUILD },
     transferList: [port2],
     resourceLimits: { stackSizeMb: STACK_MB },
   });

@@ -8,9 +8,8 @@ const fs = require('fs');
 const path = require('path');
 const { NapiEnvironment } = require('./napi');
 
-const dir = path.join(__dirname, '..', '..', 'prebuilds', 'wasm32');
-
-function load() {
+// The exports of the build in `dir` (prebuilds/wasm32).
+function load(dir) {
   const napi = new NapiEnvironment();
   const wasmBinary = fs.readFileSync(path.join(dir, 'tolvi.wasm'));
   const createTolvi = require(path.join(dir, 'tolvi.js'));
@@ -28,4 +27,4 @@ function load() {
   return napi.moduleExports();
 }
 
-module.exports = load();
+module.exports = { load };

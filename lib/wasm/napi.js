@@ -36,6 +36,7 @@ const encoder = new TextEncoder();
 // instantiate with; `attach(exports)` completes it with the instance's own
 // exports (memory, function table, malloc).
 class NapiEnvironment {
+  /** @type {any[]} */
   #values = [undefined, undefined, null, globalThis, true, false];
   #refs = new Map();
   #nextRef = 1;
@@ -332,7 +333,7 @@ class NapiEnvironment {
         }
       },
       napi_run_script: (env, script, result) =>
-        this.#throwing(() => this.#out(result, (0, eval)(v(script)))), // eslint-disable-line no-eval
+        this.#throwing(() => this.#out(result, (0, eval)(v(script)))),
       napi_throw: (env, error) => { this.#pending = { value: v(error) }; return OK; },
       napi_create_error: (env, code, message, result) => this.#error(Error, code, message, result),
       napi_create_type_error: (env, code, message, result) => this.#error(TypeError, code, message, result),
@@ -440,6 +441,7 @@ class NapiEnvironment {
       napi_create_typedarray: (env, type, length, arrayBuffer, offset, result) =>
         this.#throwing(() => this.#out(result, new TYPED_ARRAYS[type](v(arrayBuffer), offset >>> 0, length >>> 0))),
       napi_get_typedarray_info: (env, handle, type, length, data, arrayBuffer, offset) => {
+        /** @type {Uint8Array} */
         const array = v(handle);
         if (!ArrayBuffer.isView(array)) return INVALID_ARG;
         this.#setU32(type, TYPED_ARRAYS.findIndex((Type) => array instanceof Type));

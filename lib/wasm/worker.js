@@ -3,9 +3,10 @@
 // each call it is sent on the module's own objects and answers on the same
 // port, then wakes the caller, which waits for the answer.
 const { workerData } = require('worker_threads');
-const native = require('./instance');
+const { load } = require('./instance');
 
-const { port, state } = workerData;
+const { port, state, build } = workerData;
+const native = load(build);
 const flag = new Int32Array(state);
 const objects = new Map(); // id -> a Database or an IncludeResolver
 
