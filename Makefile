@@ -5,7 +5,7 @@ NODE_GYP = node node_modules/node-gyp/bin/node-gyp.js
 NODEDIR := $(shell node -p "require('path').resolve(process.execPath, '../..')" 2>/dev/null)
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: setup build cross demo test test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
+.PHONY: setup build cross demo test test-wasm test-recording test-memory test-editor bench differential fuzz fuzz-grid fuzz-coverage package vsix clean
 
 setup:
 	scripts/setup.sh
@@ -14,17 +14,23 @@ build: setup
 	$(NODE_GYP) configure --loglevel=warn --nodedir="$(NODEDIR)"
 	$(NODE_GYP) build --loglevel=warn --jobs $(JOBS)
 
-# The prebuilds for Windows x64 and Linux arm64, cross-compiled with
-# Debian's toolchains (scripts/cross-build.js).
+# The prebuilds for Windows x64 and Linux arm64 and the WebAssembly build,
+# cross-compiled with Debian's toolchains (scripts/cross-build.js).
 cross: setup
 	node scripts/cross-build.js win32-x64
 	node scripts/cross-build.js linux-arm64
+	node scripts/cross-build.js wasm32
 
 demo: build
 	cd examples && ../bin/tolvi-check || test $$? -eq 1
 
 test: build cross
 	node --test --expose-gc test/*.test.js
+
+# The suite against the WebAssembly build (lib/wasm); `make test` runs the
+# module's and the checker's tests so. Not part of `make test`.
+test-wasm: build cross
+	TOLVI_BACKEND=wasm node --test --expose-gc test/*.test.js
 
 # The suite with every build recording symbols: recording changes no
 # diagnostic. The tests of the class itself and of the option are left
@@ -91,11 +97,12 @@ package: build cross
 	npm pack --pack-destination dist --loglevel=warn
 
 # dist/tolvi-vscode-<version>-<target>.vsix for linux-x64, linux-arm64 and
-# win32-x64, the VS Code extension with the
+# win32-x64, and -universal.vsix with the WebAssembly build for every other
+# system: the VS Code extension with the
 # language server and the native module in it; installs a Node 24 and vsce
 # into build-editor/ when missing.
 vsix: build cross
-	editors/vscode/scripts/vsix.sh linux-x64 linux-arm64 win32-x64
+	editors/vscode/scripts/vsix.sh linux-x64 linux-arm64 win32-x64 universal
 
 # The extension in a real VS Code workbench (code-server, driven in
 # chromium); installs them when missing (minutes, about 1.1 GB). Not part of

@@ -2,8 +2,9 @@
 // The same checks on each system's own Node.js, side by side in one run: the
 // module built here, the win32-x64 prebuild under wine's node.exe and the
 // linux-arm64 prebuild under qemu-user (emulated: a floor, not a figure of
-// arm64 hardware). Each prints the fastest of a few runs and its ratio to
-// native. Needs `make cross` and scripts/foreign-node.js --install.
+// arm64 hardware), and the WebAssembly build here (TOLVI_BACKEND=wasm).
+// Each prints the fastest of a few runs and its ratio to native. Needs
+// `make cross` and scripts/foreign-node.js --install.
 const { spawnSync } = require('child_process');
 const fs = require('fs');
 const os = require('os');
@@ -36,7 +37,7 @@ function fastest(command, args, env) {
   const out = path.join(work, 'out.txt');
   const { NODE_TEST_CONTEXT, ...rest } = process.env;
   const result = spawnSync(command, [...args, script, out], {
-    stdio: 'ignore', env: { ...rest, ...env, PREBUILDS_ONLY: env ? '1' : '' }, timeout: 300000,
+    stdio: 'ignore', env: { ...rest, ...env, PREBUILDS_ONLY: env && !env.TOLVI_BACKEND ? '1' : '' }, timeout: 300000,
   });
   if (result.status !== 0) return null;
   return Number(fs.readFileSync(out, 'utf8'));
@@ -44,6 +45,10 @@ function fastest(command, args, env) {
 
 const native = fastest(process.execPath, [], null);
 console.log(`platforms, native linux-x64: ${native.toFixed(1)} ms a check of 30 files`);
+if (fs.existsSync(path.join(root, 'prebuilds', 'wasm32', 'tolvi.wasm'))) {
+  const ms = fastest(process.execPath, [], { TOLVI_BACKEND: 'wasm' });
+  console.log(`platforms, wasm32 on this Node.js: ${ms.toFixed(1)} ms, ${(ms / native).toFixed(2)}x native`);
+}
 for (const target of ['win32-x64', 'linux-arm64']) {
   const node = foreignNode(target);
   if (node.missing || !fs.existsSync(path.join(root, 'prebuilds', target, 'node.napi.node'))) {

@@ -4,7 +4,7 @@
 // ample stack. Crashes, hangs and differences are minimised and saved.
 //   node fuzz/fuzz.js [--minutes N] [--seed N] [--out DIR] [--record] [--replay FILE...]
 //   node fuzz/fuzz.js --grid [--forms] [--out DIR] [--module DIR] [--record]
-//   node fuzz/fuzz.js --interfaces [--minutes N] [--seed N] [--out DIR] [--module DIR]
+//   node fuzz/fuzz.js --interfaces [--minutes N] [--seed N] [--out DIR] [--module DIR] [--engine V]
 // --replay judges saved cases, or inputs that fuzz/coverage.sh saved.
 // --grid runs the whole expression grid of fuzz/grid.js and the forms grid
 // of fuzz/forms.js (with --forms, that alone) and saves every line that
@@ -62,7 +62,7 @@ class ModuleChild {
   // { ms, result } | { ms, error } | { crash: { code, signal, stderr } } | { hang: true }
   // The timeout ends when the child says the case is done; passing its
   // messages through JSON and a pipe may take a while longer.
-  run(calls, timeout = MODULE_TIMEOUT, config = undefined) {
+  run(calls, timeout = MODULE_TIMEOUT, config = undefined, engine = undefined) {
     // A fresh process now and then, so that no state builds up over a campaign.
     if (!this.proc || this.proc.exit || this.proc.cases >= 300) {
       this.stop();
@@ -70,7 +70,7 @@ class ModuleChild {
     }
     const proc = this.proc;
     proc.cases++;
-    proc.child.stdin.write(JSON.stringify({ calls, config }) + '\n');
+    proc.child.stdin.write(JSON.stringify({ calls, config, engine }) + '\n');
     return new Promise((resolve) => {
       let timer = setTimeout(() => { this.stop(); resolve({ hang: true }); }, timeout);
       let done = false;
@@ -248,16 +248,16 @@ async function runGrid(outDir, formsOnly) {
 // Mutated interfaces, each read by a fresh Database and, where the engine
 // accepts it, checking real scripts; a case that crashes or hangs the module
 // is confirmed in a fresh process and saved as it is.
-async function runInterfaces(outDir, minutes, firstSeed) {
+async function runInterfaces(outDir, minutes, firstSeed, engine) {
   const started = Date.now();
   const stats = { cases: 0, accepted: 0, crash: 0, hang: 0, saved: [] };
   let lastReport = started;
   let seed = firstSeed;
   for (; Date.now() < started + minutes * 60000; seed++) {
-    const { config, calls } = interfaceCase(random(seed));
+    const { config, calls } = interfaceCase(random(seed), engine);
     // Reading an interface is bounded by 10 seconds of its own.
-    let got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config);
-    if (got.crash || got.hang) got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config);
+    let got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config, engine);
+    if (got.crash || got.hang) got = await moduleChild.run(calls, INTERFACE_TIMEOUT, config, engine);
     stats.cases++;
     if (got.result) stats.accepted++;
     if (got.crash || got.hang) {
@@ -265,7 +265,7 @@ async function runInterfaces(outDir, minutes, firstSeed) {
       stats[kind]++;
       const detail = got.crash ? `${got.crash.signal || `exit ${got.crash.code}`}: ${got.crash.stderr.trim().split('\n').pop() || ''}`
         : `over ${INTERFACE_TIMEOUT} ms`;
-      const file = save(outDir, { kind: `interface-${kind}`, detail }, calls, seed, config);
+      const file = save(outDir, { kind: `interface-${kind}`, detail: `${detail}${engine ? ` (engine ${engine})` : ''}` }, calls, seed, config);
       stats.saved.push(path.basename(file));
       console.log(`${new Date().toISOString()} seed ${seed}: ${kind} (${detail}) -> ${file}`);
     }
@@ -294,7 +294,7 @@ async function main() {
   fs.mkdirSync(outDir, { recursive: true });
   if (args.includes('--interfaces')) {
     modulePath = path.resolve(option('--module', root));
-    await runInterfaces(outDir, minutes, firstSeed);
+    await runInterfaces(outDir, minutes, firstSeed, option('--engine', undefined));
     return;
   }
   if (args.includes('--grid')) {

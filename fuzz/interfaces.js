@@ -9,9 +9,17 @@ const fs = require('fs');
 const path = require('path');
 const { tokenize } = require('./mutate');
 
-const interfaces = path.join(__dirname, '..', 'interfaces');
-const declarations = fs.readFileSync(path.join(interfaces, 'standard.d.as'), 'utf8');
-const dump = fs.readFileSync(path.join(interfaces, 'standard.cfg'), 'utf8');
+// The standard interface of `engine` (the default's without one), as
+// declarations and as a dump.
+const standards = new Map();
+function standard(engine) {
+  if (!standards.has(engine)) {
+    const top = path.join(__dirname, '..', 'interfaces');
+    const dir = engine && fs.existsSync(path.join(top, engine, 'standard.d.as')) ? path.join(top, engine) : top;
+    standards.set(engine, ['standard.d.as', 'standard.cfg'].map((name) => fs.readFileSync(path.join(dir, name), 'utf8')));
+  }
+  return standards.get(engine);
+}
 
 // Scripts that use every type of the standard interface in the ways scripts
 // do, each a section of one build.
@@ -98,9 +106,30 @@ function mutateTokens(rnd, text) {
   return tokens.join('');
 }
 
+// A second entry that adds to the standard interface's classes and takes
+// members away ([remove]), built from a piece of the declaration file.
+function amendment(rnd, declarations) {
+  const lines = declarations.split('\n');
+  const classes = lines.flatMap((line, i) => (/class \w+(<[^>]*>)? \{/.test(line) ? [i] : []));
+  const at = rnd.pick(classes);
+  const head = lines[at].replace(/^\[[^\]]*\]\s*/, '');
+  const body = [];
+  for (let i = at + 1; i < lines.length && lines[i] !== '}'; i++) {
+    if (rnd.next() < 0.3) body.push(`${rnd.next() < 0.5 ? '[remove] ' : ''}${rnd.next() < 0.3 ? mutateDeclaration(rnd, lines[i]) : lines[i]}`);
+  }
+  const text = `${head}\n${body.join('\n')}\n}\n`;
+  return rnd.next() < 0.5 ? text : mutateTokens(rnd, text);
+}
+
 // One case: { config, calls }. Half change declarations, and check the
-// scripts; the rest change tokens, and only read the interface.
-function interfaceCase(rnd) {
+// scripts; the rest change tokens, and only read the interface. Some add a
+// second entry that amends the first.
+function interfaceCase(rnd, engine) {
+  const [declarations, dump] = standard(engine);
+  if (rnd.next() < 0.2) {
+    const calls = SCRIPTS.map((code, i) => ['load', `s${i}`, code]);
+    return { config: [rnd.next() < 0.5 ? declarations : dump, amendment(rnd, declarations)], calls: [...calls, ['build'], ['messages']] };
+  }
   const asDump = rnd.next() < 0.3;
   const text = asDump ? dump : declarations;
   if (rnd.next() < 0.5) return { config: mutateTokens(rnd, text), calls: [] };

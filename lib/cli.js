@@ -6,12 +6,13 @@ const path = require('path');
 const { Checker, ConfigError } = require('./checker');
 const { groupDiagnostics, shareRepeats, placeFailedIncludes, dropNothingBuilt } = require('./diagnostics');
 const {
-  findProject, loadProject, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
+  engineFrom, findProject, loadProject, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE, SETTINGS,
 } = require('./project');
 const { readFile, readOrEmpty, FileError } = require('./files');
 const { formats, summary } = require('./report');
 const { interfaceFromSource, sourceFiles } = require('./interface-from-source');
 const { version } = require('../package.json');
+const { ENGINES } = require('./engines');
 
 const USAGE = `usage: tolvi-check [options] FILE...
        tolvi-check [options] [--project PATH]
@@ -50,7 +51,9 @@ options:
   --include-extension EXT
                       add EXT (.as) to an include without an extension
   --engine VERSION    check with this AngelScript release (2.38.0), or the
-                      newest of a line (2.38); default 2.34.0
+                      newest of a line (2.38); default 2.34.0. A folder (a
+                      host's angelscript/, with include/ and source/) is
+                      built into an engine of its own, once
   --confine-includes  includes may reach only the project's folder (without
                       a project, the current directory) and the include
                       folders; for checking code you do not trust
@@ -79,6 +82,21 @@ function positive(option, value, what) {
     fail(`--${option} takes ${what}, not '${value}'`);
   }
   return number;
+}
+
+// What --engine names: a release or its line, or (a value with a slash, or
+// a folder) a host's AngelScript folder, built here once.
+function engineOption(value) {
+  if (value === undefined) return undefined;
+  const folder = /[/\\]/.test(value) || fs.statSync(value, { throwIfNoEntry: false })?.isDirectory();
+  try {
+    return engineFrom(folder ? { path: value } : value, process.cwd());
+  } catch (error) {
+    if (folder) throw new ProjectError(`--engine ${value}: ${error.message}`);
+    fail(`--engine takes an AngelScript release or its major.minor (known: ${ENGINES.join(', ')}), ` +
+      `or a host's AngelScript folder, not '${value}'`);
+  }
+  return undefined;
 }
 
 // The project file that --project names: the file, or the one in the folder.
@@ -145,18 +163,16 @@ function plan(values, files) {
   if (extension !== undefined && !SETTINGS.includeExtension[0](extension)) {
     fail(`--include-extension takes an extension such as .as, not '${extension}'`);
   }
-  if (values.engine !== undefined && !SETTINGS.engine[0](values.engine)) {
-    fail(`--engine takes ${SETTINGS.engine[1]}, not '${values.engine}'`);
-  }
+  const engine = engineOption(values.engine);
   const options = {
-    config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd, values.engine),
+    config: values.config.length === 0 ? undefined : readConfigs(values.config, cwd, engine),
     prelude: values.prelude.length === 0 ? undefined : readPrelude(values.prelude, cwd),
     defines: values.define,
     ...includeOptions({
       includePaths: values['include-path'].length ? values['include-path'] : undefined,
       includeExtension: extension,
     }, cwd),
-    engine: values.engine,
+    engine,
     // Confined without a project, includes may reach the current directory.
     includeWithin: values['confine-includes'] ? [cwd] : undefined,
     timeout: values.timeout,
@@ -221,7 +237,7 @@ function progressLine(total) {
 // read when a failed include is to be placed. Only then are the module and
 // the include graph loaded in this process: most checks place none, and
 // loading them would add to every start.
-function includePlaces({ includePaths, includeExtension, defines }) {
+function includePlaces({ includePaths, includeExtension, includeWithin, defines }) {
   let resolver = null;
   const live = new Set(defines);
   return (sections) => {
@@ -231,10 +247,12 @@ function includePlaces({ includePaths, includeExtension, defines }) {
       if (!graph) {
         const { IncludeResolver } = require('./index');
         const { IncludeGraph } = require('./include-graph');
-        resolver = resolver || new IncludeResolver({ includePaths, includeExtension });
+        resolver = resolver || new IncludeResolver({ includePaths, includeExtension, includeWithin });
         graph = new IncludeGraph({ resolve: (include, from) => resolver.resolve(include, from) });
         for (const { name, code } of sections) graph.set(name, code.toString(), 'given');
-        const visit = (file) => graph.has(file) || graph.set(file, readOrEmpty(file).toString(), 'read');
+        // What confined includes may not reach is not read here either.
+        const visit = (file) => graph.has(file) ||
+          graph.set(file, resolver.reaches(file) ? readOrEmpty(file).toString() : '', 'read');
         files = new Set(sections.flatMap(({ name }) => [...graph.closure(name, { defines: live, visit })]));
       }
       return graph.sites(missing, files, live).map(({ from, include }) =>
@@ -269,7 +287,6 @@ async function checkAll(groups, progress) {
 // a checker's process as for a check.
 async function printInterface(specs, engine) {
   if (specs.length === 0) fail('--print-interface takes at least one SPEC');
-  if (engine !== undefined && !SETTINGS.engine[0](engine)) fail(`--engine takes ${SETTINGS.engine[1]}, not '${engine}'`);
   const checker = new Checker({ config: readConfigs(specs, process.cwd(), engine), engine });
   try {
     process.stdout.write(await checker.printInterface());
@@ -335,7 +352,7 @@ async function run(values, files) {
     if (word === '' || /\s/.test(word)) fail(`--define takes a word for #if, not '${word}'`);
   }
 
-  if (values['print-interface']) return printInterface([...values.config, ...files.map(String)], values.engine);
+  if (values['print-interface']) return printInterface([...values.config, ...files.map(String)], engineOption(values.engine));
   if (values['interface-from-source']) return writeInterfaceFromSource(files.map(String), values.define);
   const work = plan(values, files);
   const cwd = process.cwd();

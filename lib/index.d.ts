@@ -70,8 +70,12 @@ export interface DatabaseOptions extends IncludeOptions {
   engine?: Engine;
 }
 
-/** An AngelScript release the package builds, or its major.minor. */
-export type Engine = string;
+/**
+ * An AngelScript release the package builds, or its major.minor; or a
+ * host's own AngelScript folder (include/angelscript.h and source/), built
+ * once into `cache` with the patches that apply.
+ */
+export type Engine = string | { path: string; addons?: string; cache?: string };
 
 /** What `build` is asked for. */
 export interface BuildOptions {

@@ -7,7 +7,7 @@ const os = require('os');
 const path = require('path');
 const { readFile } = require('./files');
 const { engineRowColumn } = require('./positions');
-const { ENGINES, DEFAULT_ENGINE, resolveEngine } = require('./engines');
+const { ENGINES, resolveEngine, interfacesDir } = require('./engines');
 
 const PROJECT_FILE = 'tolvi.json';
 const INTERFACES = path.join(__dirname, '..', 'interfaces');
@@ -46,10 +46,26 @@ function findProject(startDir) {
 // content). Reading is all that is done here: the engine takes or refuses an
 // entry where it is configured, in a checker's process, never in the
 // caller's.
+// 'standard:NAME' is the part of one add-on (string, array, dictionary,
+// math, complex, any, ref, weakref, datetime, grid, file, filesystem,
+// print), for a host that registers only some: those it registers, in that
+// order (the string utilities want array before string).
+// 'standard-accessors' (and 'standard-accessors:NAME') is the same with the
+// add-ons compiled with AS_USE_ACCESSORS, as some hosts build them: string's
+// and array's length and such are virtual properties (`s.length`).
 function configFile(spec, baseDir, engine) {
-  if (spec !== 'standard') return path.resolve(baseDir, spec);
+  const standard = /^standard(-accessors)?(?::(.+))?$/.exec(spec);
+  if (!standard) return path.resolve(baseDir, spec);
+  const [, flavour = '', addOn] = standard;
   const version = resolveEngine(engine);
-  return path.join(INTERFACES, ...(version === DEFAULT_ENGINE ? [] : [version]), 'standard.cfg');
+  const dir = interfacesDir(version);
+  const file = path.join(dir, `standard${flavour}${addOn === undefined ? '' : `-${addOn}`}.cfg`);
+  if (addOn !== undefined && !fs.existsSync(file)) {
+    const known = fs.readdirSync(dir).map((name) => /^standard-(?!accessors)(.+)\.cfg$/.exec(name)).filter(Boolean)
+      .map((m) => m[1]).sort();
+    throw new ProjectError(`"${spec}": AngelScript ${version}'s standard add-ons are ${known.join(', ')}`);
+  }
+  return file;
 }
 
 // The text of one entry.
@@ -108,7 +124,13 @@ function includeOptions({ includePaths, includeExtension }, baseDir) {
 }
 
 const isWord = (value) => typeof value === 'string' && value !== '';
+// A release the package builds, or a host's AngelScript folder ({ path },
+// built when the settings are read).
 const isEngine = (value) => {
+  if (value !== null && typeof value === 'object' && !Array.isArray(value)) {
+    return typeof value.path === 'string' && value.path !== '' &&
+      ['addons', 'cache'].every((key) => value[key] === undefined || isWord(value[key]));
+  }
   try {
     resolveEngine(value);
     return true;
@@ -116,6 +138,9 @@ const isEngine = (value) => {
     return false;
   }
 };
+// A host's folders are relative to the file that names them.
+const engineFrom = (value, baseDir) => resolveEngine(typeof value !== 'object' ? value : Object.fromEntries(
+  Object.entries(value).map(([key, folder]) => [key, path.resolve(baseDir, folder)])));
 // A word for #if: the builder reads a name there, so text with blanks in
 // it could never be matched.
 const isDefine = (value) => isWord(value) && !/\s/.test(value);
@@ -132,7 +157,7 @@ const SETTINGS = {
   jobs: [(v) => Number.isInteger(v) && v > 0, 'a positive whole number'],
   includePaths: [(v) => Array.isArray(v) && v.every(isWord), 'an array of folders'],
   includeExtension: [isExtension, 'an extension such as ".as"'],
-  engine: [isEngine, `an AngelScript release or its major.minor; known: ${ENGINES.join(', ')}`],
+  engine: [isEngine, `an AngelScript release or its major.minor (known: ${ENGINES.join(', ')}), or { "path": a host's AngelScript folder }`],
   confineIncludes: [(v) => typeof v === 'boolean', 'true or false'],
 };
 const isGlobs = (v) => Array.isArray(v) && v.length > 0 && v.every(isWord);
@@ -264,7 +289,13 @@ function loadProject(file, { rootEntries, confineIncludes = false } = {}) {
   // the project's config it keeps (`baseSpec`).
   const settingsOf = (given, where, base, baseSpec) => {
     const own = { ...base };
-    if (given.engine !== undefined) own.engine = resolveEngine(given.engine);
+    if (given.engine !== undefined) {
+      try {
+        own.engine = engineFrom(given.engine, dir);
+      } catch (error) {
+        fail(`${where}"engine": ${error.message}`);
+      }
+    }
     const spec = given.config !== undefined ? given.config : baseSpec;
     if (spec !== undefined) {
       const key = JSON.stringify([spec, own.engine]);
@@ -397,6 +428,6 @@ function confine(dir, owns, fail) {
 }
 
 module.exports = {
-  findProject, loadProject, readConfig, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
+  engineFrom, findProject, loadProject, readConfig, readConfigs, readPrelude, includeOptions, boundJobs, ProjectError, PROJECT_FILE,
   SETTINGS,
 };

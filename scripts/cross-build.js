@@ -5,8 +5,12 @@
 //
 //   node scripts/cross-build.js win32-x64     (mingw-w64)
 //   node scripts/cross-build.js linux-arm64   (the aarch64 cross g++)
+//   node scripts/cross-build.js wasm32        (emscripten: prebuilds/wasm32/
+//                                             tolvi.js and tolvi.wasm, which
+//                                             lib/wasm loads where no native
+//                                             module fits)
 //
-// Objects are kept under build-cross/<target>/ and rebuilt when their source
+// Objects are kept under build-cross/<target>/<release>/ and rebuilt when their source
 // or any header is newer. On Windows the module takes N-API from whatever
 // process loads it (node.exe, or an editor's own executable such as
 // Code.exe): a module linked to node.exe by name fails in a host of another
@@ -22,6 +26,7 @@ const targets = {
     strip: 'x86_64-w64-mingw32-strip', package: 'g++-mingw-w64-x86-64-posix' },
   'linux-arm64': { cxx: 'aarch64-linux-gnu-g++', strip: 'aarch64-linux-gnu-strip',
     package: 'g++-aarch64-linux-gnu' },
+  wasm32: { cxx: 'em++', package: 'emscripten' },
 };
 
 const target = process.argv[2];
@@ -31,6 +36,7 @@ if (!toolchain) {
   process.exit(2);
 }
 const windows = target.startsWith('win32');
+const wasm = target === 'wasm32';
 
 function lines(command, args) {
   return execFileSync(command, args, { cwd: root, encoding: 'utf8' }).split('\n').filter(Boolean);
@@ -39,17 +45,21 @@ function lines(command, args) {
 const sdk = lines(process.execPath, [path.join(__dirname, 'sdk.js')])[0];
 const napiInclude = require('node-addon-api').include_dir;
 const nodeInclude = path.join(path.resolve(process.execPath, '..', '..'), 'include', 'node');
-const work = path.join(root, 'build-cross', target);
+// Objects are kept apart for each engine release the default has been.
+const work = path.join(root, 'build-cross', target, path.basename(path.dirname(sdk)));
 fs.mkdirSync(work, { recursive: true });
 
+// In WebAssembly no script function is ever called natively, so the engine
+// needs no calling conventions of its own; C++ exceptions are wasm's own.
 const common = ['-O2', '-DNDEBUG', '-std=gnu++17', '-fvisibility=hidden',
-  ...(windows ? [] : ['-fPIC']),
+  ...(windows || wasm ? [] : ['-fPIC']),
+  ...(wasm ? ['-DAS_MAX_PORTABILITY', '-fwasm-exceptions'] : []),
   `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`, `-I${sdk}/add_on/scripthelper`];
 const engineFlags = [...common, '-w', '-include', path.join(root, 'server/src/engine/vsnprintf_once.h')];
 // NAPI_EXTERN left empty: the functions are plain externals here, which the
 // Windows stubs define.
 const bindingFlags = [...common, '-DNAPI_VERSION=8', '-DNAPI_CPP_EXCEPTIONS',
-  '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS', ...(windows ? ['-DNAPI_EXTERN='] : []),
+  '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS', ...(windows || wasm ? ['-DNAPI_EXTERN='] : []),
   `-I${napiInclude}`, `-I${nodeInclude}`, '-Wno-cast-function-type'];
 
 const engineSources = [...lines(process.execPath, [path.join(__dirname, 'sdk.js'), '--sources']),
@@ -139,6 +149,20 @@ function writeWindowsStubs(objects) {
   return object;
 }
 
+// The instance and the glue that loads it. Node-API comes from lib/wasm's
+// own functions at instantiation. The engine's stack is memory of the
+// instance's own, large enough for the nesting the module allows.
+function linkWasm(objects, out) {
+  execFileSync('em++', [...objects, '-O2', '-fwasm-exceptions', '-o', path.join(out, 'tolvi.js'),
+    '-sMODULARIZE=1', '-sEXPORT_NAME=createTolvi', '-sENVIRONMENT=node', '-sNODERAWFS=1',
+    '-sWASM_ASYNC_COMPILATION=0', '-sALLOW_MEMORY_GROWTH=1', '-sTOTAL_STACK=268435456',
+    '-sINITIAL_MEMORY=335544320', '-sERROR_ON_UNDEFINED_SYMBOLS=0', '-sEXPORTED_FUNCTIONS=_malloc,_free',
+    '-sINVOKE_RUN=0', '-sEXIT_RUNTIME=0'],
+  // emcc's optimizer needs acorn, which Debian keeps out of Node's path.
+  { stdio: 'inherit', env: { ...process.env, NODE_PATH: '/usr/share/nodejs' } });
+  console.log(path.relative(root, path.join(out, 'tolvi.wasm')));
+}
+
 async function main() {
   try {
     execFileSync(toolchain.cxx, ['--version'], { stdio: 'ignore' });
@@ -157,6 +181,10 @@ async function main() {
 
   const out = path.join(root, 'prebuilds', target);
   fs.mkdirSync(out, { recursive: true });
+  if (wasm) {
+    linkWasm(objects, out);
+    return;
+  }
   const module = path.join(out, 'node.napi.node');
   const link = windows
     // Everything static, so that the module needs no mingw DLL beside it.

@@ -23,7 +23,10 @@ function nodeGyp() {
   return require.resolve('node-gyp/bin/node-gyp.js');
 }
 
-if (!process.env.npm_config_build_from_source && prebuiltFits()) process.exit(0);
+// Where no prebuild fits, the WebAssembly build serves (lib/wasm), so no
+// compiler is needed; --build-from-source builds the native module anyway.
+const wasmBuilt = () => require('fs').existsSync(path.join(root, 'prebuilds', 'wasm32', 'tolvi.wasm'));
+if (!process.env.npm_config_build_from_source && (prebuiltFits() || wasmBuilt())) process.exit(0);
 
 const nodedir = path.resolve(process.execPath, '..', '..');
 execFileSync(process.execPath, [nodeGyp(), 'rebuild', `--nodedir=${nodedir}`],

@@ -3,7 +3,8 @@
 // vendored under server/src/engine/releases with its series of patches
 // applied, under deps/angelscript/VERSION/sdk (made again when the release
 // or its series change; see scripts/patches.js).
-//   node scripts/sdk.js [VERSION]            the SDK folder (VERSION: the default engine's when left out)
+//   node scripts/sdk.js [VERSION]            the SDK folder (VERSION: the default engine's when left out;
+//                                            an absolute folder is taken as it is)
 //   node scripts/sdk.js [VERSION] --sources  the engine's sources and the add-ons compiled into it
 //   node scripts/sdk.js [VERSION] --addons   the standard add-ons the standard interface is made of
 //   node scripts/sdk.js --default            the default engine's release
@@ -20,7 +21,8 @@ if (process.argv.includes('--default')) {
 // The targets of the engines besides the default, for binding.gyp.
 if (process.argv.includes('--engine-targets')) {
   console.log(ENGINES.filter((v) => v !== DEFAULT_ENGINE)
-    .flatMap((v) => [`server/src/engine/gyp/${v}.gyp:${v}`, `server/src/engine/gyp/${v}.gyp:standard_cfg-${v}`]).join('\n'));
+    .flatMap((v) => [v, `standard_cfg-${v}`, `standard_cfg_accessors-${v}`].map((target) => `server/src/engine/gyp/${v}.gyp:${target}`))
+    .join('\n'));
   process.exit(0);
 }
 
@@ -30,7 +32,8 @@ const version = process.argv.slice(2).find((arg) => !arg.startsWith('--')) || DE
 const kinds = process.env.ENGINE_PATCH_KINDS && process.env.ENGINE_PATCH_KINDS.split(',');
 let sdk;
 try {
-  sdk = kinds ? prepare(version, { name: `${version}-${kinds.join('-')}`, filter: ({ Kind }) => kinds.includes(Kind) })
+  // An absolute path is an SDK laid out already (a host's engine, patched).
+  sdk = path.isAbsolute(version) ? version : kinds ? prepare(version, { name: `${version}-${kinds.join('-')}`, filter: ({ Kind }) => kinds.includes(Kind) })
     : prepare(version);
 } catch (error) {
   console.error(`tolvi: ${error.message}`);

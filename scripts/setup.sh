@@ -23,12 +23,14 @@ need node nodejs
 need npm npm
 # The editor the language server is tested with.
 need nvim neovim
-# The other systems' prebuilds: their cross compilers, and wine and
-# qemu-user to run them on those systems' own Node.js.
+# The other systems' prebuilds: their cross compilers, wine and qemu-user
+# to run them on those systems' own Node.js, and emscripten for the
+# WebAssembly build.
 need x86_64-w64-mingw32-g++-posix g++-mingw-w64-x86-64-posix
 need aarch64-linux-gnu-g++ g++-aarch64-linux-gnu
 need wine "wine wine64"
 need qemu-aarch64 qemu-user
+need em++ emscripten
 if [ -n "$missing" ]; then
   echo "setup: installing$missing"
   as_root apt-get update -q

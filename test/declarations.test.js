@@ -311,7 +311,10 @@ test('every refused declaration is reported in one run, at its line, with what i
     assert.strictEqual(error.message, error.refusals.map((r) => r.message).join('\n'));
     assert.deepStrictEqual([error.row, error.col], [2, 1]);
     return true;
-  });
+  });  // The members of a type that was not registered are said once, with it.
+  assert.throws(() => new Database({ config: [api('class A { int x; }\nclass A {\n  void f();\n  void g();\n}')] }),
+    { reason: "Failed to register class A: 'A' is already declared as a class at /host/api.d.as:1:1; its 2 members " +
+      'are left out with it' });
 });
 
 test('a file that declares nothing is a warning; the code of a refused dump entry is said in words', () => {
@@ -494,4 +497,11 @@ namespace game {
     ['void game::Entity::damage(float fraction)', 'Hurts it by a fraction.', 9],
     ['void game::Entity::damage(int amount, bool critical = false)', 'Hurts it.', 7],
   ]);
+});
+
+test('#pragma documentation is for a file of the config list, not an included one', () => {
+  const dir = fixtureDir({ 'docs.d.as': '#pragma documentation\nvoid f();\n', 'top.d.as': '#include "docs.d.as"\n' });
+  const top = path.join(dir, 'top.d.as');
+  assert.throws(() => new Database({ config: [{ name: top, text: fs.readFileSync(top, 'utf8') }] }),
+    { section: path.join(dir, 'docs.d.as'), row: 1, reason: /^#pragma documentation goes in a file of the config list/ });
 });

@@ -120,7 +120,7 @@ test('the checker, the command line and a project check with the engine they nam
   assert.deepStrictEqual(errorsOf(cli(['--no-project', '--engine', '2.35', 'a.as'])), ['a.as']);
   const refused = cli(['--no-project', '--engine', '3.0', 'a.as']);
   assert.strictEqual(refused.status, 2);
-  assert.match(refused.stderr, /--engine takes an AngelScript release or its major\.minor; known: 2\.33\.0, .*2\.38\.0, not '3\.0'/);
+  assert.match(refused.stderr, /--engine takes an AngelScript release or its major\.minor \(known: 2\.33\.0, .*2\.38\.0\), or a host's AngelScript folder, not '3\.0'/);
 
   // The project's engine, and a root's own.
   fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify({
@@ -131,6 +131,37 @@ test('the checker, the command line and a project check with the engine they nam
   fs.writeFileSync(path.join(dir, 'tolvi.json'), JSON.stringify({ engine: '2.30', roots: ['a.as'] }));
   const bad = cli([]);
   assert.strictEqual(bad.status, 2);
-  assert.match(bad.stderr, /"engine" must be an AngelScript release or its major\.minor; known: 2\.33\.0/);
+  assert.match(bad.stderr, /"engine" must be an AngelScript release or its major\.minor \(known: 2\.33\.0/);
   fs.rmSync(dir, { recursive: true, force: true });
+});
+
+test('"standard" is each engine\'s own add-ons: whole, one add-on at a time, or with accessors', () => {
+  const { readConfigs } = require('../lib/project');
+  const own = (engine, specs, code) => check(engine, code, { config: readConfigs(specs, root, engine) });
+  const uses = 'void f() { string s = "a,b"; array<string>@ p = s.split(","); dictionary d; d["k"] = 1; }';
+  const ownPrint = `void print(const string &in s) {}\n${uses}`;
+  const addOns = ['array', 'string', 'dictionary', 'math', 'complex', 'any', 'ref', 'weakref', 'datetime', 'grid',
+    'file', 'filesystem'].map((name) => `standard:${name}`);
+  for (const engine of ENGINES) {
+    assert.deepStrictEqual(own(engine, ['standard'], uses), [], engine);
+    // A host with a print of its own registers the others only.
+    assert.deepStrictEqual(own(engine, addOns, ownPrint), [], engine);
+    assert.deepStrictEqual(own(engine, ['standard'], ownPrint).length, 1, engine);
+    const [alone, ...more] = own(engine, ['standard:array'], 'array<int> a; string s;');
+    assert.match(alone, /^1:15 Identifier 'string' is not a data type/, engine);
+    assert.deepStrictEqual(more, [], engine);
+    // Compiled with AS_USE_ACCESSORS, length is a virtual property.
+    const length = 'void f() { string s = "abc"; uint n = s.length; array<int> a; n = a.length; }';
+    assert.deepStrictEqual(own(engine, ['standard-accessors'], length), [], engine);
+    assert.deepStrictEqual(own(engine, ['standard'], length).length, 2, engine);
+  }
+  assert.throws(() => readConfigs(['standard:sockets'], root, '2.38'),
+    { message: /"standard:sockets": AngelScript 2\.38\.0's standard add-ons are any, array, complex, .*weakref$/ });
+
+  // Printed per engine, as its own release's add-ons register them.
+  const printed = (engine) => execFileSync(process.execPath, [path.join(root, 'bin', 'tolvi-check'),
+    '--print-interface', '--engine', engine, 'standard:array', 'standard:string', 'standard:datetime', 'standard:filesystem'],
+  { encoding: 'utf8', env: toolEnv() });
+  assert.doesNotMatch(printed('2.34'), /getCreateDateTime/);
+  assert.match(printed('2.38'), /getCreateDateTime/);
 });

@@ -9,6 +9,7 @@ const os = require('os');
 const path = require('path');
 const { execFile } = require('child_process');
 const { Database } = require('..');
+const { ENGINES } = require('../lib/engines');
 
 const declarations = fs.readFileSync(require.resolve('tolvi/interfaces/standard.d.as'), 'utf8');
 const dump = fs.readFileSync(require.resolve('tolvi/interfaces/standard.cfg'), 'utf8');
@@ -182,4 +183,27 @@ test('an interface that takes more than 10 seconds to register is stopped where 
   });
   assert.match(String(await dumped), new RegExp(`^Invalid interface dump, line \\d+: ${STOPPED}\n$`));
   assert.ok(Date.now() - started < 25000);
+});
+
+test('every engine refuses those declarations, and lists a candidate taking the variable type', () => {
+  for (const engine of ENGINES) {
+    // The engine's own standard interface where it has one.
+    const top = path.dirname(require.resolve('tolvi/interfaces/standard.d.as'));
+    const own = fs.existsSync(path.join(top, engine, 'standard.d.as')) ? path.join(top, engine) : top;
+    const text = fs.readFileSync(path.join(own, 'standard.d.as'), 'utf8');
+    const refusals = [
+      ['class int {}', /^config:1:1: Failed to register class int: the name is not a valid identifier/],
+      ['objtype "int" 1\n', /^Invalid interface dump, line 1: Failed to register object type: .*asINVALID_NAME/],
+      [edited(text, 'defaultarray array<T>', 'defaultarray array<int>'), /'array<int>' is not a template type itself/],
+      [edited(text, 'array(int&in list)', 'array(int&out list)'), /must be 'int &in'/],
+    ];
+    for (const [config, reason] of refusals) {
+      assert.throws(() => new Database({ engine, config }), { message: reason }, `${engine}: ${config.slice(0, 40)}`);
+    }
+    const db = new Database({ engine, config: edited(text, 'void insertLast(const T&in value);',
+      'void insertLast(const T&in value);\n  void insertLast(const ?&in value);') });
+    db.loadScript('s', 'void f() { array<int> a; a.insertLast({}); }');
+    db.build();
+    assert.ok(db.messages().some((m) => /::insertLast\(const \?&in value\)$/.test(m.message)), engine);
+  }
 });

@@ -197,6 +197,10 @@ test('confined includes reach their folders and the include paths only, and noth
     assert.deepStrictEqual(db.messages().map((m) => m.message), expected, `${JSON.stringify(options)} ${include}`);
     db.build();
     if (expected.length) assert.ok(!db.messages().some((m) => m.message.includes('hunter2')), include);
+    // The resolver the tools follow includes with agrees, and so reads
+    // nothing the module refuses.
+    const resolver = new IncludeResolver(options);
+    assert.strictEqual(resolver.reaches(resolver.resolve(include, main)), !/confined/.test(expected.join()), include);
   }
   // What a declaration file of the config includes is bound alike.
   const config = (include) => [{ name: path.join(dir, 'proj', 'api.d.as'), text: `#include "${include}"\n` }];

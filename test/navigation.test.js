@@ -676,6 +676,31 @@ test('definition from a mixin class\'s code goes to the member of each class tha
   });
 });
 
+test('a documentation file gives hover its comments and parameter names, and definition its places', async () => {
+  const docs = `#pragma documentation
+// Writes a line to the console.
+void print(const string &in line);
+// Not there any more.
+void println(const string &in line);
+`;
+  const main = 'void main() {\n  print("hello");\n}\n';
+  await withMain({ 'tolvi.json': JSON.stringify({ roots: ['main.as'], config: ['standard', 'api/docs.d.as'] }),
+    'api/docs.d.as': docs }, main, async ({ client, dir, request }) => {
+    const position = at(main, 'print');
+    const hover = await request('textDocument/hover', { position });
+    assert.ok(hover.contents.value.startsWith(
+      '```angelscript\nvoid print(const string&in line)\n```\n\nWrites a line to the console.'), hover.contents.value);
+    assert.match(hover.contents.value, /declared in \[api\/docs\.d\.as\]/);
+    const definition = await request('textDocument/definition', { position });
+    assert.deepStrictEqual([definition.uri, definition.range.start], [uri(path.join(dir, 'api', 'docs.d.as')),
+      { line: 2, character: 5 }]);
+    // What matches nothing is shown on its line, as information.
+    const stale = await client.waitFor(path.join(dir, 'api', 'docs.d.as'), (d) => d.length > 0);
+    assert.deepStrictEqual(stale.map((d) => [d.range.start.line, d.severity, d.message]), [[4, 3,
+      "Nothing registered matches 'void println(const string &in line)': this documentation is stale"]]);
+  });
+});
+
 test('implementation, the type hierarchy and the call hierarchy, from what the compiler resolved', async () => {
   const shapes = `interface Shape { float area() const; }
 class Square : Shape {

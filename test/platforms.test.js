@@ -1,7 +1,8 @@
 'use strict';
 // The prebuilds for other systems (`make cross`), each run on that system's
 // own Node.js: win32-x64 under wine with node.exe, linux-arm64 under
-// qemu-user. Each is skipped, saying why, where its tools are missing.
+// qemu-user; and the WebAssembly build, here. Each is skipped, saying why,
+// where its tools are missing.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
@@ -29,7 +30,7 @@ function runOn(target, args, cwd = root) {
   const fd = fs.openSync(out, 'w');
   // Without the runner's mark of its own children, the tests there run and
   // report as a test run of their own.
-  const { NODE_TEST_CONTEXT, ...env } = process.env;
+  const { NODE_TEST_CONTEXT, TOLVI_BACKEND, ...env } = process.env;
   const result = spawnSync(node.command, [...node.args, ...args], {
     cwd, stdio: ['ignore', fd, fd], env: { ...env, ...node.env, PREBUILDS_ONLY: '1' }, timeout: 240000,
   });
@@ -77,3 +78,37 @@ test('linux-arm64: the module\'s own tests, under qemu-user', { skip: missing('l
     assert.match(output, /# fail 0/, file);
   }
 });
+
+const wasmMissing = fs.existsSync(path.join(root, 'prebuilds', 'wasm32', 'tolvi.wasm')) ? false
+  : 'no prebuilds/wasm32/tolvi.wasm (make cross)';
+
+test('wasm32: the module\'s and the checker\'s own tests pass against the WebAssembly build', { skip: wasmMissing }, () => {
+  const { NODE_TEST_CONTEXT, ...env } = process.env;
+  const files = ['database', 'messages', 'config', 'includes', 'declarations', 'symbols', 'checker']
+    .map((name) => `test/${name}.test.js`);
+  const result = spawnSync(process.execPath, ['--test', '--expose-gc', ...files], {
+    cwd: root, encoding: 'utf8', env: { ...env, TOLVI_BACKEND: 'wasm' }, timeout: 240000,
+  });
+  assert.strictEqual(result.status, 0, result.stdout.split('\n').filter((line) => /not ok|error/.test(line)).join('\n'));
+});
+
+test('wasm32: where no native module fits, the package installs without a compiler and checks',
+  { skip: wasmMissing }, () => {
+    const dir = installedPackage();
+    const installed = path.join(dir, 'node_modules', 'tolvi');
+    // As on a system without a prebuild: only the others' and the WebAssembly build.
+    fs.rmSync(path.join(installed, 'build'), { recursive: true, force: true });
+    fs.rmSync(path.join(installed, 'prebuilds', `${process.platform}-${process.arch}`), { recursive: true, force: true });
+    const { TOLVI_BACKEND, ...env } = process.env;
+    const install = spawnSync(process.execPath, ['scripts/install.js'], { cwd: installed, encoding: 'utf8', env });
+    assert.strictEqual(install.status, 0, install.stderr);
+    const usage = spawnSync(process.execPath, ['-e', `
+      const { Database } = require('tolvi');
+      const db = new Database();
+      db.loadScript('a.as', 'void f() { x; }');
+      db.build();
+      console.log(JSON.stringify(db.messages().map((m) => m.message)));
+    `], { cwd: dir, encoding: 'utf8', env });
+    assert.strictEqual(usage.status, 0, usage.stderr);
+    assert.deepStrictEqual(JSON.parse(usage.stdout), ['Compiling void f()', "No matching symbol 'x'"]);
+  });

@@ -168,3 +168,29 @@ test('the bundled server, copied away from this tree, checks and completes with 
     }
   }
 });
+
+test('the universal package\'s server, with no native module, checks on the WebAssembly build', {
+  skip: fs.existsSync(path.join(__dirname, '..', 'prebuilds', 'wasm32', 'tolvi.wasm')) ? false : 'no WebAssembly build (make cross)',
+}, async (t) => {
+  execFileSync(process.execPath, [path.join(extension, 'scripts', 'bundle.js')],
+    { stdio: 'inherit', env: { ...process.env, TOLVI_TARGET: 'universal' } });
+  t.after(() => execFileSync(process.execPath, [path.join(extension, 'scripts', 'bundle.js')], { stdio: 'inherit' }));
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-vscode-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  fs.cpSync(path.join(extension, 'server'), path.join(dir, 'server'), { recursive: true });
+  assert.deepStrictEqual(fs.readdirSync(path.join(dir, 'server', 'prebuilds')), ['wasm32']);
+  const workspace = path.join(dir, 'workspace');
+  fs.mkdirSync(workspace);
+  const file = path.join(workspace, 'main.as');
+  const text = 'void main() {\n  int n = missing;\n}\n';
+  fs.writeFileSync(file, text);
+  const client = new Client({ server: path.join(dir, 'server', 'lib', 'tolvi-lsp.js') });
+  try {
+    await client.initialize({ folder: workspace });
+    await client.open(file, text);
+    const diagnostics = await client.waitFor(file, (list) => list.length > 0);
+    assert.deepStrictEqual(messages(diagnostics), ["No matching symbol 'missing'"]);
+  } finally {
+    await client.shutdown();
+  }
+});

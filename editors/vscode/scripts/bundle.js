@@ -4,6 +4,8 @@
 //   server/lib/tolvi-lsp.js      the language server, with its dependencies
 //   server/lib/checker-child.js  the checker process it forks beside itself
 //   server/prebuilds/<target>/   the native module for the package's target
+//                                (wasm32/, the WebAssembly build, for the
+//                                universal package)
 //                                (TOLVI_TARGET, this system by default),
 //                                stripped: this tree's build, or a
 //                                prebuild that `make cross` made; for
@@ -48,6 +50,8 @@ async function bundle() {
     entryPoints: {
       'tolvi-lsp': path.join(root, 'bin', 'tolvi-lsp'),
       'checker-child': path.join(root, 'lib', 'checker-child.js'),
+      // The WebAssembly build's thread, beside the server as in lib/wasm.
+      worker: path.join(root, 'lib', 'wasm', 'worker.js'),
     },
     outdir: path.join(server, 'lib'),
   });
@@ -58,8 +62,17 @@ async function bundle() {
   const own = `${process.platform}-${process.arch}`;
   const target = process.env.TOLVI_TARGET || own;
   const prebuilt = path.join(server, 'prebuilds', target, 'node.napi.node');
-  fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
-  if (target === own) {
+  if (target === 'universal') {
+    // Every system: the WebAssembly build, which lib/engines.js loads where
+    // no native module is.
+    fs.mkdirSync(path.join(server, 'prebuilds', 'wasm32'), { recursive: true });
+    for (const name of ['tolvi.js', 'tolvi.wasm']) {
+      const file = path.join(root, 'prebuilds', 'wasm32', name);
+      if (!fs.existsSync(file)) throw new Error(`no ${path.relative(root, file)}: run make cross`);
+      fs.copyFileSync(file, path.join(server, 'prebuilds', 'wasm32', name));
+    }
+  } else if (target === own) {
+    fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
     fs.copyFileSync(require(require.resolve('node-gyp-build', { paths: [root] })).path(root), prebuilt);
     execFileSync('strip', ['--strip-unneeded', prebuilt]);
     // Every other engine's module beside it, where lib/engines.js looks.
@@ -71,6 +84,7 @@ async function bundle() {
       execFileSync('strip', ['--strip-unneeded', file]);
     }
   } else {
+    fs.mkdirSync(path.dirname(prebuilt), { recursive: true });
     const cross = path.join(root, 'prebuilds', target, 'node.napi.node');
     if (!fs.existsSync(cross)) throw new Error(`no ${path.relative(root, cross)}: run make cross`);
     fs.copyFileSync(cross, prebuilt);

@@ -19,9 +19,14 @@ for target in "$@"; do
   # Everything the extension needs is bundled, so npm's dependency listing is
   # skipped; README links stay relative, as there is no repository URL to
   # point them at yet.
+  # The universal package names no target: the Marketplace gives it to the
+  # systems that no other package is for.
+  targeted="--target $target"
+  [ "$target" != universal ] || targeted=""
+  # shellcheck disable=SC2086
   TOLVI_TARGET=$target PATH="$node24:$PATH" \
     node "$root/build-editor/tools/vsce/node_modules/@vscode/vsce/vsce" package \
-    --target "$target" --no-dependencies --allow-missing-repository --no-rewrite-relative-links \
+    $targeted --no-dependencies --allow-missing-repository --no-rewrite-relative-links \
     --out "$out"
   ls -l "$out"
 done

@@ -126,6 +126,51 @@
                      "<(interface_dir)/standard.cfg", "<(interface_dir)/standard.d.as"]
         }
       ]
+    },
+    {
+      "target_name": "standard_addons_accessors<(engine_suffix)",
+      "type": "static_library",
+      "dependencies": ["angelscript<(engine_suffix)"],
+      "sources": [
+        "<!@(node <(tolvi_root)/scripts/sdk.js <(engine) --addons)",
+        "../interface/StandardInterface.cpp"
+      ],
+      "include_dirs": ["<(engine_sdk)/add_on"],
+      # string's and array's length and such as virtual properties, as some
+      # hosts compile them.
+      "defines": ["AS_USE_ACCESSORS"],
+      "direct_dependent_settings": {
+        "include_dirs": ["<(engine_sdk)/add_on", "<(tolvi_root)/server/src/interface"]
+      },
+      "cflags": ["-w"]
+    },
+    {
+      "target_name": "standard-interface-accessors<(engine_suffix)",
+      "type": "executable",
+      "dependencies": ["angelscript<(engine_suffix)", "standard_addons_accessors<(engine_suffix)"],
+      "sources": [
+        "../interface/WriteStandardInterface.cpp",
+        "../src/Config.cpp",
+        "../src/Declarations.cpp",
+        "../src/Files.cpp",
+        "../src/Includes.cpp",
+        "../src/InterfaceWriter.cpp"
+      ],
+      "libraries": ["-lpthread"]
+    },
+    {
+      "target_name": "standard_cfg_accessors<(engine_suffix)",
+      "type": "none",
+      "dependencies": ["standard-interface-accessors<(engine_suffix)"],
+      "actions": [
+        {
+          "action_name": "write_standard_interface_accessors<(engine_suffix)",
+          "inputs": ["<(PRODUCT_DIR)/standard-interface-accessors<(engine_suffix)"],
+          "outputs": ["<(interface_dir)/standard-accessors.cfg", "<(interface_dir)/standard-accessors.d.as"],
+          "action": ["<(PRODUCT_DIR)/standard-interface-accessors<(engine_suffix)",
+                     "<(interface_dir)/standard-accessors.cfg", "<(interface_dir)/standard-accessors.d.as"]
+        }
+      ]
     }
   ]
 }

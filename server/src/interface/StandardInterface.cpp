@@ -22,24 +22,35 @@ void Print(const std::string& text) {
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
-}  // namespace
-
-void RegisterStandardInterface(asIScriptEngine* engine) {
-  // Each add-on uses the ones before it: the string utilities and the
-  // dictionary return arrays, the filesystem returns datetimes.
-  RegisterStdString(engine);
-  RegisterScriptArray(engine, true);
-  RegisterStdStringUtils(engine);
-  RegisterScriptDictionary(engine);
-  RegisterScriptMath(engine);
-  RegisterScriptMathComplex(engine);
-  RegisterScriptAny(engine);
-  RegisterScriptHandle(engine);
-  RegisterScriptWeakRef(engine);
-  RegisterScriptDateTime(engine);
-  RegisterScriptGrid(engine);
-  RegisterScriptFile(engine);
-  RegisterScriptFileSystem(engine);
+void RegisterPrint(asIScriptEngine* engine) {
   engine->RegisterGlobalFunction("void print(const string &in)",
                                  asFUNCTION(Print), asCALL_CDECL);
+}
+
+}  // namespace
+
+const std::vector<AddOnStep>& StandardAddOnSteps() {
+  // Each add-on uses the ones before it: the string utilities and the
+  // dictionary return arrays, the filesystem returns datetimes.
+  static const std::vector<AddOnStep> steps = {
+      {"string", RegisterStdString},
+      {"array", [](asIScriptEngine* engine) { RegisterScriptArray(engine, true); }},
+      {"string", RegisterStdStringUtils},
+      {"dictionary", RegisterScriptDictionary},
+      {"math", RegisterScriptMath},
+      {"complex", RegisterScriptMathComplex},
+      {"any", RegisterScriptAny},
+      {"ref", RegisterScriptHandle},
+      {"weakref", RegisterScriptWeakRef},
+      {"datetime", RegisterScriptDateTime},
+      {"grid", RegisterScriptGrid},
+      {"file", RegisterScriptFile},
+      {"filesystem", RegisterScriptFileSystem},
+      {"print", RegisterPrint},
+  };
+  return steps;
+}
+
+void RegisterStandardInterface(asIScriptEngine* engine) {
+  for (const AddOnStep& step : StandardAddOnSteps()) step.add(engine);
 }

@@ -617,7 +617,10 @@ class Reader {
       if (words.size() < 3) Fail(token, "Expected a type after #pragma " + what);
       pragmas.push_back({token.place, what, rest(2)});
     } else if (what == "documentation" && words.size() == 2) {
-      // The file documents what other entries register (see IsDocumentation).
+      // The file documents what other entries register (see IsDocumentation);
+      // an included file is registered with the file that includes it.
+      if (token.place.section != files.front())
+        Fail(token, "#pragma documentation goes in a file of the config list, not in an included one");
       settings++;
     } else {
       Fail(token, "Unknown pragma '" + what +
@@ -1269,6 +1272,13 @@ class Registrar {
                      : Call(item, "interface " + item.name, engine->RegisterInterface(item.name.c_str()));
       if (type < 0) {
         left.insert(&item);
+        // What depends on it is said once, here.
+        if (!item.members.empty() && !refusals.empty()) {
+          std::string more = "; its " + std::to_string(item.members.size()) + " member" +
+                             (item.members.size() == 1 ? " is" : "s are") + " left out with it";
+          refusals.back().reason += more;
+          refusals.back().text += more;
+        }
         continue;
       }
       Record(kind, item, item.kind == ItemKind::Class ? item.declaration : item.name, TypeKey(type));

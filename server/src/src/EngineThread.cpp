@@ -160,6 +160,9 @@ bool EngineThread::FitsCallerStack(long nesting) {
 #ifdef TOLVI_BENCH_CALLER_STACK
   return true;  // bench/ builds this to measure what the hand-off costs
 #endif
+#ifdef __EMSCRIPTEN__
+  return true;  // one thread, whose stack the instance's memory holds
+#endif
   if (nesting == kUnbounded) return false;
   thread_local char* const limit = CallerStackLimit();
   char here;

@@ -16,6 +16,9 @@ class IncludeResolver : public Napi::ObjectWrap<IncludeResolver> {
  private:
   Napi::Value Resolve(const Napi::CallbackInfo& info);
   Napi::Value Forget(const Napi::CallbackInfo& info);
+  // Whether an include may name the file: always, unless includes are
+  // confined (`includeWithin`).
+  Napi::Value Reaches(const Napi::CallbackInfo& info);
 
   IncludeSearch search;
 };
