@@ -12,6 +12,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { driverFile } = require('../fuzz/calls');
+const { buildDriver } = require('./driver');
 const { applySeries, corpusArchive } = require('../scripts/patches');
 const { ENGINES, DEFAULT_ENGINE } = require('../lib/engines');
 
@@ -19,7 +20,7 @@ const root = path.join(__dirname, '..');
 const work = path.join(root, 'build-bench', 'engines');
 const jobs = os.availableParallelism ? os.availableParallelism() : os.cpus().length;
 
-function compile(sources, includes, outDir) {
+function compile(sources, includes, outDir, defines = []) {
   fs.mkdirSync(outDir, { recursive: true });
   const objects = sources.map((source) => path.join(outDir, `${path.basename(source)}.o`));
   let next = 0;
@@ -27,33 +28,33 @@ function compile(sources, includes, outDir) {
     if (next >= sources.length) return Promise.resolve();
     const i = next++;
     return new Promise((resolve, reject) => execFile('g++', ['-O2', '-DNDEBUG', '-fPIC', '-w', '-std=gnu++17',
-      ...includes.map((dir) => `-I${dir}`), '-c', sources[i], '-o', objects[i]],
+      ...includes.map((dir) => `-I${dir}`), ...defines, '-c', sources[i], '-o', objects[i]],
     (error) => (error ? reject(error) : resolve()))).then(one);
   };
   return Promise.all(Array.from({ length: jobs }, one)).then(() => objects);
 }
 
-// The release as released, compiled once into build-bench/engines/VERSION.
+// The release as released, compiled once into build-bench/engines/VERSION:
+// its engine and builder, and its standard add-ons.
 async function pristine(version) {
   const dir = path.join(work, version);
   const lib = path.join(dir, 'angelscript.a');
+  const addons = path.join(dir, 'standard_addons.a');
   const sdk = path.join(dir, 'sdk');
-  if (!fs.existsSync(lib)) {
+  if (!fs.existsSync(addons)) {
     applySeries(version, sdk, { filter: () => false, corpus: true });
     const source = path.join(sdk, 'angelscript', 'source');
     const sources = fs.readdirSync(source).filter((name) => /^as_.*\.cpp$/.test(name))
       .map((name) => path.join(source, name)).concat(path.join(sdk, 'add_on', 'scriptbuilder', 'scriptbuilder.cpp'));
-    const objects = await compile(sources, [path.join(sdk, 'angelscript', 'include')], path.join(dir, 'obj'));
-    execFileSync('ar', ['rcs', lib, ...objects]);
+    const include = path.join(sdk, 'angelscript', 'include');
+    execFileSync('ar', ['rcs', lib, ...await compile(sources, [include], path.join(dir, 'obj'))]);
+    const listed = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js'), version, '--addons'],
+      { cwd: root, encoding: 'utf8' }).split('\n').filter(Boolean)
+      .map((file) => path.join(sdk, path.relative(path.join(root, 'deps', 'angelscript', version, 'sdk'), path.resolve(root, file))))
+      .concat(path.join(root, 'server', 'src', 'interface', 'StandardInterface.cpp'));
+    execFileSync('ar', ['rcs', addons, ...await compile(listed, [include, path.join(sdk, 'add_on')], path.join(dir, 'addons'))]);
   }
-  return { sdk, lib };
-}
-
-function driver(sdk, lib, out) {
-  execFileSync('g++', ['-O2', '-DNDEBUG', '-fPIC', '-std=gnu++17',
-    `-I${sdk}/angelscript/include`, `-I${sdk}/add_on/scriptbuilder`, `-I${path.join(root, 'server', 'src', 'src')}`,
-    path.join(__dirname, 'driver.cpp'), lib, '-lpthread', '-o', out], { stdio: 'inherit' });
-  return out;
+  return { sdk, libraries: [addons, lib] };
 }
 
 // The scripts of a release's corpus: each .as file, and each run of string
@@ -105,12 +106,15 @@ function run(binary, calls, file) {
 }
 
 async function compare(version) {
-  const built = path.join(root, 'build', 'Release', version === DEFAULT_ENGINE ? 'angelscript.a' : `angelscript-${version}.a`);
-  if (!fs.existsSync(built)) throw new Error(`${built} is not built: run make build`);
+  const suffix = version === DEFAULT_ENGINE ? '' : `-${version}`;
+  const built = ['standard_addons', 'angelscript'].map((lib) => path.join(root, 'build', 'Release', `${lib}${suffix}.a`));
+  if (!built.every((file) => fs.existsSync(file))) throw new Error(`${built.join(', ')}: not built; run make build`);
   const base = await pristine(version);
   const patchedSdk = execFileSync(process.execPath, [path.join(root, 'scripts', 'sdk.js'), version], { encoding: 'utf8' }).trim();
-  const patched = driver(patchedSdk, built, path.join(work, version, 'driver-patched'));
-  const released = driver(base.sdk, base.lib, path.join(work, version, 'driver-released'));
+  const patched = buildDriver(undefined, undefined,
+    { sdk: patchedSdk, libraries: built, driver: path.join(work, version, 'driver-patched') });
+  const released = buildDriver(undefined, undefined,
+    { sdk: base.sdk, libraries: base.libraries, driver: path.join(work, version, 'driver-released') });
   const scripts = corpus(base.sdk);
   const file = path.join(work, version, 'calls');
   const tally = { scripts: scripts.length, same: 0, differ: [], releasedFailed: [], patchedFailed: [] };

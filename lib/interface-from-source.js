@@ -413,10 +413,14 @@ class Interface {
   declareType(ns, name, kind, flags, where) {
     const base = name.replace(/<.*$/, '').trim();
     const subtypes = /<(.*)>/.exec(name);
-    const entry = {
-      kind, name: base, where, flags, members: [],
+    const declared = {
+      kind, name: base, where, flags,
       subtypes: subtypes ? subtypes[1].split(',').map((s) => s.replace(/\bclass\b/, '').trim()) : [],
     };
+    // Members met before the type (in a file read earlier) are its own.
+    const met = this.types.get(`${ns}\0${base}`);
+    if (met && met.where === null && where !== null) return Object.assign(met, declared);
+    const entry = { ...declared, members: [] };
     this.types.set(`${ns}\0${base}`, entry);
     return this.add(ns, entry);
   }

@@ -15,7 +15,8 @@
 //   # not needed: NAME: why
 //   # not ported: NAME: why
 //
-//   node scripts/patches.js check [VERSION...]    every series applies to its release, every header reads
+//   node scripts/patches.js check [VERSION...]    every series applies to its release, every header reads,
+//                                                 every release takes or names each patch of the others
 //   node scripts/patches.js apply VERSION DIR     the release with its series applied, into DIR
 //   node scripts/patches.js edit VERSION NAME DIR  the release with its series up to NAME (a new NAME in name order)
 //   node scripts/patches.js refresh VERSION NAME DIR   NAME rewritten as the change DIR holds, its header kept
@@ -225,8 +226,14 @@ function port(name, from, to) {
 
 function check(versions) {
   const problems = [];
+  // A fix of any release is taken, or said not to be, by every other.
+  const every = new Set(releases().flatMap((version) => readSeries(version).applied));
   for (const version of versions) {
     const series = readSeries(version);
+    const accounted = new Set([...series.applied, ...series.notNeeded.map((n) => n.name)]);
+    for (const name of every) {
+      if (!accounted.has(name)) problems.push(`${version}: ${name} is neither in the series nor named as not needed or not ported`);
+    }
     if (!fs.existsSync(series.file)) problems.push(`${version}: no series`);
     const listed = new Set([...series.applied, ...series.notNeeded.map((n) => n.name)]);
     for (const name of fs.readdirSync(path.join(patchesDir, version)).filter((n) => n.endsWith('.patch'))) {

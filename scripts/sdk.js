@@ -4,7 +4,7 @@
 // applied, under deps/angelscript/VERSION/sdk (made again when the release
 // or its series change; see scripts/patches.js).
 //   node scripts/sdk.js [VERSION]            the SDK folder (VERSION: the default engine's when left out;
-//                                            a folder is taken as it is)
+//                                            an absolute folder is taken as it is)
 //   node scripts/sdk.js [VERSION] --sources  the engine's sources and the add-ons compiled into it
 //   node scripts/sdk.js [VERSION] --addons   the standard add-ons the standard interface is made of
 //   node scripts/sdk.js --default            the default engine's release
@@ -32,8 +32,8 @@ const version = process.argv.slice(2).find((arg) => !arg.startsWith('--')) || DE
 const kinds = process.env.ENGINE_PATCH_KINDS && process.env.ENGINE_PATCH_KINDS.split(',');
 let sdk;
 try {
-  // A folder is an SDK laid out already (a host's engine, patched).
-  sdk = fs.existsSync(version) && fs.statSync(version).isDirectory() ? path.resolve(version) : kinds ? prepare(version, { name: `${version}-${kinds.join('-')}`, filter: ({ Kind }) => kinds.includes(Kind) })
+  // An absolute path is an SDK laid out already (a host's engine, patched).
+  sdk = path.isAbsolute(version) ? version : kinds ? prepare(version, { name: `${version}-${kinds.join('-')}`, filter: ({ Kind }) => kinds.includes(Kind) })
     : prepare(version);
 } catch (error) {
   console.error(`tolvi: ${error.message}`);

@@ -1,6 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert');
+const util = require('util');
 const path = require('path');
 const { execFile } = require('child_process');
 const { cases, sequences } = require('./fixtures/hostile');
@@ -43,7 +44,9 @@ const expected = {
   'nested lambdas 1000': clean,
   'a 1.5 KiB declaration': clean,
   'endless loop in an initialiser': stopped(2, 5, '1000000 statements'),
-  'endless recursion in an initialiser': stopped(2, 5, 'nesting 20000 calls'),
+  // Stopped by its depth; on a machine slow enough, by the time bound,
+  // which then comes first: either is a bound's answer.
+  'endless recursion in an initialiser': [stopped(2, 5, 'nesting 20000 calls'), stopped(2, 5, '5 seconds')],
   'endless allocation in an initialiser': stopped(3, 4, 'creating 10000 objects'),
   'big objects in an initialiser': stopped(4, 4, 'allocating 64 MiB'),
   'slow statements in an initialiser': stopped(3, 5, '5 seconds'),
@@ -139,7 +142,10 @@ test('hostile scripts neither crash nor hang the process that checks them', { co
       assert.deepStrictEqual(result.last, { section: 's', row: 40001, col: 1, type: 0, message: "No matching symbol 'x'" });
       return;
     }
-    assert.deepStrictEqual({ count: result.count, first: result.first }, expected[name]);
+    const found = { count: result.count, first: result.first };
+    const [likely, ...others] = [].concat(expected[name]);
+    if (others.some((other) => util.isDeepStrictEqual(found, other))) return;
+    assert.deepStrictEqual(found, likely);
   })));
 });
 

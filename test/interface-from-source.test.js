@@ -133,6 +133,13 @@ test('what the reader takes from real code, and what it lists instead of guessin
     "reg.cpp:6: RegisterEnumValue: the value 'GetValue()' is not a number that the source spells out",
     "reg.cpp:7: RegisterObjectBehaviour: the behaviour 'asBEHAVE_WHATEVER' is not one of asBEHAVE_*",
   ]);
+  // Members met in a file before the one that registers their type are the type's own.
+  const split = interfaceFromSource([
+    { name: 'a.cpp', text: 'void A(asIScriptEngine *e) { e->RegisterObjectMethod("Thing", "void f()", 0, 0); }' },
+    { name: 'b.cpp', text: 'void B(asIScriptEngine *e) { e->RegisterObjectType("Thing", 0, asOBJ_REF | asOBJ_NOCOUNT); }' },
+  ]);
+  assert.deepStrictEqual(split.text.split('\n').map((l) => l.trim()).filter((l) => l && !l.startsWith('//')),
+    ['[nocount] class Thing {', 'void f();', '}']);
   // Templates: the factory without its hidden type parameter; a template callback left out.
   assert.deepStrictEqual(body(`void R(asIScriptEngine *e) {
       e->RegisterObjectType("bag<class T>", 0, asOBJ_REF | asOBJ_TEMPLATE | asOBJ_GC);

@@ -2,7 +2,8 @@
 // The engine's patch queue (scripts/patches.js): every release's series
 // applies with readable headers; an edit refreshed into a patch holds just
 // that edit; the build's tree is made again only where a patch changed it;
-// a patch that no longer applies, or whose header lacks a field, is named.
+// a patch that no longer applies, whose header lacks a field, or that a
+// release neither takes nor names, is named.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
@@ -73,8 +74,13 @@ test('a patch that no longer applies, or lacks a field, is named', () => {
   fs.writeFileSync(patch('2.34.0', name),
     text.slice(0, hunk) + text.slice(hunk).replace(/^ (\s*\S.*)$/m, ' $1 changed'), 'latin1');
   fs.writeFileSync(patch('2.36.1', name), fs.readFileSync(patch('2.36.1', name), 'latin1').replace(/^Kind: .*\n/m, ''));
-  const checked = run('check', '2.34.0', '2.36.1');
+  // A release that neither takes a fix of the others nor says why.
+  const series = patch('2.37.0', 'series');
+  fs.writeFileSync(series, fs.readFileSync(series, 'utf8').replace(`${name}\n`, ''));
+  fs.rmSync(patch('2.37.0', name));
+  const checked = run('check', '2.34.0', '2.36.1', '2.37.0');
   assert.strictEqual(checked.status, 1);
+  assert.match(checked.stderr, new RegExp(`2\\.37\\.0: ${name} is neither in the series nor named as not needed or not ported`));
   assert.match(checked.stderr, new RegExp(`2\\.34\\.0: ${name} does not apply`));
   assert.match(checked.stderr, new RegExp(`2\\.36\\.1/${name}: no Kind field`));
   assert.doesNotMatch(checked.stderr, /2\.36\.1: .* does not apply/);

@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <time.h>
 #endif
 
 #include <cstddef>
@@ -24,10 +26,29 @@ constexpr asUINT kLiveObjectBudget = 10000;
 // budget. Constructing a value member is two calls, so this lets 10,000
 // classes nest by value.
 constexpr asUINT kCallDepthBudget = 20000;
-// Checked every kClockEvery statements: reading the clock costs about as
-// much as a statement.
-constexpr std::chrono::seconds kTimeBudget{5};
-constexpr long kClockEvery = 64;
+// The time script code may take, counted in the processor time of the
+// thread it runs on, so that a busy machine does not stop it sooner than
+// an idle one; checked every kClockEvery statements, as reading the clock
+// costs more than a statement.
+constexpr long long kTimeBudgetNs = 5000000000LL;
+constexpr long kClockEvery = 256;
+
+// Nanoseconds of processor time the calling thread has used.
+long long ThreadTimeNs() {
+#ifdef _WIN32
+  FILETIME created, exited, kernel, user;
+  if (!GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& t) {
+    return (static_cast<long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  };
+  return (ticks(kernel) + ticks(user)) * 100;
+#else
+  timespec now;
+  // Where there is no such clock, time bounds nothing.
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+#endif
+}
 
 // Bytes the engine holds, counted on the thread that allocates or frees
 // them: script code runs on one thread, so what it holds between two of its
@@ -87,11 +108,13 @@ TeardownBudget::TeardownBudget() : statementsLeft(kStatementBudget) {}
 void ScriptBudget::Enter() {
   if (activeContexts++ != 0) return;
   statementsRun = 0;
-  deadline = std::chrono::steady_clock::now() + kTimeBudget;
+  startedNs = ThreadTimeNs();
   heldAtStart = EngineHeld();
 }
 
-void ScriptBudget::Leave() { activeContexts--; }
+void ScriptBudget::Leave() {
+  if (--activeContexts == 0 && teardown) teardown->spentNs += ThreadTimeNs() - startedNs;
+}
 
 bool ScriptBudget::Exceeded(asIScriptContext* context) {
   Stop reason = Stop::None;
@@ -113,14 +136,10 @@ bool ScriptBudget::Exceeded(asIScriptContext* context) {
   return true;
 }
 
-// A teardown's script code shares one allowance of time, from its start.
-bool ScriptBudget::OutOfTime() {
-  auto now = std::chrono::steady_clock::now();
-  if (now > deadline) return true;
-  if (!teardown) return false;
-  if (teardown->deadline == std::chrono::steady_clock::time_point{})
-    teardown->deadline = now + kTimeBudget;
-  return now > teardown->deadline;
+// A teardown's script code shares one allowance of time.
+bool ScriptBudget::OutOfTime() const {
+  long long spent = ThreadTimeNs() - startedNs;
+  return spent > kTimeBudgetNs || (teardown && teardown->spentNs + spent > kTimeBudgetNs);
 }
 
 void ScriptBudget::TearDownWith(std::shared_ptr<TeardownBudget> budget) {
@@ -140,7 +159,7 @@ std::string ScriptBudget::StopText(Stop reason) {
       what = "creating " + std::to_string(kLiveObjectBudget) + " objects";
       break;
     case Stop::Time:
-      what = std::to_string(kTimeBudget.count()) + " seconds";
+      what = std::to_string(kTimeBudgetNs / 1000000000LL) + " seconds";
       break;
     default:
       what = "nesting " + std::to_string(kCallDepthBudget) + " calls";

@@ -1,13 +1,12 @@
 // What script code run while checking may spend: global initialisers that
 // never end, and script destructors run when a module is discarded, are
 // stopped here. Counted first, so that the same script gives the same
-// diagnostics; time stops only code whose statements are each slow (copying
-// large objects over and over), which no count bounds in time.
+// diagnostics; processor time stops only code whose statements are each slow
+// (copying large objects over and over), which no count bounds in time.
 #pragma once
 
 #include <angelscript.h>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -20,8 +19,8 @@ void CountEngineMemory();
 struct TeardownBudget {
   bool begun = false;
   long statementsLeft;
-  // Set when its first script code starts.
-  std::chrono::steady_clock::time_point deadline{};
+  // Processor time its script code has taken so far.
+  long long spentNs = 0;
   TeardownBudget();
 };
 
@@ -47,11 +46,11 @@ class ScriptBudget {
   static std::string StopText(Stop reason);
 
  private:
-  bool OutOfTime();
+  bool OutOfTime() const;
 
   int activeContexts = 0;
   long statementsRun = 0;
-  std::chrono::steady_clock::time_point deadline;
+  long long startedNs = 0;
   long long heldAtStart = 0;
   Stop stop = Stop::None;
   std::shared_ptr<TeardownBudget> teardown;
