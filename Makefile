@@ -89,8 +89,10 @@ fuzz-coverage: setup
 # here), linux-arm64 and win32-x64 (cross-compiled).
 package: build cross
 	rm -rf prebuilds/linux-x64 dist
-	npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
-	# Each other engine's module beside the default's, where lib/engines.js looks.
+	JOBS=$(JOBS) npm_config_nodedir="$(NODEDIR)" node node_modules/prebuildify/bin.js --napi --strip
+	# Each other engine's module beside the default's, where lib/engines.js
+	# looks (and not the copies that prebuildify takes from build/Release).
+	rm -f prebuilds/linux-x64/*.so
 	mkdir -p prebuilds/linux-x64/engines
 	for so in build/Release/engines/*.so; do strip --strip-unneeded -o prebuilds/linux-x64/engines/$$(basename $$so) $$so; done
 	mkdir -p dist

@@ -6,7 +6,9 @@
 // documents that include each other, with and without a project file; the
 // server's own work per edit of a 501-file root, before any request and
 // once a request made its checks record the symbols, and as a root with
-// include options of its own.
+// include options of its own; a workspace of 5,000 files in 101 roots: the
+// first workspace-symbols answer, the time until every root is in it, and
+// the memory then.
 //
 // node bench/lsp.js [PART...] [--server PATH]: the parts named (all by
 // default), against the server script PATH (this tree's by default, another
@@ -293,6 +295,53 @@ async function keystrokes() {
     `answered after ${ms.toFixed(0)} ms`);
 }
 
+// 101 roots (roots/rN.as), each including 49 files of its own, about 5,000
+// files of ordinary declarations: the first workspace/symbol answer, asked
+// at once after start-up; asked again every 500 ms until no root is left
+// out (the server says so in its log); the memory of the server and its
+// checker processes then.
+async function workspaceSymbols() {
+  const { unit } = require('./inputs');
+  const files = { 'tolvi.json': JSON.stringify({ roots: ['roots/*.as'] }) };
+  for (let r = 0; r < 101; r++) {
+    const includes = [];
+    for (let f = 0; f < 49; f++) {
+      files[`lib/r${r}/f${f}.as`] = unit(r * 100 + f);
+      includes.push(`#include "../lib/r${r}/f${f}.as"`);
+    }
+    files[`roots/r${r}.as`] = `${includes.join('\n')}\nvoid main${r}() {}\n`;
+  }
+  const dir = folder(files);
+  const client = newClient();
+  const started = process.hrtime.bigint();
+  await client.initialize({ folder: dir });
+  const since = () => Number(process.hrtime.bigint() - started) / 1e6;
+  const ask = async () => {
+    const logged = client.log.length;
+    const asked = process.hrtime.bigint();
+    const found = await client.connection.sendRequest('workspace/symbol', { query: 'shape' });
+    const partial = client.log.slice(logged).some((line) => /answered from the/.test(line));
+    return { found, partial, ms: Number(process.hrtime.bigint() - asked) / 1e6 };
+  };
+  const first = await ask();
+  let last = first;
+  while (last.partial && since() < 120000) {
+    await sleep(500);
+    last = await ask();
+  }
+  const memory = [client.process.pid, ...descendants(client.process.pid).map((p) => p.pid)].map((pid) => {
+    const status = fs.readFileSync(`/proc/${pid}/status`, 'utf8');
+    return Number(/^VmRSS:\s+(\d+)/m.exec(status)[1]) / 1024;
+  });
+  console.log(`lsp workspace symbols, 101 roots of 50 files: the first answer ${first.ms.toFixed(0)} ms after asking ` +
+    `(${first.found.length} symbols${first.partial ? ', from the roots recorded by then' : ', every root'}); ` +
+    `every root in the answer ${(since() / 1000).toFixed(1)} s after start (${last.found.length} symbols); ` +
+    `memory then: server ${memory[0].toFixed(0)} MiB, ${memory.length - 1} checker processes ` +
+    `${memory.slice(1).reduce((a, b) => a + b, 0).toFixed(0)} MiB, together ` +
+    `${memory.reduce((a, b) => a + b, 0).toFixed(0)} MiB`);
+  await client.shutdown();
+}
+
 const parts = {
   latency: async () => {
     await latency();
@@ -305,6 +354,7 @@ const parts = {
   'edit-asked': () => perEdit({ asked: true }),
   own: () => perEdit({ own: true }),
   keystrokes,
+  workspace: workspaceSymbols,
 };
 const named = process.argv.slice(2).filter((arg, i, all) => arg !== '--server' && all[i - 1] !== '--server');
 

@@ -138,6 +138,11 @@ test('definition goes where the compiler resolved each name, with a syntax error
     }
     // A host function has no script declaration to go to.
     assert.strictEqual(await request('textDocument/definition', 'maps/forest.as', { position: at(FOREST, 'print') }), null);
+    // The base class a class declaration names.
+    const base = location(dir, 'lib/shapes.as', SHAPES, 'Shape {');
+    base.range.end.character = base.range.start.character + 'Shape'.length;
+    assert.deepStrictEqual(await request('textDocument/definition', 'lib/shapes.as',
+      { position: at(SHAPES, ': Shape', { offset: 2 }) }), base);
   });
 });
 

@@ -105,4 +105,30 @@ describe('symbol store', () => {
     assert.strictEqual(symbols.locate('file:///w/other.as', { line: 2, character: 0 }), null);
     assert.strictEqual(symbols.locate('git:/w/a.as', { line: 0, character: 0 }), null);
   });
+
+  test('what spans all roots waits for the roots to record, unless many are: then a second at most', async () => {
+    const { symbols, checks } = store('int a;\n');
+    const recorded = indexOf('int a;\n');
+    checks.emit('symbols', 'root', recorded);
+    checks.pending = true;
+    let starting = 20;
+    checks.wantSymbols = async () => starting;
+    // The store's timers do not keep a process alive; a server's connection does.
+    const alive = setInterval(() => {}, 100);
+    try {
+      assert.deepStrictEqual(await symbols.recordedIndexes(), { indexes: [recorded], complete: false });
+      // A few roots to record: the answer waits for them.
+      starting = 2;
+      const asked = symbols.recordedIndexes();
+      const other = indexOf('int a;\n');
+      setTimeout(() => {
+        checks.emit('symbols', 'other', other);
+        checks.pending = false;
+        checks.emit('settled', 'other');
+      }, 1500);
+      assert.deepStrictEqual(await asked, { indexes: [recorded, other], complete: true });
+    } finally {
+      clearInterval(alive);
+    }
+  });
 });

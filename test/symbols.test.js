@@ -198,6 +198,51 @@ class B : M { int counter; }
   for (const [row, col, used] of cases) assert.deepStrictEqual(at(row, col), used, `${row}:${col}`);
 });
 
+test("the types a class's and an interface's list names are uses of those types", () => {
+  const { recorded } = record([
+    'namespace geo { class Base {} interface IDraw {} }',
+    'interface IMove {}',
+    'interface IBoth : IMove, geo::IDraw {}',
+    'class Item2 : geo::Base, IBoth {}',
+    'mixin class M {}',
+    'class Other : M, IMove {}',
+  ].join('\n'));
+  const cases = [
+    // row, col, kind, declaration
+    [3, 19, 'interface', 'IMove'],
+    [3, 31, 'interface', 'geo::IDraw'],
+    [4, 20, 'class', 'geo::Base'],
+    [4, 26, 'interface', 'IBoth'],
+    [6, 15, undefined, undefined], // a mixin is no type
+    [6, 18, 'interface', 'IMove'],
+  ];
+  for (const [row, col, kind, declaration] of cases) {
+    const symbol = usedAt(recorded, row, col);
+    assert.deepStrictEqual(symbol && [symbol.kind, symbol.declaration], kind && [kind, declaration], `${row}:${col}`);
+  }
+});
+
+test('a type named as a scope is a use of it', () => {
+  const { recorded } = record([
+    'class Base { int v; void m() {} }',
+    'class D : Base { void m() { Base::m(); } }',
+    'enum Color { Red }',
+    'namespace n { enum Mode { On } }',
+    'void f() { Color c = Color::Red; int x = n::Mode::On; }',
+  ].join('\n'));
+  const cases = [
+    // row, col, kind, declaration
+    [2, 29, 'class', 'Base'],
+    [5, 22, 'enum', 'Color'],
+    [5, 42, undefined, undefined], // a namespace is no symbol
+    [5, 45, 'enum', 'n::Mode'],
+  ];
+  for (const [row, col, kind, declaration] of cases) {
+    const symbol = usedAt(recorded, row, col);
+    assert.deepStrictEqual(symbol && [symbol.kind, symbol.declaration], kind && [kind, declaration], `${row}:${col}`);
+  }
+});
+
 test('declarations carry their name, extent and what auto became', () => {
   const { recorded } = record(SAMPLE, { config: standard });
   const find = (name, kind) => recorded.symbols.find((s) => s.name === name && s.kind === kind);

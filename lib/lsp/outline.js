@@ -24,9 +24,13 @@ const byPosition = (a, b) => a.row - b.row || a.col - b.col;
 
 class Outline {
   #files;
+  #say;
 
-  constructor(files) {
+  // `say` tells the user something, such as an answer given from part of
+  // the workspace.
+  constructor(files, say = () => {}) {
     this.#files = files;
+    this.#say = say;
   }
 
   async documentSymbols({ textDocument }) {
@@ -82,7 +86,12 @@ class Outline {
     const wanted = (query || '').toLowerCase();
     const seen = new Set();
     const found = [];
-    for (const index of await this.#files.allIndexes()) {
+    const { indexes, complete } = await this.#files.recordedIndexes();
+    if (!complete) {
+      this.#say(`workspace symbols: answered from the ${indexes.length} roots recorded so far; ` +
+        'the others are being recorded, and the next search sees them');
+    }
+    for (const index of indexes) {
       for (const symbol of index.symbols) {
         if (symbol.host || !KINDS[symbol.kind] || symbol.property || seen.has(symbol.id)) continue;
         if (!fuzzy(symbol.name.toLowerCase(), wanted)) continue;

@@ -128,14 +128,17 @@ class RootChecks extends EventEmitter {
   async wantSymbols(file) {
     await this.#ready;
     let holders = null;
+    let started = 0;
     for (const [key, root] of this.#roots) {
       if (root.records) continue;
       if (file !== null && !this.#roots.reads(root, file, holders || (holders = this.#graph.ancestors(file)))) continue;
       root.records = true;
       root.fingerprint = null;
       this.recheck(key);
+      started++;
     }
     this.#publisher.flush();
+    return started;
   }
 
   // The symbols of a check of the first root that holds `file`, with `text`

@@ -116,7 +116,7 @@ class Server {
     const layout = new Layout(symbols, graph);
     const actions = new CodeActions(symbols);
     const renames = new FileRenames(symbols, graph);
-    const outline = new Outline(symbols);
+    const outline = new Outline(symbols, (message) => logInfo(connection, message));
     const completion = new Completion(symbols, this.#checks);
     const tokens = new Tokens(symbols);
     // Before initialize and after shutdown the protocol allows no request.
@@ -359,7 +359,7 @@ class Server {
   }
 
   // Resolves the graph's includes again (options changed, or a file came or
-  // went), the include trees listed afresh.
+  // went), the include trees checked for changes.
   #retarget() {
     this.#projects.forgetResolvers();
     this.#graph.retarget();

@@ -8,6 +8,13 @@ const { pathOf } = require('./uris');
 
 // How long a request waits for a check of the current text at most.
 const WAIT_LIMIT = 30000;
+// What spans all roots, asked while more roots than MANY_ROOTS are still to
+// record, is answered from what is recorded FIRST_ANSWER ms after it was
+// asked at most, so that the answer comes within a second:
+// recording a large workspace at once takes many seconds. The rest go on
+// recording, and a later question sees them.
+const MANY_ROOTS = 8;
+const FIRST_ANSWER = 900;
 // How many checks of a document are kept to answer from while it is typed
 // in: the last ones, which the code being typed seldom lets compile.
 const RECENT = 3;
@@ -97,8 +104,8 @@ class SymbolStore {
 
   // Waits until `done()` holds or no check is to come: looks again each
   // time a check settles or an index comes or goes.
-  async #until(done) {
-    const deadline = Date.now() + WAIT_LIMIT;
+  async #until(done, limit = WAIT_LIMIT) {
+    const deadline = Date.now() + limit;
     while (!done() && this.#checks.busy() && Date.now() < deadline) {
       await new Promise((resolve) => {
         const timer = setTimeout(resolve, deadline - Date.now());
@@ -143,6 +150,17 @@ class SymbolStore {
     await this.#checks.wantSymbols(null);
     await this.#until(() => false);
     return [...this.#indexes.values()].filter((index) => this.#fresh(index));
+  }
+
+  // The same as far as it is recorded: once the checks to come are done,
+  // or, where many roots are still to record, after FIRST_ANSWER ms; with
+  // `complete` saying whether a check was still to come then.
+  async recordedIndexes() {
+    const asked = Date.now();
+    const started = await this.#checks.wantSymbols(null);
+    await this.#until(() => false, started > MANY_ROOTS ? Math.max(0, asked + FIRST_ANSWER - Date.now()) : WAIT_LIMIT);
+    const indexes = [...this.#indexes.values()].filter((index) => this.#fresh(index));
+    return { indexes, complete: !this.#checks.busy() };
   }
 
   // The symbol named at a request's position ({ ...locate(), name, symbol,
