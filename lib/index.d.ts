@@ -122,6 +122,11 @@ export interface RecordedSymbol extends Partial<NamePosition> {
   value?: number;
   /** A variable declared as auto. */
   auto?: true;
+  /** A member only its class (private), or its class and those derived from it (protected), may name. */
+  access?: 'private' | 'protected';
+  /** A virtual property's get and set accessors: their indexes in `symbols`. */
+  getter?: number;
+  setter?: number;
   /** The whole declaration, or for a local variable or parameter the code it is in scope in. */
   extent?: { start: { row: number; col: number }; end: { row: number; col: number } };
 }
@@ -205,6 +210,8 @@ export declare class Database {
   symbols(options: { packed: true }): PackedSymbols | null;
   /** What `symbols({ packed: true })` gave, as `symbols()` gives it. */
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
+  /** The version of the AngelScript engine the module is built with, such as "2.35.1". */
+  static readonly engineVersion: string;
   /** What the config's declaration files declared, in the order registered. */
   declarations(): Declared[];
   /** Warnings and information on the config's entries, such as a file that declares nothing. */

@@ -50,17 +50,24 @@ test('Neovim shows the diagnostics and clears them after edits, also of an inclu
 
 test('Neovim goes to the overload the compiler chose, hovers a variable and completes its members on unfinished code', async () => {
   const dir = fixtureDir({
-    'lib.as': 'class Vector { float x; float y; float length() const { return x + y; } }\n',
+    'lib.as': 'class Vector { float x; float y; float length() const { return x + y; } }\nclass Point : Vector {}\n',
     'main.as': '#include "lib.as"\nvoid scale(int by) {}\nvoid scale(float by) {}\nvoid main() {\n  scale(1.5f);\n  auto v = Vector();\n  int w = 1.5;\n}\n',
   });
   const steps = await neovim(dir, NAVIGATION, { TOLVI_NODE: process.execPath, TOLVI_SERVER: SERVER });
-  assert.deepStrictEqual(steps.map((s) => s.step), ['definition', 'hover', 'completion']);
+  assert.deepStrictEqual(steps.map((s) => s.step),
+    ['definition', 'hover', 'implementation', 'incoming calls', 'links', 'folds', 'completion']);
+  const byStep = Object.fromEntries(steps.map((s) => [s.step, s.result]));
+  const lib = `file://${path.join(dir, 'lib.as')}`;
+  assert.deepStrictEqual(byStep.implementation.map((l) => [l.uri, l.range.start]), [[lib, { line: 1, character: 6 }]]);
+  assert.deepStrictEqual(byStep['incoming calls'], ['main']);
+  assert.deepStrictEqual(byStep.links.map((l) => l.target), [lib]);
+  assert.deepStrictEqual(byStep.folds, [[3, 6]]);
   const [definition] = [].concat(steps[0].result);
   assert.strictEqual(definition.uri, `file://${path.join(dir, 'main.as')}`);
   assert.deepStrictEqual(definition.range, { start: { line: 2, character: 5 }, end: { line: 2, character: 10 } });
   // auto of a script class's value is a handle, as the compiler deduces it.
   assert.strictEqual(steps[1].result, '```angelscript\nVector@ v\n```');
-  assert.deepStrictEqual(steps[2].result, ['length', 'x', 'y']);
+  assert.deepStrictEqual(byStep.completion, ['length', 'x', 'y']);
 });
 
 test("the README's set-up for Neovim 0.7 works, and changes on disk reach the editor", async () => {

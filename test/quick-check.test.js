@@ -22,8 +22,12 @@ const TEXT = [
   '  Box b;',
   '  b.grow(1);',
   '}',
+  'funcdef int Op(int);',
   'void g() {',
   '  float y = twice(1);',
+  '  Op@ op = function(v) {',
+  '    return v + 1;',
+  '  };',
   '  undefinedName;',
   '}',
   '',
@@ -44,6 +48,7 @@ test('an edit inside one body: the others blanked, what it says merged, as the f
     ['  b.grow(1);\n', '  b.grow(1);\n  b.shrink();\n  int z = "s";\n'],
     ['    size += by;\n', '    size += bye;\n'],
     ['  float y = twice(1);\n', '  float y = twice(1);\n'.repeat(3)],
+    ['    return v + 1;\n', '    return v + nope;\n'], // in a lambda: its function's body is kept whole
   ];
   for (const [from, to] of edits) {
     const text = TEXT.replace(from, to);

@@ -22,8 +22,9 @@ function editedFunction(index, file, before, text) {
     const { start, end } = s.extent;
     // Within the body: after the line the declaration starts on, before
     // the one it ends on.
+    // The outermost: a lambda's body is compiled with its function's.
     if (start.row < changed.first && changed.lastBefore < end.row &&
-        (!found || found.extent.start.row < start.row)) found = s;
+        (!found || start.row < found.extent.start.row)) found = s;
   }
   return found && { extent: found.extent, delta: changed.lastAfter - changed.lastBefore };
 }
@@ -39,7 +40,10 @@ function blankBodies(text, extents, keep = 0) {
     const line = text.slice(start, lineStarts[row] ?? text.length);
     return start + Buffer.from(line).subarray(0, col - 1).toString().length;
   };
-  for (const extent of extents) if (extent.start.row !== keep) ends.add(offset(extent.end));
+  // The kept function's body whole, lambdas in it too.
+  const kept = extents.find((extent) => extent.start.row === keep);
+  const within = (extent) => kept && extent.start.row >= kept.start.row && extent.end.row <= kept.end.row;
+  for (const extent of extents) if (!within(extent)) ends.add(offset(extent.end));
   const bodies = structure(text).blocks.filter((b) => ends.has(b.end));
   let out = '';
   let at = 0;

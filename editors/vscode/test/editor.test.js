@@ -211,7 +211,11 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
     await command('tolvi: Restart server');
     await status().filter({ hasText: 'standard' }).waitFor();
     await command('tolvi: Show server log');
-    const output = page.locator('.output-view, .panel .monaco-editor', { hasText: 'Restarting the server' }).first();
+    // The extension's own line, or (once the server has said more than the
+    // view shows) the check the restarted server logs; Monaco draws spaces
+    // as no-break spaces.
+    const output = page.locator('.output-view, .panel .monaco-editor',
+      { hasText: /Restarting\sthe\sserver|tolvi:\schecked/ }).first();
     await output.waitFor();
     // The restarted server checks again: an error typed now shows.
     await open('text.as');
@@ -251,7 +255,7 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
   it('lists the members after a "." in the suggestions', async () => {
     await open('members.as');
     await page.keyboard.press('Control+G');
-    await page.keyboard.type('9');
+    await page.keyboard.type('10');
     await page.keyboard.press('Enter');
     await page.keyboard.type('  p.');
     const suggestions = page.locator('.suggest-widget .monaco-list-row');
@@ -261,6 +265,17 @@ describe('the extension in code-server', { timeout: 10 * PATIENCE }, () => {
       assert.ok(labels.some((label) => label.split(/\s/)[0] === member), `${member} in ${labels.join(' | ')}`);
     }
     await shoot('completion');
+    await page.keyboard.press('Escape');
+  });
+
+  it('goes from an interface\'s method to the class that implements it', async () => {
+    await open('members.as');
+    await page.keyboard.press('Control+G');
+    await page.keyboard.type('1:28');
+    await page.keyboard.press('Enter');
+    await command('Go to Implementations');
+    // One implementation: the editor goes there.
+    await page.locator('.statusbar-item', { hasText: /Ln 5, Col 7/ }).waitFor();
   });
 });
 

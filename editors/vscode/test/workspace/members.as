@@ -1,4 +1,5 @@
-class Point {
+interface Measured { int length() const; }
+class Point : Measured {
   int x;
   int y;
   int length() const { return x + y; }
