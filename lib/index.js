@@ -19,6 +19,12 @@ const Database = new Proxy(native.Database, {
     const engine = engineOf(args[0]);
     const version = engine === undefined ? DEFAULT_ENGINE : resolveEngine(engine);
     const own = version === DEFAULT_ENGINE ? target : loadEngine(version).Database;
+    // A subclass's methods reach the default engine's through its
+    // prototype, and those cannot work on another engine's object.
+    if (own !== target && newTarget !== Database) {
+      throw new TypeError(`A subclass of Database makes databases of the default engine (${DEFAULT_ENGINE}) only; ` +
+        'make one of another engine with new Database({ engine })');
+    }
     return Reflect.construct(own, args, newTarget === Database ? own : newTarget);
   },
   get(target, key) {

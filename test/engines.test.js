@@ -83,6 +83,14 @@ test('an engine is named by its release or its line; an unknown one is refused w
   assert.throws(() => new Checker({ engine: '1.0' }), { name: 'RangeError', message: /known: 2\.33\.0, / });
   // The default engine's own Database, named or not.
   assert.strictEqual(Object.getPrototypeOf(new Database({ engine: '2.34' })), Object.getPrototypeOf(new Database()));
+  // A subclass reaches the default engine's methods: it makes that engine's
+  // databases, and refuses another's rather than make one it cannot use.
+  class Subclass extends Database {}
+  const mine = new Subclass({ engine: DEFAULT_ENGINE });
+  mine.loadScript('a.as', 'void f() { x; }');
+  mine.build();
+  assert.strictEqual(mine.messages()[1].message, "No matching symbol 'x'");
+  assert.throws(() => new Subclass({ engine: '2.38' }), { name: 'TypeError', message: /default engine \(2\.34\.0\) only/ });
 });
 
 test('a process loads only the engines it is asked for', () => {

@@ -29,8 +29,9 @@ function runOn(target, args, cwd = root) {
   const out = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'tolvi-platform-')), 'out.txt');
   const fd = fs.openSync(out, 'w');
   // Without the runner's mark of its own children, the tests there run and
-  // report as a test run of their own.
-  const { NODE_TEST_CONTEXT, TOLVI_BACKEND, ...env } = process.env;
+  // report as a test run of their own; this Node's options (preloads named
+  // by paths of this system) are not that Node's.
+  const { NODE_TEST_CONTEXT, TOLVI_BACKEND, NODE_OPTIONS, ...env } = process.env;
   const result = spawnSync(node.command, [...node.args, ...args], {
     cwd, stdio: ['ignore', fd, fd], env: { ...env, ...node.env, PREBUILDS_ONLY: '1' }, timeout: 240000,
   });
