@@ -28,6 +28,7 @@ class Outline {
 
   // `say` tells the user something, such as an answer given from part of
   // the workspace.
+  /** @param {(message: string) => void} [say] */
   constructor(files, say = () => {}) {
     this.#files = files;
     this.#say = say;
