@@ -208,8 +208,6 @@ export declare class Database {
   /** What the last build recorded when it was asked to; null otherwise. */
   symbols(options?: { packed?: false }): RecordedSymbols | null;
   symbols(options: { packed: true }): PackedSymbols | null;
-  /** The version of the AngelScript engine this module was built with, such as "2.35.1". */
-  static readonly engineVersion: string;
   /** What `symbols({ packed: true })` gave, as `symbols()` gives it. */
   static unpackSymbols(packed: PackedSymbols): RecordedSymbols;
   /** The version of the AngelScript engine the module is built with, such as "2.35.1". */
