@@ -113,3 +113,11 @@ test('wasm32: where no native module fits, the package installs without a compil
     assert.strictEqual(usage.status, 0, usage.stderr);
     assert.deepStrictEqual(JSON.parse(usage.stdout), ['Compiling void f()', "No matching symbol 'x'"]);
   });
+
+test('wasm32: script code run while checking is stopped by time, as on the native module', { skip: wasmMissing }, () => {
+  const { NODE_TEST_CONTEXT, ...env } = process.env;
+  const result = spawnSync(process.execPath, [path.join(root, 'test', 'fixtures', 'hostile.js'), 'slow statements in an initialiser'],
+    { encoding: 'utf8', env: { ...env, TOLVI_BACKEND: 'wasm' }, timeout: 60000 });
+  assert.strictEqual(result.status, 0, result.stderr);
+  assert.match(JSON.parse(result.stdout).last.message, /^The initialization was stopped after 5 seconds/);
+});

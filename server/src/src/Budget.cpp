@@ -33,7 +33,8 @@ constexpr asUINT kCallDepthBudget = 20000;
 constexpr long long kTimeBudgetNs = 5000000000LL;
 constexpr long kClockEvery = 256;
 
-// Nanoseconds of processor time the calling thread has used.
+// Nanoseconds of processor time the calling thread has used (or, where it
+// cannot be read, of time since some fixed point).
 long long ThreadTimeNs() {
 #ifdef _WIN32
   FILETIME created, exited, kernel, user;
@@ -44,8 +45,11 @@ long long ThreadTimeNs() {
   return (ticks(kernel) + ticks(user)) * 100;
 #else
   timespec now;
-  // Where there is no such clock, time bounds nothing.
-  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0) return 0;
+  // Where the thread has no clock of its own (WebAssembly), the time that
+  // passes stands for it, so that script code is still bounded in time.
+  if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now) != 0 &&
+      clock_gettime(CLOCK_MONOTONIC, &now) != 0)
+    return 0;
   return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 #endif
 }
